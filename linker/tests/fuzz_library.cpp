@@ -1,0 +1,35 @@
+// libFuzzer target: library container input. Any byte stream must be read as
+// a directory and modules (or refused) without reading outside a buffer.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/alert.h"
+#include "linker/lib.h"
+#include "linker/tests/objdump.h"
+
+namespace {
+
+void drop_line(const char *) {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool ready = false;
+  if (!ready) {
+    msg_load_file(TOVRA_STAGE "/dat/en_msgs.txt");
+    msg_set_output_hook(drop_line);
+    msg_set_error_limit(0xFFFFFFFFu);
+    ready = true;
+  }
+  if (size == 0) return 0;
+  // A real file, so that module lengths are checked against its size.
+  FILE *fp = tmpfile();
+  if (!fp) return 0;
+  fwrite(data, 1, size, fp);
+  rewind(fp);
+  std::string text;
+  objdump_library(fp, size & 1, &text);
+  fclose(fp);
+  return 0;
+}
