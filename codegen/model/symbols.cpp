@@ -1,0 +1,506 @@
+#include "codegen/model/symbols.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "codegen/model/decl.h"
+#include "codegen/model/funcnum.h"
+#include "codegen/model/ptrtargets.h"
+#include "codegen/model/regs.h"
+#include "codegen/model/target_services.h"
+#include "codegen/model/tree.h"
+#include "codegen/model/types.h"
+#include "common/alert.h"
+#include "common/alloc.h"
+#include "common/hash.h"
+#include "common/vector.h"
+
+namespace {
+
+constexpr uint32_t TABLE_BUCKETS = 101;
+constexpr uint32_t ASM_NAME_BUCKETS = 128;
+
+struct symbols_state {
+  symbol *buckets[TABLE_BUCKETS];
+  uint16_t level;
+  vec *open_lines;        // line at which each level was opened
+  uint16_t unique;
+  uint16_t global_sequence;
+  symbol *current_function;
+  uint32_t compile_levels = 1;
+  hash_table *asm_defined;
+  vec *globals;
+  vec *all;               // every symbol made, so that none is lost
+  std::map<std::string, symbol *> statics;   // first static of each name
+  std::set<std::string> local_names;         // derived parameter and auto names in use
+  std::map<uint64_t, symbol *> absolute_functions;
+  std::map<long, symbol *> string_labels;
+  std::set<std::string> files;
+  const char *file = "";
+  int line;
+  std::map<uint32_t, std::string> level_prefixes;
+};
+symbols_state &ss() {
+  static symbols_state &state = *new symbols_state();
+  return state;
+}
+
+uint32_t bucket_of(const char *name) { return sym_hash_name(name) % TABLE_BUCKETS; }
+
+symbol *find_in_chain(const char *name) {
+  for (symbol *s = ss().buckets[bucket_of(name)]; s; s = s->hash_next)
+    if (strcmp(s->key, name) == 0) return s;
+  return nullptr;
+}
+
+uint32_t string_hash(const void *key) { return sym_hash_name(static_cast<const char *>(key)); }
+
+int lowest_bit(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
+
+// Names the areas of a function's compiled-stack block.
+void make_areas(symbol *f) {
+  const char *level_name = sym_level_name(f);
+  bool reentrant = f->flags2 & SYM2_REENTRANT;
+  uint8_t area_class = f->sclass == SC_EXTERN ? SC_EXTERN : SC_STATIC;
+  for (int k = 0; k < 2; k++) {
+    symbol *area = sym_new();
+    char *name = strfmt(k == 0 ? "?%s" : "??%s", level_name);
+    sym_set_names(area, name);
+    xfree(name);
+    area->kind = SK_OBJECT;
+    area->flags = SYM_STACK_AREA | SYM_COMPILER_MADE;
+    area->sclass = reentrant ? uint8_t(k == 0 ? SC_PARAM : SC_AUTO) : area_class;
+    area->owner = f;
+    area->type = type_array_of(type_uchar(), k == 0 ? f->params_size : 0);
+    sym_enter(area);
+    (k == 0 ? f->param_area : f->auto_area) = area;
+  }
+  if (pointGraphCompleted && (f->flags & SYM_ABSOLUTE))
+    out_printf("global %s\n%s set 0\n", f->param_area->name, f->param_area->name);
+}
+
+}  // namespace
+
+void sym_set_names(symbol *s, const char *name) {
+  s->name = str_dup(name);
+  s->key = str_dup(name);
+  s->base_name = s->name;
+}
+
+uint32_t sym_hash_name(const char *name) {
+  uint32_t h = 0;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++) h = h * 2 + *p;
+  return h;
+}
+
+void sym_init_types() {
+  symbols_state &s = ss();
+  for (symbol *&head : s.buckets) head = nullptr;
+  s.level = 0;
+  vec_free(s.open_lines);
+  s.open_lines = vec_new_default();
+  s.unique = 0;
+  s.global_sequence = 0;
+  s.current_function = nullptr;
+  s.compile_levels = 1;
+  if (s.asm_defined) hash_clear(s.asm_defined);
+  vec_free(s.globals);
+  s.globals = vec_new_default();
+  s.statics.clear();
+  s.local_names.clear();
+  s.absolute_functions.clear();
+  s.string_labels.clear();
+  ptr_targets_reset();
+  funcnum_reset();
+  decl_reset();
+  types_init_basic();
+  vec *basics = type_basic_list();
+  for (uint32_t k = 0; k < vec_size(basics); k++) {
+    ctype *t = static_cast<ctype *>(vec_get(basics, k));
+    symbol *name = sym_new();
+    sym_set_names(name, t->name);
+    name->kind = SK_TYPE_NAME;
+    name->sclass = SC_TYPE;
+    name->flags = SYM_DEBUG_WRITTEN;
+    name->type = t;
+    sym_enter(name);
+  }
+  emit_target_types_init();
+}
+
+symbol *sym_find(const char *name) {
+  symbol *s = find_in_chain(name);
+  if (s && s->kind == SK_STRUCT_TAG && s->alias) return s->alias;
+  return s;
+}
+
+symbol *sym_lookup(const char *name) {
+  if (symbol *s = sym_find(name)) return s;
+  symbol *s = sym_new();
+  sym_set_names(s, name);
+  s->level = ss().level;
+  s->type = type_void();
+  sym_enter(s);
+  return s;
+}
+
+symbol *sym_new() {
+  symbol *s = static_cast<symbol *>(xalloc(sizeof(symbol)));
+  s->unique = ++ss().unique;
+  if (s->unique == 0) s->unique = ++ss().unique;
+  s->file = ss().file;
+  s->line = ss().line;
+  s->type = type_void();
+  if (!ss().all) ss().all = vec_new(1024);
+  vec_push(ss().all, s);
+  return s;
+}
+
+symbol *sym_new_fake() {
+  symbol *s = sym_new();
+  sym_set_names(s, "Fake");
+  s->flags = SYM_COMPILER_MADE;
+  return s;
+}
+
+void sym_free(symbol *s) {
+  if (!s) return;
+  vec_remove(ss().all, s);
+  if (s->base_name != s->name) xfree(s->base_name);
+  xfree(s->name);
+  xfree(s->key);
+  xfree(s->source_name);
+  xfree(s->label);
+  vec_free(s->params);
+  vec_free(s->autos);
+  vec_free(s->temps);
+  vec_free(s->reg_params);
+  vec_free(s->fake_params);
+  iset_free(s->used_regs);
+  for (int k = 0; k < SYM_LEVEL_SLOTS; k++) {
+    xfree(s->asm_names[k]);
+    xfree(s->level_names[k]);
+  }
+  xfree(s);
+}
+
+void sym_enter(symbol *s) {
+  // Chains run from the innermost scope outward.
+  symbol **link = &ss().buckets[bucket_of(s->key)];
+  while (*link && (*link)->level > s->level) link = &(*link)->hash_next;
+  s->hash_next = *link;
+  *link = s;
+}
+
+symbol *sym_declare(symbol *s) {
+  symbol *old = nullptr;
+  for (symbol *e = ss().buckets[bucket_of(s->key)]; e; e = e->hash_next)
+    if (e != s && e->level == s->level && strcmp(e->key, s->key) == 0) {
+      old = e;
+      break;
+    }
+  if (!old) {
+    sym_enter(s);
+    return s;
+  }
+  const uint32_t compared = SYM_REG_PARAM | SYM_VARIADIC | SYM_PARAM;
+  bool function = type_is_function(s->type);
+  if (!type_equal(old->type, s->type) || (old->flags & compared) != (s->flags & compared) ||
+      (function && old->param_reg != s->param_reg))
+    msg(1098, s->key, old->file, old->line);
+  ctype *old_base = type_unqual(old->type), *new_base = type_unqual(s->type);
+  if (old_base && new_base && old_base->kind == TY_ARRAY && new_base->kind == TY_ARRAY &&
+      new_base->count > old_base->count)
+    old->type = s->type;
+  if (!(s->flags & SYM_DECLARED_ONLY)) old->flags &= ~SYM_DECLARED_ONLY;
+  return old;
+}
+
+void sym_scope_open() {
+  vec_set(ss().open_lines, reinterpret_cast<void *>(intptr_t(ss().line)), ss().level);
+  ss().level++;
+}
+
+void sym_scope_close() {
+  if (ss().level == 0) return;
+  uint16_t closing = ss().level;
+  for (symbol *&head : ss().buckets)
+    for (symbol **link = &head; *link;) {
+      if ((*link)->level >= closing)
+        *link = (*link)->hash_next;
+      else
+        link = &(*link)->hash_next;
+    }
+  ss().level--;
+}
+
+uint16_t sym_scope_level() { return ss().level; }
+
+const char *sym_intern_file(const char *file) {
+  return ss().files.insert(file ? file : "").first->c_str();
+}
+
+void sym_set_position(const char *file, int line) {
+  if (file) ss().file = sym_intern_file(file);
+  ss().line = line;
+}
+
+const char *sym_current_file() { return ss().file; }
+int sym_current_line() { return ss().line; }
+int *sym_current_line_ptr() { return &ss().line; }
+
+symbol *sym_current_function() { return ss().current_function; }
+void sym_set_current_function(symbol *f) { ss().current_function = f; }
+
+void sym_set_compile_levels(uint32_t mask) { ss().compile_levels = mask; }
+uint32_t sym_compile_levels() { return ss().compile_levels; }
+
+hash_table *sym_asm_defined_names() {
+  if (!ss().asm_defined) ss().asm_defined = hash_new(ASM_NAME_BUCKETS, string_hash, hash_string_equal);
+  return ss().asm_defined;
+}
+
+bool sym_is_asm_defined(const char *name) {
+  return ss().asm_defined && hash_lookup(ss().asm_defined, name) != nullptr;
+}
+
+uint16_t sym_next_sequence() { return ++ss().global_sequence; }
+
+vec *sym_global_objects() {
+  if (!ss().globals) ss().globals = vec_new_default();
+  return ss().globals;
+}
+
+symbol *sym_new_temp(tree_node *node) {
+  symbol *f = ss().current_function;
+  symbol *s = sym_new();
+  char *name = strfmt("%s$%d", f ? f->name : "", s->unique);
+  sym_set_names(s, name);
+  xfree(name);
+  s->kind = SK_OBJECT;
+  s->sclass = SC_AUTO;
+  s->flags = SYM_COMPILER_MADE;
+  s->owner = f;
+  s->level = ss().level;
+  s->type = node ? node->type : type_int();
+  if (node && node->targets && type_is_pointer(s->type)) {
+    ptr_targets *set = sym_ptr_targets(s);
+    vec_append(set->targets, node->targets->targets);
+  }
+  if (f) {
+    if (!f->autos) f->autos = vec_new_default();
+    if (!f->temps) f->temps = vec_new_default();
+    vec_push(f->autos, s);
+    vec_push(f->temps, s);
+  }
+  return s;
+}
+
+bool sym_mark_reentrant(symbol *f) {
+  if ((f->flags & SYM_ABSOLUTE_AREA) || (f->flags2 & SYM2_REENTRANT)) return false;
+  f->flags2 |= SYM2_REENTRANT;
+  for (vec *list : {f->autos, f->params})
+    for (uint32_t k = 0; k < vec_size(list); k++)
+      static_cast<symbol *>(vec_get(list, k))->flags2 |= SYM2_REENTRANT;
+  return true;
+}
+
+symbol *sym_new_area(const char *name, uint32_t quals, uint32_t length, uint64_t address) {
+  symbol *s = sym_new();
+  sym_set_names(s, name);
+  s->kind = SK_OBJECT;
+  s->sclass = SC_EXTERN;
+  s->flags = SYM_ABSOLUTE | SYM_ABSOLUTE_AREA;
+  s->flags2 = SYM2_FIXED;
+  s->address = address;
+  s->type = type_qualify(type_array_of(type_uchar(), length), quals);
+  sym_enter(s);
+  return s;
+}
+
+symbol *sym_absolute_function(uint64_t address, ctype *type) {
+  symbol *&s = ss().absolute_functions[address];
+  if (!s) {
+    s = sym_new();
+    sym_set_names(s, "Absolute_function");
+    s->kind = SK_OBJECT;
+    s->sclass = SC_EXTERN;
+    s->flags = SYM_ABSOLUTE | SYM_COMPILER_MADE;
+    s->flags2 = SYM2_FIXED;
+    s->address = address;
+    s->type = type;
+  }
+  return s;
+}
+
+symbol *sym_string_label(long number) {
+  symbol *&s = ss().string_labels[number];
+  if (!s) {
+    char *name = strfmt("STR_%ld", number);
+    s = sym_lookup(name);
+    xfree(name);
+    s->kind = SK_OBJECT;
+    s->sclass = SC_STATIC;
+    s->flags |= SYM_STRING | SYM_COMPILER_MADE;
+    s->type = type_qualify(type_array_of(type_char(), 0), Q_CONST);
+  }
+  return s;
+}
+
+symbol *sym_return_rep(symbol *s) {
+  if (!s->return_rep) {
+    symbol *rep = sym_new();
+    char *name = strfmt("sp_%s", sym_asm_name(s));
+    sym_set_names(rep, name);
+    xfree(name);
+    rep->kind = SK_OBJECT;
+    rep->flags = SYM_COMPILER_MADE;
+    rep->owner = s;
+    ctype *t = type_unqual(s->type);
+    if (t && t->kind == TY_POINTER) t = type_unqual(t->sub);
+    rep->type = t && t->kind == TY_FUNCTION ? t->sub : type_void();
+    s->return_rep = rep;
+  }
+  return s->return_rep;
+}
+
+const char *sym_level_prefix(symbol *s) {
+  uint32_t mask = ss().compile_levels;
+  if (mask <= 1 || !s) return "";
+  symbol *f = type_is_function(s->type) ? s : s->owner;
+  if (!f || !type_is_function(f->type)) return "";
+  if ((f->levels_called & ~mask) == 0) return "";
+  if ((f->flags & SYM_PARAM) || (type_qualifiers(f->type) & Q_INTERRUPT)) return "";
+  if (f->levels_entry == mask) return "";
+  uint32_t n = lowest_bit(mask);
+  std::string &prefix = ss().level_prefixes[n];
+  if (prefix.empty()) prefix = "i" + std::to_string(n);
+  return prefix.c_str();
+}
+
+namespace {
+
+const char *prefixed(symbol *s, const char *name, char **cache) {
+  if (s->flags & SYM_STACK_AREA) return name;
+  const char *prefix = sym_level_prefix(s);
+  if (!*prefix) return name;
+  int n = lowest_bit(ss().compile_levels);
+  if (n >= SYM_LEVEL_SLOTS) n = SYM_LEVEL_SLOTS - 1;
+  if (!cache[n]) cache[n] = str_concat(prefix, name);
+  return cache[n];
+}
+
+}  // namespace
+
+const char *sym_asm_name(symbol *s) { return prefixed(s, s->name, s->asm_names); }
+const char *sym_level_name(symbol *s) { return prefixed(s, s->base_name, s->level_names); }
+
+symbol *sym_param_area(symbol *f) {
+  if (!f->param_area) make_areas(f);
+  return f->param_area;
+}
+
+symbol *sym_auto_area(symbol *f) {
+  if (!f->auto_area) make_areas(f);
+  return f->auto_area;
+}
+
+vec *sym_params(symbol *callee) {
+  if (!callee) return nullptr;
+  if (vec_size(callee->params)) return callee->params;
+  if (callee->fake_params) return callee->fake_params;
+  ctype *t = type_unqual(callee->type);
+  if (t && t->kind == TY_POINTER) t = type_unqual(t->sub);
+  callee->fake_params = vec_new_default();
+  if (!t || t->kind != TY_FUNCTION) return callee->fake_params;
+  for (uint32_t k = 0; k < vec_size(t->params); k++) {
+    symbol *p = sym_new();
+    char *name = strfmt("%s$%u", callee->name, k);
+    sym_set_names(p, name);
+    xfree(name);
+    p->kind = SK_OBJECT;
+    p->sclass = SC_PARAM;
+    p->flags = SYM_PARAM | SYM_COMPILER_MADE;
+    p->owner = callee;
+    p->type = static_cast<ctype *>(vec_get(t->params, k));
+    vec_push(callee->fake_params, p);
+  }
+  sym_layout_params(callee);
+  return callee->fake_params;
+}
+
+uint32_t sym_layout_params(symbol *f) {
+  vec *params = vec_size(f->params) ? f->params : f->fake_params;
+  if (!f->reg_params) f->reg_params = vec_new_default();
+  vec_clear(f->reg_params);
+  uint32_t offset = 0;
+  for (uint32_t k = 0; k < vec_size(params); k++) {
+    symbol *p = static_cast<symbol *>(vec_get(params, k));
+    p->reg = 0;
+    p->flags &= ~SYM_PARAM_IN_MEMORY;
+    p->flags2 &= ~(SYM2_REG_ALLOCATED | SYM2_REG_HELD | SYM2_IN_REGISTER);
+    if (uint32_t r = local_param_reg(p, k)) {
+      p->reg = r;
+      vec_push(f->reg_params, p);
+      iset_subtract(rset_free_regs(), rset_of(r));
+      if (!f->used_regs) f->used_regs = iset_alloc();
+      iset_union(f->used_regs, rset_of(r));
+      iset_union(rset_program_used(), rset_of(r));
+      continue;
+    }
+    uint32_t align = type_align(p->type);
+    offset = (offset + align) & ~align;
+    p->offset = uint16_t(offset);
+    p->flags |= SYM_PARAM_IN_MEMORY;
+    offset += type_size(p->type);
+  }
+  f->params_size = offset;
+  if (f->param_area) {
+    uint32_t size = offset;
+    if (f->arg_max > size) size = f->arg_max;
+    if (f->arg_max2 > size) size = f->arg_max2;
+    type_unqual(f->param_area->type)->count = size;
+  }
+  return offset;
+}
+
+// Derived names of parameters and autos: "%s@%s", or "%s@%s_%d" when taken.
+void sym_name_local(symbol *f, symbol *v) {
+  const char *fname = f ? f->base_name : "";
+  if (fname[0] == '_' && (isalnum(static_cast<unsigned char>(fname[1])) || fname[1] == '_')) fname++;
+  const char *vname = v->source_name && v->source_name[0] ? v->source_name + 1 : "";
+  std::string name = std::string(fname) + "@" + vname;
+  if (!ss().local_names.insert(name).second) {
+    name += "_" + std::to_string(v->unique);
+    ss().local_names.insert(name);
+  }
+  if (v->base_name != v->name) xfree(v->base_name);
+  xfree(v->name);
+  v->name = str_dup(name.c_str());
+  v->base_name = v->name;
+}
+
+// Statics of one name in different inputs: "F%u%s" for all but the first,
+// and for the first as well once an extern of that name appears.
+void sym_check_static_clash(symbol *s) {
+  auto rename = [](symbol *st) {
+    char *name = strfmt("F%u%s", st->unique, st->source_name ? st->source_name : st->key);
+    if (st->base_name != st->name) xfree(st->base_name);
+    xfree(st->name);
+    st->name = name;
+    st->base_name = name;
+  };
+  auto found = ss().statics.find(s->key);
+  if (s->sclass == SC_STATIC) {
+    if (found == ss().statics.end())
+      ss().statics[s->key] = s;
+    else if (found->second != s)
+      rename(s);
+  } else if (s->sclass == SC_EXTERN && found != ss().statics.end()) {
+    symbol *first = found->second;
+    if (strcmp(first->name, first->key) == 0) rename(first);
+  }
+}
