@@ -1,0 +1,172 @@
+// The staged codrel as the driver runs it: C sources through prevo and
+// parsk, a p-code library made by bindle, the debug side file and the printf
+// feature list it writes, and its command line, inputs and failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string EDF = "--edf=" TOVRA_STAGE "/dat/en_msgs.txt";
+const std::string CHIP = "-PPIC18F452,1,0x7FFF,0,31,1,0";
+const char VERSION[] = "Version 3.2 Quenlor Software Intermediate Code\n";
+const char HEADER[] = "opt subtitle \"Quenlor Software Ambrite Code Generator build 4692\"\n\n\tprocessor\tPIC18F452\n";
+
+std::string prog(const char *name) { return "'" + staged_program(name) + "'"; }
+
+// Each C source through prevo and parsk into <name>.ic.
+std::string compile(const std::vector<std::string> &names, const std::string &parsk_options = "") {
+  std::string line;
+  for (const std::string &n : names)
+    line += prog("prevo") + " " + n + ".c | " + prog("parsk") + " " + EDF + " " + parsk_options + " - " + n +
+            ".ic && ";
+  return line;
+}
+
+class CodrelProgram : public testing::Test {
+ protected:
+  void SetUp() override { dir = make_scratch_dir("codrel_"); }
+  run_result run(const std::string &command) { return run_in(dir, command); }
+  std::string codrel(const std::string &args) { return prog("codrel") + " " + EDF + " " + args; }
+  std::string dir;
+};
+
+TEST_F(CodrelProgram, AProgramOfSeveralFilesAndALibrary) {
+  write_files(dir, {
+      {"main.c", "struct point { int x; int y; };\n"
+                 "extern int scale(int v);\n"
+                 "extern unsigned char total;\n"
+                 "static const char greeting[] = \"hi\";\n"
+                 "struct point origin = { 1, 2 };\n"
+                 "void main(void) { total = (unsigned char)scale(origin.x) + greeting[0]; }\n"},
+      {"util.c", "unsigned char total;\n"},
+      // The library lists b before a, and only a is needed at first.
+      {"a.c", "extern int twice(int v);\nint scale(int v) { return twice(v) + 1; }\n"},
+      {"b.c", "int twice(int v) { return v + v; }\n"},
+      {"c.c", "int unused(int v) { return v; }\n"},
+  });
+  run_result r = run(compile({"main", "util", "a", "b", "c"}) + prog("bindle") + " r lib.lpp b.ic c.ic a.ic && " +
+                     codrel("-Dout.sdb " + CHIP + " -OGF -Aout.as main.ic util.ic lib.lpp"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{1090}) << r.err;
+  std::string as = read_file(dir + "/out.as");
+  EXPECT_EQ(as.rfind(HEADER, 0), 0u) << as;
+  for (const char *line : {"_scale:\n", "_twice:\n", "\tFNCALL\t_scale,_twice\n", "_greeting:\n", "\tend\n"})
+    EXPECT_NE(as.find(line), std::string::npos) << line;
+  EXPECT_EQ(as.find("_unused"), std::string::npos) << "a module nothing needs is not loaded";
+  EXPECT_EQ(read_file(dir + "/out.sdb"),
+            "[p GLOBOPT SPEEDOPT ]\n"
+            "[d version 1.1 ]\n"
+            "[d edition pro ]\n"
+            "[d chip PIC18F452 ]\n"
+            "\"4 main.c\n"
+            "[s S1 point 4 `i 1 x 2 0 `i 1 y 2 2 ]\n"
+            "\"2 a.c\n"
+            "[v _scale `(i  1 e 0 0 ]\n"
+            "\"1 b.c\n"
+            "[v _twice `(i  1 e 0 0 ]\n"
+            "\"6 main.c\n"
+            "[v _main `(v  1 e 0 0 ]\n"
+            "\"4\n"
+            "[v _greeting `[3]DCc  1 s 3 0 ]\n"
+            "\"5\n"
+            "[v _origin `S1point  1 e 4 0 ]\n"
+            "\"6\n"
+            "[v _main `(v  1 e 0 0 ]\n"
+            "{\n"
+            "} 0\n"
+            "\"2 a.c\n"
+            "[v _scale `(i  1 e 0 0 ]\n"
+            "{\n"
+            "[v scale@v `i  1 p 2 0 ]\n"
+            "} 0\n"
+            "\"1 b.c\n"
+            "[v _twice `(i  1 e 0 0 ]\n"
+            "{\n"
+            "[v twice@v `i  1 p 2 0 ]\n"
+            "} 0\n");
+}
+
+TEST_F(CodrelProgram, PrintfFeatureList) {
+  write_files(dir, {{"p.c", "#pragma printf_check printf\n"
+                            "int printf(const char *fmt, ...);\n"
+                            "void main(void) { printf(\"%d %s\\n\", 5, \"x\"); }\n"},
+                    {"q.c", "void main(void) { }\n"}});
+  run_result r = run(compile({"p", "q"}, "-fp") + codrel("-F -Dnone.sdb -Afeatures p.ic") + " && " +
+                     codrel("-Fp -Aempty q.ic"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/features"), "_printf\t8650880\n");
+  EXPECT_EQ(read_file(dir + "/empty"), "");
+  EXPECT_FALSE(file_exists(dir + "/none.sdb")) << "-F before -D opens no debug file";
+}
+
+TEST_F(CodrelProgram, FeatureListModeAfterTheDebugFileLeavesItEmpty) {
+  write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"}});
+  run_result r = run(codrel("-Dlate.sdb -F -Aout in.ic"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/late.sdb"));
+  EXPECT_EQ(read_file(dir + "/late.sdb"), "");
+}
+
+TEST_F(CodrelProgram, AnInputWithErrorsGivesOnlyTheHeader) {
+  write_files(dir, {{"bad.ic", std::string(VERSION) + "[v _x `i 1 e ]\n[e = _x -> 1 `i ]\n[a 1 97 0 ]\n"},
+                    {"old.ic", "Version 3.1\n[v _y `i 1 e ]\n"}});
+  struct {
+    const char *input;
+    std::vector<unsigned> messages;
+  } cases[] = {{"bad.ic", {714}}, {"old.ic", {718}}};
+  for (const auto &c : cases) {
+    run_result r = run(codrel(CHIP + " -Dout.sdb " + c.input + " out.as"));
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_EQ(message_numbers(r.err), c.messages) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.as"), HEADER) << c.input;
+  }
+}
+
+TEST_F(CodrelProgram, InputsOutputsAndCommandFiles) {
+  write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"},
+                    {"cmds", CHIP + "\nin.ic\nfromfile.as\n"}});
+  run_result r = run(codrel(CHIP) + " < in.ic > stdout.as");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/stdout.as").rfind(HEADER, 0), 0u) << "standard input, standard output";
+
+  r = run(prog("codrel") + " @cmds");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/fromfile.as"));
+
+  r = run(codrel("-Aout.as in.ic missing.ic missing.lpp"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(message_numbers(r.err), (std::vector<unsigned>{140, 140})) << r.err;
+
+  r = run(codrel("nosuch.ic out.as"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{141});
+
+  r = run(codrel("-Ano/such/dir/out.as in.ic"));
+  EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{378});
+  EXPECT_EQ(r.status, 1);
+  r = run(codrel("-Dno/such/dir/out.sdb in.ic out.as"));
+  EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{461});
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CodrelProgram, MessagesGoToTheFileOfMinusE) {
+  write_files(dir, {{"in.ic", "Version 2.0\n"}});
+  run_result r = run(codrel("-E31 in.ic out.as"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(message_numbers(read_file(dir + "/31")), std::vector<unsigned>{718});
+}
+
+TEST_F(CodrelProgram, AStackSizePragmaReachesTheCodeGenerator) {
+  write_files(dir, {{"s.c", "#pragma stack_size USR_MODE 0x40\nvoid main(void) { }\n"},
+                    {"n.c", "#pragma stack_size 64\nvoid main(void) { }\n"}});
+  run_result r = run(compile({"s", "n"}) + codrel("s.ic s.as") + "; " + codrel("n.ic n.as"));
+  EXPECT_NE(read_file(dir + "/s.as").find("\tGLOBAL __USR_MODE\n\t__USR_MODE\tEQU 040h\n"), std::string::npos);
+  EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{735}) << "a size without a name: " << r.err;
+}
+
+}  // namespace
