@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "codegen/model/args.h"
 #include "codegen/model/ptrtargets.h"
@@ -103,10 +104,15 @@ bool enums_equal(ctype *a, ctype *b) {
   return true;
 }
 
+// Structures that reach themselves through pointers compare equal while
+// the same pair is being compared further up; another pair that meets one
+// of them on its way is compared in full.
 bool structs_equal(ctype *a, ctype *b) {
   if (a->is_union != b->is_union || type_size(a) != type_size(b)) return false;
-  if (a->comparing || b->comparing) return true;
-  a->comparing = b->comparing = true;
+  static std::vector<std::pair<const ctype *, const ctype *>> open;
+  for (const auto &[x, y] : open)
+    if ((x == a && y == b) || (x == b && y == a)) return true;
+  open.push_back({a, b});
   bool equal = vec_size(a->members) == vec_size(b->members);
   for (uint32_t k = 0; equal && k < vec_size(a->members); k++) {
     symbol *ma = member_at(a, k), *mb = member_at(b, k);
@@ -116,7 +122,7 @@ bool structs_equal(ctype *a, ctype *b) {
     else if (!type_equal(ma->type, mb->type))
       equal = false;
   }
-  a->comparing = b->comparing = false;
+  open.pop_back();
   return equal;
 }
 

@@ -50,7 +50,6 @@ struct ctype {
   uint8_t arith;       // basic and enum types
   bool is_union;
   bool laid_out;       // struct layout done
-  bool comparing;      // struct being compared by type_equal
   bool variadic;       // function taking variable arguments
   uint8_t ptr_flags;
   uint16_t ptr_space;

@@ -141,12 +141,17 @@ TEST_F(TypesTest, Equality) {
       "[s S5 :4 `i 1 ] "
       "[c E6 1 2 .. ] "
       "[c E7 1 2 .. ] "
-      "[c E8 1 3 .. ]");
+      "[c E8 1 3 .. ] "
+      "[s S9 `l 1 `uc 1 ] "
+      "[s S10 `S9 1 ] "
+      "[s S11 `S10 1 ]");
   struct {
     const char *a, *b;
     bool equal;
   } cases[] = {
       {"S1", "S2", true},   // recursive structs of equal shape
+      {"S11", "S10", false},  // one size, one member each: the members differ
+      {"S10", "S9", false},
       {"S1", "S3", false},
       {"S4", "S5", false},  // bit-field widths differ
       {"E6", "E7", true},
