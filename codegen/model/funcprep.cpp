@@ -98,8 +98,10 @@ ctype *narrow_pointer_like(const tree_node *n) {
   return t;
 }
 
+// A volatile element stays volatile: its bytes are still read and written
+// exactly once.
 tree_node *as_element_bytes(tree_node *n) {
-  n->type = type_basic("utx");
+  n->type = type_qualify(type_basic("utx"), type_qualifiers(n->type) & Q_VOLATILE);
   return n;
 }
 
@@ -148,7 +150,8 @@ tree_node *narrow_elements(tree_node *n, bool stored) {
     vec_set(n->args, narrow_elements(static_cast<tree_node *>(vec_get(n->args, k)), false), k);
   if (n->op == OP_ASSIGN && n->left && is_wide_element(n->left)) {
     ctype *pointer = narrow_pointer_like(n->left);
-    n->right = converted(n->right, as_element_bytes(n->left)->type, nullptr);
+    n->right = converted(n->right, type_basic("utx"), nullptr);
+    as_element_bytes(n->left);
     n->type = n->left->type;
     return converted(n, pointer, n->left);
   }
