@@ -225,17 +225,58 @@ void write_debug_locals(symbol *f) {
   for (uint32_t k = 0; k < vec_size(f->params); k++) debug->record(item<symbol>(f->params, k));
 }
 
+constexpr uint32_t NO_ADDRESS = ~0u;
+
+// True when a bank boundary `at` bytes into an object of this type falls
+// inside one of the pieces that code reaches under one bank selection: a
+// scalar, an element of an array or a member of a structure.
+bool splits_piece(ctype *type, uint32_t at) {
+  ctype *t = type_unqual(type);
+  uint32_t size = type_size(t);
+  if (!t || at == 0 || at >= size) return false;
+  if (t->kind == TY_ARRAY && t->sub && type_size(t->sub)) return splits_piece(t->sub, at % type_size(t->sub));
+  if (t->kind == TY_STRUCT) {
+    for (uint32_t k = 0; k < vec_size(t->members); k++) {
+      const symbol *m = item<symbol>(t->members, k);
+      if (at > m->offset && splits_piece(m->type, at - m->offset)) return true;
+    }
+    return false;
+  }
+  return size <= 4;
+}
+
+bool splits_at(ctype *type, uint32_t address) {
+  uint32_t size = type_size(type);
+  for (uint32_t b = (address / BANK_BYTES + 1) * BANK_BYTES; b < address + size; b += BANK_BYTES)
+    if (splits_piece(type, b - address)) return true;
+  return false;
+}
+
+// The first offset from `offset` (kept aligned) at which a variable of a
+// block whose offset 0 lies at `base` has none of its pieces in two banks;
+// `offset` itself when the address is not known yet or no offset within a
+// bank serves.
+uint32_t bank_safe_offset(ctype *type, uint32_t base, uint32_t offset) {
+  if (base == NO_ADDRESS) return offset;
+  uint32_t align = type_align(type);
+  for (uint32_t o = offset; o < offset + BANK_BYTES; o = round_up(o + 1, align))
+    if (!splits_at(type, base + o)) return o;
+  return offset;
+}
+
 // Offsets for locals in sort order from 0, through `place`; the result is
 // their size. A temporary the rewriting made lives only within the code of
 // the statement that made it, so temporaries of different statements share
-// bytes, after the other locals.
+// bytes, after the other locals. Where the block's address is known (`base`
+// is where offset 0 lies), no variable is laid across a bank boundary that
+// one access would have to reach on both sides.
 template <typename F>
-uint32_t lay_out(const vec *locals, F place) {
+uint32_t lay_out(const vec *locals, F place, uint32_t base = NO_ADDRESS) {
   uint32_t sum = 0;
   for (uint32_t k = 0; k < vec_size(locals); k++) {
     symbol *v = item<symbol>(locals, k);
     if (v->statement) continue;
-    uint32_t offset = round_up(sum, type_align(v->type));
+    uint32_t offset = bank_safe_offset(v->type, base, round_up(sum, type_align(v->type)));
     place(v, offset);
     sum = offset + type_size(v->type);
   }
@@ -245,7 +286,7 @@ uint32_t lay_out(const vec *locals, F place) {
     symbol *v = item<symbol>(locals, k);
     if (!v->statement) continue;
     uint32_t &end = ends.try_emplace(v->statement, sum).first->second;
-    uint32_t offset = round_up(end, type_align(v->type));
+    uint32_t offset = bank_safe_offset(v->type, base, round_up(end, type_align(v->type)));
     place(v, offset);
     end = offset + type_size(v->type);
     top = std::max(top, end);
@@ -453,10 +494,14 @@ void place_locals(symbol *f, bool write) {
   if (!reentrant) {
     for (uint32_t k = vec_size(locals); k-- > 0;)
       if (!(item<symbol>(locals, k)->flags2 & SYM2_IN_MEMORY)) vec_remove_at(locals, k);
-    sum = int32_t(lay_out(locals, [f, write](symbol *v, uint32_t offset) {
-      v->offset = uint16_t(offset);
-      if (write) write_equate_line(v, "??", f, int(offset));
-    }));
+    uint32_t address = stack_block_address(f);
+    sum = int32_t(lay_out(
+        locals,
+        [f, write](symbol *v, uint32_t offset) {
+          v->offset = uint16_t(offset);
+          if (write) write_equate_line(v, "??", f, int(offset));
+        },
+        address == STACK_NOT_PINNED ? NO_ADDRESS : address + f->params_size));
   }
   for (uint32_t k = 0; reentrant && k < vec_size(locals); k++) {
     symbol *v = item<symbol>(locals, k);
