@@ -488,6 +488,9 @@ bool read_into_temporary(tree_node **t) {
   if (!value && !(type && type->kind == TY_STRUCT)) return false;
   symbol *temp = sym_new_temp(n);
   temp->type = type_qualify(type, Q_VOLATILE);
+  // No register holds a volatile variable: counted as used, it gets its
+  // bytes even where it is made after the uses were counted.
+  temp->use_count = 1;
   *t = tree_make(OP_ASSIGN, tree_ident(temp), n, temp->type);
   return true;
 }

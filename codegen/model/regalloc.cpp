@@ -955,7 +955,10 @@ bool fit_statement(func_ctx *ctx, uint32_t k) {
     // a temporary) are not used.
     bool linked = true;
     for (uint32_t j = 0; j < count && linked; j++) linked = !calls_unlinked_routine(item<tree_node>(pieces, j));
-    if (count > 1 && linked) {
+    // One piece is the statement rewritten whole (a volatile read for its
+    // effect alone, read into a temporary): it is taken as well.
+    bool changed = count > 1 || (count == 1 && !tree_equal(item<tree_node>(pieces, 0), t));
+    if (changed && linked) {
       tree_free(t);
       vec_set(ctx->statements, vec_get(pieces, 0), k);
       for (uint32_t j = 1; j < count; j++) vec_insert(ctx->statements, vec_get(pieces, j), k + j);
@@ -966,7 +969,7 @@ bool fit_statement(func_ctx *ctx, uint32_t k) {
       count = 0;
     }
     vec_free(pieces);
-    if (count < 2) break;
+    if (!count) break;
   }
   cgen_report_uncovered(t);
   return false;

@@ -7,7 +7,9 @@
    folding leaves first in a statement, structures copied from program
    memory through pointers, a member of a structure chosen from program
    memory or RAM, compound assignments through volatile pointers whose
-   values are used, and & of two truth values, which folding makes &&. */
+   values are used, and & of two truth values, which folding makes &&;
+   volatile reads whose copies nothing reads, through pointers of each
+   size, one never given an object. */
 typedef unsigned char u8;
 typedef unsigned int u16;
 typedef unsigned long u32;
@@ -170,8 +172,31 @@ void both_truths(void)
 	rb[9] = div8(+((g226 != ((*l_270 = (l269 > g127)) <= -1)) & (count8(which + 250) > 251U)), 0x3A) + g249;
 }
 
+volatile u8 vb8 = 3;
+volatile u16 vb16 = 4;
+volatile u8 *pv8 = &vb8;
+volatile u16 *pv16 = &vb16;
+volatile u16 *nowhere;
+u8 unread8;
+u16 unread16;
+u32 unread32;
+void copies_unread(void)
+{
+	u8 a = *pv8;
+	u16 b = *pv16;
+	u32 c = *pvl;
+	unread8 = a;
+	unread16 = b;
+	unread32 = c;
+	if (which == 7) {
+		b = *nowhere;
+		unread16 = b;
+	}
+}
+
 void main(void)
 {
+	copies_unread();
 	for_effect();
 	which = 0;
 	through_mixed();
