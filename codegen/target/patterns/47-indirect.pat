@@ -261,6 +261,16 @@ rule w_from_fsr
   | movf L,w
   text XN
 
+# A volatile byte read through the pair as a statement of its own.
+rule read_fsr_byte_for_effect
+  goals stmt
+  chain fsr_byte
+  pred ISBYTE
+  kind none
+  clobber wreg status
+  code
+  | movf L,w
+
 rule store_w_fsr
   goals stmt
   op =
@@ -329,6 +339,16 @@ rule word_tmp_from_fsr
   | movff L+5,~0/2XN
   | movff L+4,~1/2XN
   text XN
+
+rule read_fsr_word_for_effect
+  goals stmt
+  chain fsr_word
+  pred WORD
+  kind none
+  clobber wreg status
+  code
+  | movf L+5,w
+  | movf L+4,w
 
 rule store_fsr_word
   goals stmt
