@@ -8,5 +8,12 @@
 #define abort torture_abort
 #define __builtin_abort torture_abort
 #define exit torture_exit
+#ifdef __AVR__
+/* So that the reference does not warn of a function that ends without a
+   return after calling exit. */
+void torture_abort(void) __attribute__((noreturn));
+void torture_exit(int status) __attribute__((noreturn));
+#else
 void torture_abort(void);
 void torture_exit(int status);
+#endif
