@@ -1,4 +1,4 @@
-/* A label after a goto, reached only by a jump back, is left undefined at link time (499); 980506-1. */
+/* A label that follows a goto, reached only by a jump from elsewhere, is left undefined at link time (499 _again); 980506-1, pr49161 (l3, l4 after goto l4). */
 extern void abort(void);
 
 int n;
