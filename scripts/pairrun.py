@@ -50,16 +50,17 @@ def refusal_lines(output):
     return found, first
 
 
-def tovra18(work, stage, chip, options="", timeout=300):
-    """Builds work/main.c. Verdict ("built", "refused", "crash"), detail and
-    the compiler's output."""
+def tovra18(work, stage, chip, options="", timeout=300, more=""):
+    """Builds work/main.c (and the sources of more, after it: the image is
+    named after the first). Verdict ("built", "refused", "crash"), detail
+    and the compiler's output."""
     with open(os.path.join(work, "registry"), "w"):
         pass
     for old in ("main.hex", "main.sym"):
         if os.path.exists(os.path.join(work, old)):
             os.unlink(os.path.join(work, old))
-    status, out = sh("TOVRA18_REGISTRY='%s/registry' '%s/bin/tovra18' --chip=%s --output=intel --errors=1000 %s main.c"
-                     % (work, stage, chip, options), work, timeout)
+    status, out = sh("TOVRA18_REGISTRY='%s/registry' '%s/bin/tovra18' --chip=%s --output=intel --errors=1000 %s main.c %s"
+                     % (work, stage, chip, options, more), work, timeout)
     with open(os.path.join(work, "compiler.txt"), "w") as f:
         f.write(out)
     if status is None:
