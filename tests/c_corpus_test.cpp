@@ -196,6 +196,8 @@ const corpus_case corpus[] = {
     // Numbers under a logical not, from a logical operator compared with zero.
     {"notnum.c", 100000, {{"rl", 16}, {"ri", 8}, {"rc", 4}}, "18F452"},
     {"notnum.c", 100000, {{"rl", 16}, {"ri", 8}, {"rc", 4}}, "18F4620"},
+    // Labels of the source reached only by jumps.
+    {"labels.c", 100000, {{"r", 6}}, "18F452"},
     // Nested structures of one size, elements of an array of volatile pointers.
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F452"},
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F4620"},

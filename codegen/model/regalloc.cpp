@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "codegen/model/callgraph.h"
@@ -248,18 +249,34 @@ struct effects_table {
 
 // ---- blocks ----
 
-int32_t label_of(const tree_node *t) {
-  if (!t) return -1;
+// A label by its number, or by its name for a label of the source (its
+// definition and the jumps to it need not share one symbol record): each
+// names one block.
+struct label_key {
+  std::string name;
+  int32_t number = -1;
+  bool operator<(const label_key &o) const { return name != o.name ? name < o.name : number < o.number; }
+};
+using label_blocks = std::map<label_key, uint32_t>;
+
+label_key label_of_operand(const tree_node *n) {
+  if (n && n->op == OP_CONST) return {"", n->value};
+  if (n && n->op == OP_ID && n->sym) return {n->sym->name, 0};
+  return {};
+}
+
+label_key label_of(const tree_node *t) {
+  if (!t) return {};
   switch (t->op) {
     case OP_LABEL:
     case OP_LABEL_EXIT:
     case OP_JUMP:
     case OP_JUMP_EXIT:
-      return t->left && t->left->op == OP_CONST ? t->left->value : -1;
+      return label_of_operand(t->left);
     case OP_CJUMP:
-      return t->right && t->right->op == OP_CONST ? t->right->value : -1;
+      return label_of_operand(t->right);
   }
-  return -1;
+  return {};
 }
 
 bool ends_block(const tree_node *t) {
@@ -269,16 +286,16 @@ bool ends_block(const tree_node *t) {
 bool is_label(const tree_node *t) { return t->op == OP_LABEL || t->op == OP_LABEL_EXIT; }
 
 // Labels of a switch: every case label in its chain, then the default.
-void switch_labels(const tree_node *chain, std::vector<int32_t> &out) {
+void switch_labels(const tree_node *chain, std::vector<label_key> &out) {
   while (chain && chain->op == OP_COMMA) {
     if (chain->left && chain->left->op == OP_CJUMP) out.push_back(label_of(chain->left));
     chain = chain->right;
   }
   if (chain && chain->op == OP_CJUMP) out.push_back(label_of(chain));
-  if (chain && chain->op == OP_CONST) out.push_back(chain->value);
+  if (chain && chain->op == OP_CONST) out.push_back(label_of_operand(chain));
 }
 
-void make_blocks(ra_function *ra, std::map<int32_t, uint32_t> &labels) {
+void make_blocks(ra_function *ra, label_blocks &labels) {
   const regset *all = rset_of(REG_ALLREG);
   ra_block *current = nullptr;
   for (uint32_t k = 0; k < vec_size(ra->table); k++) {
@@ -327,7 +344,7 @@ bool same_code(const ra_block *a, const ra_block *b) {
 
 // Blocks of the same statements that end in the same jump: the labels of
 // the later one are defined at the earlier one instead.
-void merge_tails(ra_function *ra, std::map<int32_t, uint32_t> &labels) {
+void merge_tails(ra_function *ra, label_blocks &labels) {
   uint32_t n = vec_size(ra->blocks);
   for (uint32_t j = 1; j < n; j++) {
     ra_block *bj = block_at(ra, j);
@@ -347,12 +364,12 @@ void merge_tails(ra_function *ra, std::map<int32_t, uint32_t> &labels) {
   }
 }
 
-uint32_t block_of_label(std::map<int32_t, uint32_t> &labels, int32_t label, uint32_t fallback) {
+uint32_t block_of_label(label_blocks &labels, label_key label, uint32_t fallback) {
   auto found = labels.find(label);
   return found == labels.end() ? fallback : found->second;
 }
 
-void link_blocks(ra_function *ra, std::map<int32_t, uint32_t> &labels) {
+void link_blocks(ra_function *ra, label_blocks &labels) {
   uint32_t n = vec_size(ra->blocks);
   for (uint32_t k = 0; k < n; k++) {
     ra_block *b = block_at(ra, k);
@@ -372,9 +389,9 @@ void link_blocks(ra_function *ra, std::map<int32_t, uint32_t> &labels) {
       uint32_t target = block_of_label(labels, label_of(last), UINT32_MAX);
       if (target != UINT32_MAX) succ.push_back(target);
     } else if (last && last->op == OP_SWITCH) {
-      std::vector<int32_t> ls;
+      std::vector<label_key> ls;
       switch_labels(last->right, ls);
-      for (int32_t l : ls) {
+      for (const label_key &l : ls) {
         uint32_t target = block_of_label(labels, l, UINT32_MAX);
         if (target != UINT32_MAX) succ.push_back(target);
       }
@@ -904,7 +921,7 @@ void build_tables(func_ctx *ctx) {
     tree_node *t = item<tree_node>(ra->table, k);
     effects.by_statement[t] = statement_effects(ra, numbers, t, int32_t(k), addressed);
   }
-  std::map<int32_t, uint32_t> labels;
+  label_blocks labels;
   make_blocks(ra, labels);
   merge_tails(ra, labels);
   link_blocks(ra, labels);
