@@ -1,7 +1,7 @@
 /* Function pointers declared inside function bodies, whose pointed-to
    types the parser names there: a local pointer, a local typedef, a call
-   through the dereferenced pointer, a pointer parameter; byte and word
-   results. */
+   through the dereferenced pointer, a pointer parameter; byte, word and
+   structure results. */
 volatile unsigned char ok[6];
 volatile int wr[2];
 
@@ -26,9 +26,26 @@ void locals(void)
 	ok[5] = sizeof f == sizeof &inc;
 }
 
+typedef struct { char c[4], c1; } five;
+five proto = {"rv", 'R'};
+five with(char b) { five r; r = proto; r.c1 = b; return r; }
+five without(void) { five r; r = proto; r.c[1] = 'w'; return r; }
+five (*pw)(char) = &with;
+five (*pn)(void) = without;
+volatile five sx, sy;
+volatile char sc;
+
+void structures(void)
+{
+	sx = (*pw)('a');
+	sy = pn();
+	sc = pw('q').c1;
+}
+
 void main(void)
 {
 	locals();
+	structures();
 	for (;;)
 		continue;
 }

@@ -39,6 +39,29 @@ rule struct_returned
   | lfsr ~XN,structret
   text X0N
 
+# The same through a function pointer: the callee leaves it in the one
+# structure return area either way.
+rule struct_returned_through_pointer
+  goals struct_fsr
+  op (
+  pred STRUCTURE
+  left code_ptr
+  right stmt
+  result class7
+  kind xreg
+  flags call xreg_used
+  clobber structret
+  code
+  | rcall uNN1
+  | bra uNN2
+  : uNN1:
+  | E35Lmovff ~1/2L,pclath
+  | E1Lmovf (~0/2L)E2L,w
+  | movwf pcl,c
+  : uNN2:
+  | lfsr ~XN,structret
+  text X0N
+
 rule copy_struct
   goals stmt
   op =
