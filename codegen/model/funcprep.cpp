@@ -717,6 +717,43 @@ void want_rewrite_routines(symbol *f) {
 
 namespace {
 
+constexpr unsigned MSG_STORE_TO_PROGRAM_MEMORY = 1361;
+
+// A store into program memory, through a pointer that reaches nothing else
+// (a string literal, a const object whose address was cast to a plain
+// pointer), cannot be made, and C leaves it undefined: what its operands
+// do is kept, and the value it would have stored stands for it.
+tree_node *drop_stores_to_program_memory(tree_node *n) {
+  if (!n) return n;
+  if (op_has_operands(n->op)) n->left = drop_stores_to_program_memory(n->left);
+  if (op_is_binary(n->op)) n->right = drop_stores_to_program_memory(n->right);
+  for (uint32_t k = 0; k < vec_size(n->args); k++)
+    vec_set(n->args, drop_stores_to_program_memory(static_cast<tree_node *>(vec_get(n->args, k))), k);
+  if (!is_store(n->op) || !n->left) return n;
+  tree_node *target = n->left;
+  while (target && (target->op == OP_DOT || target->op == OP_BITFIELD)) target = target->left;
+  if (!target || target->op != OP_DEREF || !emit_ptr_program_only(target->left)) return n;
+  tree_set_position(n);
+  msg_once(MSG_STORE_TO_PROGRAM_MEMORY);
+  if (n->op == OP_ASSIGN) {
+    tree_node *address = target->left, *value = n->right;
+    target->left = n->right = nullptr;
+    ctype *type = n->type;
+    tree_free(n);
+    return tree_make(OP_SEQ, address, converted(value, type, nullptr), type);
+  }
+  // A step or an assignment operator: the value read and worked out.
+  if (n->op == OP_POSTINC || n->op == OP_POSTDEC) {
+    tree_node *old = n->left;
+    n->left = nullptr;
+    tree_free(n);
+    return old;
+  }
+  n->op = op_plain_form(n->op);
+  tree_set_height(n);
+  return n;
+}
+
 std::set<std::pair<symbol *, uint32_t>> &exhausted_statements() {
   static std::set<std::pair<symbol *, uint32_t>> &statements = *new std::set<std::pair<symbol *, uint32_t>>();
   return statements;
@@ -762,6 +799,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
   for (uint32_t k = 0; k < vec_size(rebuilt); k++) {
     vec *simple = vec_new_default();
     uint32_t made = vec_size(f->temps);
+    if (pointGraphCompleted) vec_set(rebuilt, drop_stores_to_program_memory(item<tree_node>(rebuilt, k)), k);
     nodeRewrite(item<tree_node>(rebuilt, k), simple);
     for (uint32_t j = 0; j < vec_size(simple); j++) {
       tree_node *t = tree_simplify(item<tree_node>(simple, j));

@@ -30,6 +30,9 @@ uint32_t emit_code_ptr_size();
 char emit_pointer_kind(ptr_targets *set);
 // Pointer size in bytes (1, 2 or 3) that the targets need.
 uint32_t emit_pointer_size(ptr_targets *set);
+// Whether a pointer reaches program memory and nothing else (a string
+// literal, a const object): no store through it can be made.
+bool emit_ptr_program_only(const tree_node *pointer);
 // The pseudo-symbol standing for the whole memory area of a pointed-to type.
 symbol *emit_space_target(ctype *pointee, ctype *owner, int flag);
 // Sets the enum's size and signedness from its range (message 700 past 16 bits).

@@ -213,6 +213,11 @@ uint32_t emit_pointer_size(ptr_targets *set) {
   return emit_code_ptr_size();
 }
 
+bool emit_ptr_program_only(const tree_node *pointer) {
+  uint32_t bits = memmodel_pointer_class(pointer);
+  return (bits & TARGET_CONST) && !(bits & (TARGET_ACCESS | TARGET_BANKED | TARGET_FAR | TARGET_ANY_RAM));
+}
+
 // The debug side file's readers take pointer types without a kind letter.
 char emit_pointer_kind(ptr_targets *) { return 0; }
 
