@@ -196,6 +196,11 @@ const corpus_case corpus[] = {
     // Numbers under a logical not, from a logical operator compared with zero.
     {"notnum.c", 100000, {{"rl", 16}, {"ri", 8}, {"rc", 4}}, "18F452"},
     {"notnum.c", 100000, {{"rl", 16}, {"ri", 8}, {"rc", 4}}, "18F4620"},
+    // Stores through pointers that reach only program memory, left out.
+    {"romstores.c", 100000, {{"r", 5}}, "18F452", {8, 2, 4, 1, 'b'}},
+    // Old-style definitions called with promoted arguments, both double sizes.
+    {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452"},
+    {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452", {}, "--double=32", "-DDOUBLE32"},
     // Labels of the source reached only by jumps.
     {"labels.c", 100000, {{"r", 6}}, "18F452"},
     // Nested structures of one size, elements of an array of volatile pointers.
@@ -210,8 +215,8 @@ const corpus_case corpus[] = {
     // Bytes of variables written through their addresses, the rest kept.
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F452"},
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F4620"},
-    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}}},
-    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}}, "18F4620"},
+    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}}},
+    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}}, "18F4620"},
     {"qualified.c", 100000, {{"ok", 5}}},
     {"qualified.c", 100000, {{"ok", 5}}, "18F4620"},
     // Values C gives where code was wrong once, each on two chips.

@@ -218,6 +218,11 @@ tree_node *tree_bind_one(tree_node *callargs, symbol *callee, tree_node *value) 
     param = sym_param_area(callee);
     t = type_unqual(value->type);
   }
+  // A call without a prototype passes its arguments promoted (a float as
+  // a double, a char as an int): the parameter takes its own type.
+  if (!extra && !type_is_pointer(t) && !tree_is_pointer(value) && type_arith(t) != ARITH_NONE &&
+      tree_arith(value) != ARITH_NONE && (type_size(t) != tree_size(value) || type_arith(t) != tree_arith(value)))
+    value = tree_make(OP_CONV, value, tree_type_node(t), t);
   ptr_targets *param_set = sym_ptr_targets(param);
   if (value->targets) sym_pair_targets(param_set, 1, value->targets, value->indir);
   tree_node *target;
