@@ -201,6 +201,9 @@ const corpus_case corpus[] = {
     // Old-style definitions called with promoted arguments, both double sizes.
     {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452"},
     {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452", {}, "--double=32", "-DDOUBLE32"},
+    // Truth values taken into temporaries, which are bytes.
+    {"truthtemps.c", 200000, {{"r", 6}}, "18F452"},
+    {"truthtemps.c", 200000, {{"r", 6}}, "18F4620"},
     // Labels of the source reached only by jumps.
     {"labels.c", 100000, {{"r", 6}}, "18F452"},
     // Nested structures of one size, elements of an array of volatile pointers.

@@ -261,13 +261,26 @@ tree_node *lower_branches(void *ctx, tree_node *n, int, int, int inner) {
     case OP_LAND:
     case OP_LOR:
     case OP_QUEST: {
+      // A truth value is kept in a byte and tested there: a local has no
+      // bit address, as the bit objects' instructions need.
+      bool truth = tree_arith(n) == ARITH_BIT;
+      ctype *byte = type_uchar();
       symbol *t = sym_new_temp(n);
+      if (truth) t->type = byte;
       tree_node *temp = tree_ident(t);
-      if (n->op == OP_QUEST)
+      if (n->op == OP_QUEST) {
+        tree_node *arms = n->right;
+        if (truth && arms && arms->op == OP_COLON) {
+          arms->left = tree_make(OP_CONV, arms->left, tree_type_node(byte), byte);
+          arms->right = tree_make(OP_CONV, arms->right, tree_type_node(byte), byte);
+          arms->type = n->type = byte;
+        }
         lower_conditional(OP_ASSIGN, temp, n, list);
-      else
+      } else {
         lower_logical(OP_ASSIGN, temp, n, list);
-      return temp;
+      }
+      if (!truth) return temp;
+      return tree_make(OP_NE, temp, tree_const_typed(0, byte), type_bit());
     }
   }
   return n;
