@@ -219,9 +219,11 @@ tree_node *tree_bind_one(tree_node *callargs, symbol *callee, tree_node *value) 
     t = type_unqual(value->type);
   }
   // A call without a prototype passes its arguments promoted (a float as
-  // a double, a char as an int): the parameter takes its own type.
+  // a double, a char as an int): the parameter takes its own type. A sign
+  // alone changes no byte.
+  bool floating = type_arith(t) == ARITH_FLOAT, value_floating = tree_arith(value) == ARITH_FLOAT;
   if (!extra && !type_is_pointer(t) && !tree_is_pointer(value) && type_arith(t) != ARITH_NONE &&
-      tree_arith(value) != ARITH_NONE && (type_size(t) != tree_size(value) || type_arith(t) != tree_arith(value)))
+      tree_arith(value) != ARITH_NONE && (type_size(t) != tree_size(value) || floating != value_floating))
     value = tree_make(OP_CONV, value, tree_type_node(t), t);
   ptr_targets *param_set = sym_ptr_targets(param);
   if (value->targets) sym_pair_targets(param_set, 1, value->targets, value->indir);

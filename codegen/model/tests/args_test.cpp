@@ -82,7 +82,7 @@ TEST_F(ArgsTest, RegisterParametersAndSideParts) {
   call_parts c = bind("_g", node(OP_COMMA, node(OP_SEQ, id("_b"), id("_a")), node(OP_ARG_VAR, id("_a"))));
   ASSERT_EQ(vec_size(c.callargs->args), 2u);
   EXPECT_EQ(arg(c, 1), "= %1 _a") << "the first 1-byte parameter arrives in W";
-  EXPECT_EQ(arg(c, 0), "= *U + &U ?_g 0`ux _a");
+  EXPECT_EQ(arg(c, 0), "= *U + &U ?_g 0`ux -> _a `i") << "a value narrower than its parameter is widened";
   ASSERT_EQ(vec_size(c.call->args), 1u);
   EXPECT_EQ(tree_text(static_cast<tree_node *>(vec_get(c.call->args, 0))), "_b");
   tree_free(c.call);
