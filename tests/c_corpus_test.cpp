@@ -204,6 +204,9 @@ const corpus_case corpus[] = {
     // Truth values taken into temporaries, which are bytes.
     {"truthtemps.c", 200000, {{"r", 6}}, "18F452"},
     {"truthtemps.c", 200000, {{"r", 6}}, "18F4620"},
+    // Objects stepped through volatile pointers, their values used.
+    {"volsteps.c", 200000, {{"rb", 4}, {"rw", 8}, {"rl", 16}}, "18F452"},
+    {"volsteps.c", 200000, {{"rb", 4}, {"rw", 8}, {"rl", 16}}, "18F4620"},
     // Labels of the source reached only by jumps.
     {"labels.c", 100000, {{"r", 6}}, "18F452"},
     // Nested structures of one size, elements of an array of volatile pointers.

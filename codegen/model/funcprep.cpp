@@ -339,18 +339,22 @@ bool spell_out(tree_node *t) {
 // volatile object: it becomes a statement of its own, and its value is
 // the target read again, or, where a read would be one access too many,
 // the new value kept in a temporary and stored back.
+// An address read from a volatile pointer is read once, into a temporary
+// of its own (not volatile), and the object reached through that.
+void read_address_once(tree_node *target, vec *before) {
+  if (target->op != OP_DEREF || !target->left || !tree_is_volatile(target->left) ||
+      tree_has_side_effect(target->left->op == OP_DEREF ? target->left->left : nullptr))
+    return;
+  symbol *address = sym_new_temp(target->left);
+  address->type = type_unqual(address->type);
+  vec_push(before, tree_make(OP_ASSIGN, tree_ident(address), target->left, address->type));
+  target->left = tree_ident(address);
+}
+
 bool take_out_compound(const place &p, vec *before) {
   tree_node *n = node_at(p);
   tree_node *target = n->left;
-  // An address read from a volatile pointer is read once, into a
-  // temporary, and the object reached through that.
-  if (target->op == OP_DEREF && target->left && tree_is_volatile(target->left) &&
-      !tree_has_side_effect(target->left->op == OP_DEREF ? target->left->left : nullptr)) {
-    symbol *address = sym_new_temp(target->left);
-    address->type = type_unqual(address->type);
-    vec_push(before, tree_make(OP_ASSIGN, tree_ident(address), target->left, address->type));
-    target->left = tree_ident(address);
-  }
+  read_address_once(target, before);
   if (!plain_address(target)) return false;
   if (!tree_is_volatile(target)) {
     vec_push(before, n);
@@ -384,6 +388,7 @@ bool take_out(const place &p, vec *before) {
   tree_node *n = node_at(p);
   if (n->op == OP_POSTINC || n->op == OP_POSTDEC) {
     tree_node *target = n->left;
+    read_address_once(target, before);
     // A volatile object is read once, into the old value, and the step
     // stored from that.
     if (tree_is_volatile(target) && plain_address(target)) {
