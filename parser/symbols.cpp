@@ -540,16 +540,22 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
   return rec;
 }
 
-bool sym_define(symbol *rec) {
+namespace {
+
+bool define_at(symbol *rec, const char *file, uint32_t line) {
   if (rec->flags & SF_TEMP) return false;
   bool was = rec->flags & SF_DEFINED;
-  rec->file = lex_file;
-  rec->line = (uint32_t)lex_lineno;
+  rec->file = file;
+  rec->line = line;
   if (xref_stream) xref_define(rec);
   rec->flags |= SF_DEFINED;
   rec->flags &= ~SF_WRITTEN;
   return was;
 }
+
+}  // namespace
+
+bool sym_define(symbol *rec) { return define_at(rec, lex_file, (uint32_t)lex_lineno); }
 
 void sym_move_to_level(symbol *rec, int level) {
   if (rec->in_table) {
@@ -611,7 +617,15 @@ void scope_close() {
 }
 
 void scope_close_file() {
-  for (symbol *s : records_at(0)) end_of_scope_checks(s);
+  for (symbol *s : records_at(0)) {
+    // A tentative definition of an array that no declaration gave a size:
+    // one element, defined where it was declared.
+    if ((s->flags & (SF_TENTATIVE | SF_DEFINED)) == SF_TENTATIVE) {
+      define_at(s, s->file, s->line);
+      ic_symbol(s, IC_HEAD);
+    }
+    end_of_scope_checks(s);
+  }
 }
 
 void sym_release() {

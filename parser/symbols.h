@@ -41,6 +41,7 @@ enum sym_flag : uint32_t {
   SF_INLINE = 0x4000,
   SF_NUMBERED = 0x8000,  // written "F%d"
   SF_ANON_MEMBER = 0x10000,
+  SF_TENTATIVE = 0x20000,  // file-scope object defined so far only without an initialiser
 };
 
 struct symbol {
