@@ -269,6 +269,9 @@ expr_node *member_access(expr_node *e, bool through_pointer) {
   lex_next();
   if (!e) return nullptr;
   if (through_pointer) {
+    // An array operand decays to a pointer to its first element, as
+    // everywhere else: items->b is items[0].b.
+    e = expr_decay(e);
     if (!type_is_pointer(e->type)) {
       msg(981);
       expr_free(e);

@@ -329,6 +329,8 @@ const corpus_case corpus[] = {
     {"steps.c", 1000000, {{"out", 288}}, "18F4620", {}, "-DLOCALS", "-DHOST -DLOCALS"},
     // Tentative definitions with the definitions that complete them.
     {"tentative.c", 100000, {{"r", 22}}, "18F4620"},
+    // The operand of -> an array, in code and in static initialisers.
+    {"arrows.c", 100000, {{"r", 24}}, "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
