@@ -471,7 +471,8 @@ expr_node *string_leaf() {
   expr_node *e = expr_new(OP_STRING);
   e->str.number = number;
   e->str.length = (uint32_t)tok.text.size();
-  e->type = type_plain(popt.unsigned_char ? TC_UCHAR : TC_CHAR);
+  // A wide string holds wchar_t, which is unsigned char.
+  e->type = type_plain(tok.wide || popt.unsigned_char ? TC_UCHAR : TC_CHAR);
   e->type.quals = quals;
   e->type.ptr = 1;
   lex_next();

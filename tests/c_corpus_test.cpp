@@ -331,6 +331,8 @@ const corpus_case corpus[] = {
     {"tentative.c", 100000, {{"r", 22}}, "18F4620"},
     // The operand of -> an array, in code and in static initialisers.
     {"arrows.c", 100000, {{"r", 24}}, "18F4620"},
+    // Wide character constants and strings, with a macro named L about.
+    {"widechars.c", 100000, {{"r", 20}}, "18F4620", {}, "", "-DHOST"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
