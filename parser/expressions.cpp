@@ -354,6 +354,8 @@ expr_node *parse_call(expr_node *fn) {
   }
   if (ok && callee && (callee->flags & SF_PRINTF) && variadic)
     printf_check_call(callee, args, fixed);
+  else if (ok && callee && (callee->flags & SF_LIBRARY_PRINTF))
+    printf_note_unchecked_use(callee);
   if (!ok) {
     expr_free(fn);
     for (expr_node *a : args) expr_free(a);
@@ -460,6 +462,7 @@ expr_node *identifier_leaf() {
     return expr_int(0, type_plain(TC_INT));
   }
   s->flags |= SF_USED;
+  if ((s->flags & SF_LIBRARY_PRINTF) && tok.code != T_LPAREN) printf_note_unchecked_use(s);
   if (s->cls == SC_EXTERN && !(s->flags & SF_WRITTEN)) ic_symbol(s, IC_NONE);
   expr_node *e = expr_ident(s);
   return e;

@@ -18,6 +18,7 @@
 #include "parser/lexer.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
+#include "parser/printf_check.h"
 #include "parser/xref.h"
 
 int sym_level;
@@ -537,6 +538,7 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
   }
   set_call_flags(rec);
   if (cls == SC_EXTERN || cls == SC_STATIC) pragma_apply(rec);
+  if (cls == SC_EXTERN) printf_mark_library(rec);
   return rec;
 }
 
@@ -656,8 +658,14 @@ bool sym_is_main(const symbol *rec) {
 void sym_write_features() {
   std::vector<symbol *> out;
   for (symbol *s : records_at(0))
-    if (s->features) out.push_back(s);
+    if (s->features && !(s->flags & SF_LIBRARY_PRINTF)) out.push_back(s);
   // Oldest first, so the records follow the source.
   std::sort(out.begin(), out.end(), [](symbol *a, symbol *b) { return a->serial < b->serial; });
-  for (symbol *s : out) ic_directive(IC_HEAD, "f _%s %lu", s->name, (unsigned long)s->features);
+  for (symbol *s : out) {
+    // The code generator keeps a feature word only for a name it has met:
+    // a printf-like function defined here is declared before its record.
+    if (s->flags & SF_DEFINED) ic_head_declaration(s);
+    ic_directive(IC_HEAD, "f _%s %lu", s->name, (unsigned long)s->features);
+  }
+  printf_write_library_features();
 }
