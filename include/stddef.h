@@ -13,7 +13,8 @@ typedef int ptrdiff_t;
 typedef unsigned int size_t;
 #endif
 
-/* There are no wide characters: the one character set is 8-bit. */
+/* There are no wide characters: the one character set is 8-bit, and L'x'
+   and L"x" hold the values and bytes of 'x' and "x". */
 #ifndef _WCHAR_T_DEFINED_
 #define _WCHAR_T_DEFINED_
 typedef unsigned char wchar_t;

@@ -5,12 +5,12 @@
    writes one character wherever the program wants (a UART, a display).
    putchar, puts, printf and vprintf write through it; sprintf and vsprintf
    write into a string instead, and need no putch. There are no files and
-   no input. printf and its kin are compiled with each program that calls
+   no input. printf and its kin are compiled with each program that uses
    them, with the code of only the conversions and flags its formats use:
    a format that is not a string literal gets the features that its
-   arguments' types suggest. vprintf and vsprintf come with printf and
-   sprintf; a program that calls them only from its own printf-like
-   function gets all four, and so needs a putch. */
+   arguments' types suggest. The formats of vprintf and vsprintf cannot be
+   read: called from a printf-like function of the program's own, they get
+   the features of its calls, and called elsewhere, every feature. */
 #ifndef _STDIO_H_
 #define _STDIO_H_
 

@@ -693,7 +693,10 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
     uint32_t forbid = qual_roles[ROLE_PERSISTENT];
     if (forbid && (expr_object_quals(s->type) & forbid)) msg(1081);
     lex_next();
-    if (sym_define(s) && !(s->flags & SF_TEMP)) msg(237, s->name);
+    // A tentative definition before this one declared the same object.
+    bool tentative = s->flags & SF_TENTATIVE;
+    s->flags &= ~SF_TENTATIVE;
+    if (sym_define(s) && !tentative && !(s->flags & SF_TEMP)) msg(237, s->name);
     if (context == DC_LOCAL && (cls == SC_AUTO || cls == SC_REGISTER)) {
       init_auto(s);
     } else {
@@ -703,6 +706,13 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
   }
   // No initialiser.
   bool defines = !is_func && (context == DC_LOCAL ? cls != SC_EXTERN : !explicit_extern);
+  if (defines && context == DC_FILE && !(s->flags & SF_DEFINED)) {
+    s->flags |= SF_TENTATIVE;
+    // An array of unknown size takes its size from a later declaration, or
+    // one element at the end of the file: until then it is only declared.
+    type_t st = type_strip(s->type);
+    if (st.kind == TK_ARRAY && !st.dim) defines = false;
+  }
   if (defines) sym_define(s);
   if (block_extern) {
     if (outer_known) s->flags |= SF_WRITTEN;

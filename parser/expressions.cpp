@@ -269,6 +269,9 @@ expr_node *member_access(expr_node *e, bool through_pointer) {
   lex_next();
   if (!e) return nullptr;
   if (through_pointer) {
+    // An array operand decays to a pointer to its first element, as
+    // everywhere else: items->b is items[0].b.
+    e = expr_decay(e);
     if (!type_is_pointer(e->type)) {
       msg(981);
       expr_free(e);
@@ -351,6 +354,8 @@ expr_node *parse_call(expr_node *fn) {
   }
   if (ok && callee && (callee->flags & SF_PRINTF) && variadic)
     printf_check_call(callee, args, fixed);
+  else if (ok && callee && (callee->flags & SF_LIBRARY_PRINTF))
+    printf_note_unchecked_use(callee);
   if (!ok) {
     expr_free(fn);
     for (expr_node *a : args) expr_free(a);
@@ -457,6 +462,7 @@ expr_node *identifier_leaf() {
     return expr_int(0, type_plain(TC_INT));
   }
   s->flags |= SF_USED;
+  if ((s->flags & SF_LIBRARY_PRINTF) && tok.code != T_LPAREN) printf_note_unchecked_use(s);
   if (s->cls == SC_EXTERN && !(s->flags & SF_WRITTEN)) ic_symbol(s, IC_NONE);
   expr_node *e = expr_ident(s);
   return e;
@@ -468,7 +474,8 @@ expr_node *string_leaf() {
   expr_node *e = expr_new(OP_STRING);
   e->str.number = number;
   e->str.length = (uint32_t)tok.text.size();
-  e->type = type_plain(popt.unsigned_char ? TC_UCHAR : TC_CHAR);
+  // A wide string holds wchar_t, which is unsigned char.
+  e->type = type_plain(tok.wide || popt.unsigned_char ? TC_UCHAR : TC_CHAR);
   e->type.quals = quals;
   e->type.ptr = 1;
   lex_next();

@@ -390,6 +390,24 @@ void ic_scope(bool open) {
   fputs(open ? "{\n" : "}\n", ic_body);
 }
 
+// The "[v" record of a symbol, with what it depends on before it.
+static void write_symbol(symbol *s, int actual, bool def) {
+  ic_type_deps(s->type, actual);
+  if (s->base) ic_symbol(s->base, actual);
+  FILE *f = stream_file(actual);
+  if (actual == IC_BODY) {
+    body_prefix(s->file, s->line);
+  } else if (!popt.shroud) {
+    fprintf(f, "\"%u %s\n", s->line, s->file ? s->file : "");
+  }
+  std::string rec = "[v " + ic_name(s) + " " + ic_signature(s->type) + " " + dimension_field(s, def) +
+                    " " + class_field(s);
+  if ((s->flags & SF_NUMBERED) && s->name[0] && !popt.shroud) rec += std::string(" ") + s->name;
+  rec += " ]\n";
+  fputs(rec.c_str(), f);
+  if (s->flags & SF_INLINE) ic_directive(actual, "i _%s", s->name);
+}
+
 void ic_symbol(symbol *s, int stream) {
   if (!s || (s->flags & SF_WRITTEN)) return;
   switch (s->cls) {
@@ -415,22 +433,10 @@ void ic_symbol(symbol *s, int stream) {
     return;
   }
   s->flags |= SF_WRITTEN;
-  ic_type_deps(s->type, actual);
-  if (s->base) ic_symbol(s->base, actual);
-  FILE *f = stream_file(actual);
-  if (actual == IC_BODY) {
-    body_prefix(s->file, s->line);
-  } else if (!popt.shroud) {
-    fprintf(f, "\"%u %s\n", s->line, s->file ? s->file : "");
-  }
-  bool def = defined || (s->flags & SF_TEMP);
-  std::string rec = "[v " + ic_name(s) + " " + ic_signature(s->type) + " " + dimension_field(s, def) +
-                    " " + class_field(s);
-  if ((s->flags & SF_NUMBERED) && s->name[0] && !popt.shroud) rec += std::string(" ") + s->name;
-  rec += " ]\n";
-  fputs(rec.c_str(), f);
-  if (s->flags & SF_INLINE) ic_directive(actual, "i _%s", s->name);
+  write_symbol(s, actual, defined || (s->flags & SF_TEMP));
 }
+
+void ic_head_declaration(symbol *s) { write_symbol(s, IC_HEAD, false); }
 
 // The stream a tag's record goes to: file-level tags go to the head, others
 // to the stream asked for or else the body. IC_NONE when the tag is written

@@ -27,6 +27,9 @@ void ic_line(const char *file, uint32_t line);
 void ic_position(const char *file, int line);
 void ic_scope(bool open);
 void ic_symbol(symbol *s, int stream);
+// A declaration in the head of a symbol written elsewhere (a function
+// defined in the body), for a head record that names it.
+void ic_head_declaration(symbol *s);
 void ic_struct(symbol *tag, int stream);
 void ic_enum(symbol *tag, int stream);
 void ic_type_deps(const type_t &t, int stream);

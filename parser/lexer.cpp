@@ -259,14 +259,25 @@ void string_body(std::string &out) {
   }
 }
 
-void lex_string() {
+// Wide characters are the 8-bit ones: <stddef.h> makes wchar_t unsigned
+// char, so a wide literal holds the bytes a narrow one would.
+constexpr uint32_t TC_WCHAR = TC_UCHAR;
+
+bool wide_prefix(const char *p) { return p + 1 < line_end && p[0] == 'L' && p[1] == '"'; }
+
+void lex_string(bool wide) {
   tok.code = T_STRING;
   tok.text.clear();
+  tok.wide = wide;
   bool warned = false;
   for (;;) {
     string_body(tok.text);
     bool crossed = false;
     if (!skip_space(&crossed)) return;
+    if (wide_prefix(pos)) {
+      tok.wide = true;
+      pos++;
+    }
     if (*pos != '"') return;
     if (crossed && !warned) {
       msg(336);
@@ -276,19 +287,20 @@ void lex_string() {
   }
 }
 
-void lex_char() {
+void lex_char(bool wide) {
   tok.code = T_INTCONST;
+  tok.wide = wide;
   if (pos < line_end && *pos == '\'') {
     pos++;
     msg(225);
     tok.value = 0;
-    tok.tcode = popt.unsigned_char ? TC_UINT : TC_INT;
+    tok.tcode = wide ? TC_WCHAR : popt.unsigned_char ? TC_UINT : TC_INT;
     return;
   }
   if (pos >= line_end || *pos == '\n') {
     msg(311);
     tok.value = 0;
-    tok.tcode = TC_INT;
+    tok.tcode = wide ? TC_WCHAR : TC_INT;
     return;
   }
   int c = (unsigned char)*pos++;
@@ -303,7 +315,10 @@ void lex_char() {
     while (pos < line_end && *pos != '\'' && *pos != ';' && *pos != '\n') pos++;
     if (pos < line_end && *pos == '\'') pos++;
   }
-  if (popt.unsigned_char) {
+  if (wide) {
+    tok.value = c & 0xff;
+    tok.tcode = TC_WCHAR;
+  } else if (popt.unsigned_char) {
     tok.value = c & 0xff;
     tok.tcode = TC_UINT;
   } else {
@@ -580,6 +595,11 @@ void lex_identifier() {
     if (name.size() < limit) name += *pos;
     pos++;
   }
+  if (name == "L" && pos < line_end && (*pos == '\'' || *pos == '"')) {
+    if (*pos++ == '\'') lex_char(true);
+    else lex_string(true);
+    return;
+  }
   if (name == "_at_") {
     tok.code = T_AT;
     return;
@@ -687,6 +707,7 @@ void lex_next() {
   tok.keyword = nullptr;
   tok.value = 0;
   tok.tcode = 0;
+  tok.wide = false;
   for (;;) {
     if (!skip_space(nullptr)) {
       tok.code = T_EOF;
@@ -704,12 +725,12 @@ void lex_next() {
     }
     if (c == '\'') {
       pos++;
-      lex_char();
+      lex_char(false);
       return;
     }
     if (c == '"') {
       pos++;
-      lex_string();
+      lex_string(false);
       return;
     }
     if (lex_operator()) return;

@@ -46,6 +46,7 @@ struct token {
   uint32_t tcode;    // type code of an integer or floating constant
   symbol *sym;       // identifier: its record (null in member look-ups)
   std::string text;  // identifier name, string bytes, floating text
+  bool wide;         // L'x' or L"x": of wchar_t
   struct qual_keyword *keyword;  // T_KEYWORD
 };
 

@@ -13,6 +13,7 @@
 #include "parser/declarations.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/printf_check.h"
 #include "parser/symbols.h"
 #include "parser/types.h"
 
@@ -393,10 +394,7 @@ bool pragma_word(words &w, const std::string &word) {
     } else {
       w.p = save;
     }
-    if (s) {
-      s->flags |= SF_PRINTF;
-      s->format_quals |= bits;
-    }
+    if (s) printf_mark(s, bits);
     return true;
   }
   msg(335, word.c_str());

@@ -1,12 +1,15 @@
 #include "parser/printf_check.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/alert.h"
 #include "parser/exprbuild.h"
 #include "parser/icwriter.h"
 #include "parser/parsk.h"
+#include "parser/statements.h"
 #include "parser/symbols.h"
+#include "parser/types.h"
 
 uint32_t printf_features;
 
@@ -34,6 +37,27 @@ int fail(unsigned number, int c) {
 }
 
 void flag_error() { msg(970); }
+
+// The library's printf family. A program may declare these itself, even
+// in a block, so their masks are gathered here by name rather than on the
+// records of their declarations.
+struct library_function {
+  const char *name;
+  bool checked;       // variadic: each call's format is read
+  uint32_t features;  // of every use in this file
+};
+library_function library_family[] = {
+    {"printf", true, 0}, {"sprintf", true, 0}, {"vprintf", false, 0}, {"vsprintf", false, 0}};
+
+constexpr uint32_t ALL_FEATURES = 0x7fffff;  // every conversion, flag and modifier
+constexpr uint32_t CALLED = 0x800000;        // what any call of the family adds
+
+void add_features(symbol *fn, uint32_t mask) {
+  fn->features |= mask;
+  if (!(fn->flags & SF_LIBRARY_PRINTF)) return;
+  for (library_function &f : library_family)
+    if (!strcmp(fn->name, f.name)) f.features |= mask;
+}
 
 }  // namespace
 
@@ -279,5 +303,30 @@ void printf_check_call(symbol *fn, std::vector<expr_node *> &args, size_t fixed)
     }
   }
   if (literal && !stopped && expected != PF_NONE && expected != PF_ERROR) msg(331);
-  fn->features |= printf_features;
+  add_features(fn, printf_features);
+}
+
+void printf_mark(symbol *fn, uint32_t quals) {
+  fn->flags |= SF_PRINTF;
+  fn->format_quals |= quals;
+}
+
+void printf_mark_library(symbol *fn) {
+  if (!fn->name || !type_is_function(fn->type)) return;
+  for (const library_function &f : library_family) {
+    if (strcmp(fn->name, f.name) != 0) continue;
+    fn->flags |= SF_LIBRARY_PRINTF;
+    // A string argument may point to const data.
+    if (f.checked) printf_mark(fn, qual_lookup("const"));
+  }
+}
+
+void printf_note_unchecked_use(symbol *fn) {
+  bool inside_printf_like = current_function && (current_function->flags & SF_PRINTF);
+  add_features(fn, CALLED | (inside_printf_like ? 0 : ALL_FEATURES));
+}
+
+void printf_write_library_features() {
+  for (const library_function &f : library_family)
+    if (f.features) ic_directive(IC_HEAD, "f _%s %lu", f.name, (unsigned long)f.features);
 }

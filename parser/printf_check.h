@@ -23,3 +23,20 @@ extern uint32_t printf_features;
 // Checks the arguments of a call (args from the first one; `fixed` is the
 // number of fixed parameters, the format being the last of them).
 void printf_check_call(symbol *fn, std::vector<expr_node *> &args, size_t fixed);
+
+// Makes a function printf-like: its calls are checked, and their pointer
+// arguments get the qualifiers.
+void printf_mark(symbol *fn, uint32_t quals);
+// A function declared with external linkage: one of the library's printf
+// family (printf, sprintf, vprintf, vsprintf) is analysed whether or not
+// <stdio.h> declared it, as C90 lets a program declare it itself; printf
+// and sprintf are marked as that header marks them.
+void printf_mark_library(symbol *fn);
+// A use of one of the family that no format check sees: a call of vprintf
+// or vsprintf, or a name used other than to call it. Its formats are
+// unknown, so the library's printf is built with every feature; inside a
+// printf-like function of the program's own, that function's checked calls
+// give them instead.
+void printf_note_unchecked_use(symbol *fn);
+// The "[p f" records of the family's functions this file uses.
+void printf_write_library_features();

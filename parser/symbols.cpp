@@ -18,6 +18,7 @@
 #include "parser/lexer.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
+#include "parser/printf_check.h"
 #include "parser/xref.h"
 
 int sym_level;
@@ -537,19 +538,26 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
   }
   set_call_flags(rec);
   if (cls == SC_EXTERN || cls == SC_STATIC) pragma_apply(rec);
+  if (cls == SC_EXTERN) printf_mark_library(rec);
   return rec;
 }
 
-bool sym_define(symbol *rec) {
+namespace {
+
+bool define_at(symbol *rec, const char *file, uint32_t line) {
   if (rec->flags & SF_TEMP) return false;
   bool was = rec->flags & SF_DEFINED;
-  rec->file = lex_file;
-  rec->line = (uint32_t)lex_lineno;
+  rec->file = file;
+  rec->line = line;
   if (xref_stream) xref_define(rec);
   rec->flags |= SF_DEFINED;
   rec->flags &= ~SF_WRITTEN;
   return was;
 }
+
+}  // namespace
+
+bool sym_define(symbol *rec) { return define_at(rec, lex_file, (uint32_t)lex_lineno); }
 
 void sym_move_to_level(symbol *rec, int level) {
   if (rec->in_table) {
@@ -611,7 +619,15 @@ void scope_close() {
 }
 
 void scope_close_file() {
-  for (symbol *s : records_at(0)) end_of_scope_checks(s);
+  for (symbol *s : records_at(0)) {
+    // A tentative definition of an array that no declaration gave a size:
+    // one element, defined where it was declared.
+    if ((s->flags & (SF_TENTATIVE | SF_DEFINED)) == SF_TENTATIVE) {
+      define_at(s, s->file, s->line);
+      ic_symbol(s, IC_HEAD);
+    }
+    end_of_scope_checks(s);
+  }
 }
 
 void sym_release() {
@@ -642,8 +658,14 @@ bool sym_is_main(const symbol *rec) {
 void sym_write_features() {
   std::vector<symbol *> out;
   for (symbol *s : records_at(0))
-    if (s->features) out.push_back(s);
+    if (s->features && !(s->flags & SF_LIBRARY_PRINTF)) out.push_back(s);
   // Oldest first, so the records follow the source.
   std::sort(out.begin(), out.end(), [](symbol *a, symbol *b) { return a->serial < b->serial; });
-  for (symbol *s : out) ic_directive(IC_HEAD, "f _%s %lu", s->name, (unsigned long)s->features);
+  for (symbol *s : out) {
+    // The code generator keeps a feature word only for a name it has met:
+    // a printf-like function defined here is declared before its record.
+    if (s->flags & SF_DEFINED) ic_head_declaration(s);
+    ic_directive(IC_HEAD, "f _%s %lu", s->name, (unsigned long)s->features);
+  }
+  printf_write_library_features();
 }

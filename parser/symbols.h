@@ -41,6 +41,8 @@ enum sym_flag : uint32_t {
   SF_INLINE = 0x4000,
   SF_NUMBERED = 0x8000,  // written "F%d"
   SF_ANON_MEMBER = 0x10000,
+  SF_TENTATIVE = 0x20000,  // file-scope object defined so far only without an initialiser
+  SF_LIBRARY_PRINTF = 0x40000,  // the library's printf, sprintf, vprintf or vsprintf
 };
 
 struct symbol {

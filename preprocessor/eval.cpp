@@ -338,6 +338,9 @@ struct evaluator {
     }
     if (cls == CC_IDENT) {
       std::string w = read_word();
+      // L'x' is a wide character constant: wide characters are the 8-bit
+      // ones, so it has the character's value. L"x" is a string.
+      if (w == "L" && p < end && pp_class(*p) == CC_QUOTE) return token();
       uint32_t v = 0;
       bool is_unsigned = false;
       if (w == "defined") {

@@ -179,7 +179,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
     if (cls == CC_IDENT) {
       pp_read_ident(c);
       bool painted = pp_id.painted;
-      if (!painted) {
+      if (!painted && !pp_id_starts_wide_literal()) {
         pp_macro *found = macro_find(pp_id.text.data(), pp_id.text.size());
         painted = found && found->active;
       }
@@ -494,6 +494,11 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
     if (cls == CC_IDENT) {
       pp_read_ident(c);
       const wtext &id = pp_id.text;
+      if (pp_id_starts_wide_literal()) {
+        put_painted(body, id, pp_id.painted);
+        c = pp_getc();
+        continue;
+      }
       long param = -1;
       for (size_t k = 0; k < r.params->size(); k++)
         if ((*r.params)[k] == id) param = long(k);
@@ -574,13 +579,24 @@ bool pp_id_is(const char *word) {
   return true;
 }
 
+bool pp_id_starts_wide_literal() {
+  if (!pp_id_is("L")) return false;
+  wch n = pp_getc();
+  if (n) pp_ungetc();
+  return pp_class(n) == CC_QUOTE;
+}
+
 const wch *pp_token_end(const wch *p, const wch *end) {
   if (p >= end) return end;
   wch c = *p;
   int cls = pp_class(c);
   if (cls == CC_IDENT) {
     while (p < end && *p == PP_NOEXPAND) p++;
+    const wch *name = p;
     while (p < end && pp_is_ident(*p)) p++;
+    // L'x' and L"x" are one token.
+    if (p - name == 1 && *name == 'L' && p < end && pp_class(*p) == CC_QUOTE)
+      return pp_token_end(p, end);
     return p;
   }
   if (cls == CC_DIGIT || (c == '.' && p + 1 < end && pp_class(p[1]) == CC_DIGIT)) {
@@ -855,7 +871,7 @@ void macro_expand_to(wtext &out_text, bool if_mode) {
         put_painted(out_text, pp_id.text, painted);
         continue;
       }
-      if (!painted) {
+      if (!painted && !pp_id_starts_wide_literal()) {
         if (pp_macro *m = macro_find(pp_id.text.data(), pp_id.text.size())) {
           if (m->active) {
             painted = true;

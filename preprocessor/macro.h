@@ -41,6 +41,10 @@ extern pp_ident_buf pp_id;
 // after it is given back.
 void pp_read_ident(wch c);
 bool pp_id_is(const char *word);
+// The identifier just read is the L of a wide character constant or wide
+// string literal (L'x', L"x"): one token with the literal after it, never
+// a macro's name or a parameter.
+bool pp_id_starts_wide_literal();
 
 pp_macro *macro_find(const wch *name, size_t len);
 // Replaces any entry of that name by a new empty one.

@@ -290,7 +290,7 @@ void pp_copy_line(wch c, bool at_line_start) {
     if (cls == CC_IDENT) {
       pp_read_ident(c);
       if (after_hash && pp_id_names_directive()) msg(161, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
-      if (!pp_id.painted) {
+      if (!pp_id.painted && !pp_id_starts_wide_literal()) {
         pp_macro *m = macro_find(pp_id.text.data(), pp_id.text.size());
         if (m && !m->active) {
           macro_result r = macro_expand(m);

@@ -340,6 +340,15 @@ const corpus_case corpus[] = {
     {"steps.c", 1000000, {{"out", 288}}, "18F4620", {}, "", "-DHOST"},
     {"steps.c", 1000000, {{"out", 288}}, "18F452", {}, "-DLOCALS", "-DHOST -DLOCALS"},
     {"steps.c", 1000000, {{"out", 288}}, "18F4620", {}, "-DLOCALS", "-DHOST -DLOCALS"},
+    // Tentative definitions with the definitions that complete them.
+    {"tentative.c", 100000, {{"r", 22}}, "18F4620"},
+    // The operand of -> an array, in code and in static initialisers.
+    {"arrows.c", 100000, {{"r", 24}}, "18F4620"},
+    // Wide character constants and strings, with a macro named L about.
+    {"widechars.c", 100000, {{"r", 20}}, "18F4620", {}, "", "-DHOST"},
+    // The library's printf family declared by the program, not by stdio.h.
+    {"printfdecl.c", 3000000, {{"r", 12}}, "18F4620"},
+    {"printfdecl.c", 3000000, {{"r", 12}}, "18F452"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer

@@ -2,6 +2,8 @@
 // and the types they give.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "run_parsk.h"
 
 namespace {
@@ -41,8 +43,42 @@ TEST(ParskDeclarations, Redeclarations) {
       {"enum { A }; int A;\n", {983, 1098}, 1, nullptr},
       {"enum { A }; enum { A };\n", {986, 1098}, 1, nullptr},
       {"int x = 1; int x = 2;\n", {237}, 1, nullptr},
+      // Tentative definitions and the definition they announce are one object.
+      {"unsigned n; unsigned n = 30;\n", {}, 0, nullptr},
+      {"int x; int x; int x = 1; int x;\n", {}, 0, nullptr},
+      {"static int s; static int s = 5;\n", {}, 0, nullptr},
+      {"int a[]; int a[2] = {1, 2};\n", {}, 0, nullptr},
+      {"int x = 1; int x; int x = 2;\n", {237}, 1, nullptr},
+      {"void f(void) { static int s; static int s = 1; }\n", {237}, 1, nullptr},
+      {"void f(void) { int a; int a = 1; }\n", {237}, 1, nullptr},
       {"int x @ 0x10; extern int x @ 0x20;\n", {984}, 1, nullptr},
   });
+}
+
+// The records of an object defined tentatively: an array of unknown size is
+// only declared until a later declaration gives its size, or the end of the
+// file gives it one element; one initialiser whichever declaration has it.
+TEST(ParskDeclarations, TentativeDefinitionsMakeOneObject) {
+  struct row {
+    const char *source;
+    std::vector<std::string> records;  // the lines of _a, in order
+  } rows[] = {
+      {"int a; int a = 5;\n", {"[v _a `i 1 e ]", "[v _a `i 1 e ]", "[i _a"}},
+      {"int a = 5; int a;\n", {"[v _a `i 1 e ]", "[v _a `i 1 e ]", "[i _a"}},
+      {"int a[];\n", {"[v _a `i -> 0 `x e ]", "[v _a `i -> 1 `ux e ]"}},
+      {"int a[]; int a[3];\n", {"[v _a `i -> 0 `x e ]", "[v _a `i -> 3 `ux e ]"}},
+      {"int a[]; int a[2] = {1, 2};\n", {"[v _a `i -> 0 `x e ]", "[v _a `i -> 2 `ux e ]", "[i _a"}},
+      {"int a[3]; int a[];\n", {"[v _a `i -> 3 `ux e ]", "[v _a `i -> 3 `ux e ]"}},
+  };
+  for (const row &r : rows) {
+    parsk_run run = run_parsk(r.source);
+    EXPECT_EQ(run.status, 0) << r.source << run.err;
+    std::vector<std::string> got;
+    std::istringstream lines(run.ic);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("[v _a ", 0) == 0 || line == "[i _a") got.push_back(line);
+    EXPECT_EQ(got, r.records) << r.source << "\n" << run.ic;
+  }
 }
 
 // A declaration without a prototype and a prototype are one function's when

@@ -8,7 +8,7 @@
 namespace {
 
 const char *kDeclarations =
-    "struct s { int a; char b; } sv, *sp;\n"
+    "struct s { int a; char b; } sv, *sp, sa[2];\n"
     "int printf(const char *, ...);\n"
     "int g(int, char);\n"
     "int h();\n"
@@ -68,6 +68,7 @@ TEST(ParskExpressions, OperatorsInPrefixForm) {
       {"i = p - q;", "[e = _i -> / - -> _p `x -> _q `x -> 2 `x `i ]"},
       {"sp = sp + 1;", "[e = _sp + _sp * -> 1 `ux -> # `S1 `ux ]"},
       {"i = sv.a + sp->b;", "[e = _i + . _sv 0 -> . *U _sp 1 `i ]"},
+      {"i = sa->a + (sa + 1)->b;", "[e = _i + . *U &U _sa 0 -> . *U + &U _sa * -> 1 `ux -> # `S1 `ux 1 `i ]"},
       {"p = &i;", "[e = _p &U _i ]"},
       {"vp = p;", "[e = _vp -> _p `*v ]"},
       {"p = 0;", "[e = _p -> 0 `*i ]"},
@@ -172,6 +173,8 @@ TEST(ParskExpressions, Messages) {
       {"ci = 2;", {364}, ""},
       {"i = p == &c;", {366}, ""},
       {"i = *i;", {981}, ""},
+      {"i = i->a;", {981}, ""},
+      {"i = sv->a;", {981}, ""},
       {"i = j + u;", {373}, "-W-1 --disl=349"},
       {"i = 2 + u;", {}, "-W-1 --disl=349"},
       {"u = u + j;", {373}, "-W-1 --disl=349"},

@@ -1,5 +1,5 @@
-// Initialisers: the messages of bad initialisers, and how an open array
-// takes its size from them.
+// Initialisers: the messages of bad initialisers, how an open array takes
+// its size from them, and address constants.
 #include <gtest/gtest.h>
 
 #include "run_parsk.h"
@@ -52,6 +52,23 @@ TEST(ParskInitialisers, OpenArraysTakeTheirSizeFromTheElements) {
     parsk_run run = run_parsk(r.source);
     EXPECT_EQ(run.status, 0) << r.source << run.err;
     EXPECT_NE(run.ic.find(r.record), std::string::npos) << r.source << "\n" << run.ic;
+  }
+}
+
+// Address constants that reach a member through an array's name, which
+// decays to the address of its first element as in any other expression.
+TEST(ParskInitialisers, AddressConstantsReachMembersThroughArrays) {
+  struct row {
+    const char *initialiser, *record;
+  } rows[] = {
+      {"int *p = &sa->a;", "[i _p\n&U . *U &U _sa 0\n]"},
+      {"char *p = &(sa + 1)->b;", "[i _p\n&U . *U + &U _sa * -> 1 `ux -> # `S1 `ux 1\n]"},
+      {"char *p = &sm[1]->b;", "[i _p\n&U . *U &U *U + &U _sm * -> 1 `ux -> * 2 # `S1 `ux 1\n]"},
+  };
+  for (const row &r : rows) {
+    parsk_run run = run_parsk(std::string("struct s { int a; char b; } sa[2], sm[2][2];\n") + r.initialiser + "\n");
+    EXPECT_EQ(run.status, 0) << r.initialiser << run.err;
+    EXPECT_NE(run.ic.find(r.record), std::string::npos) << r.initialiser << "\n" << run.ic;
   }
 }
 

@@ -43,6 +43,11 @@ TEST(ParskLexer, ConstantsTakeTheirC90Types) {
       {"'\\377'", "[e -> 255 `ui ]", "-U"},
       {"'\\x41'", "[e -> 65 `i ]", ""},
       {"'\\n'", "[e -> 10 `i ]", ""},
+      // Wide characters are of wchar_t, unsigned char.
+      {"L'b'", "[e -> 98 `uc ]", ""},
+      {"L'\\377'", "[e -> 255 `uc ]", ""},
+      {"sizeof L'b'", "[e -> 1 `ui ]", ""},
+      {"sizeof L\"ab\"", "[e -> 3 `ui ]", ""},
       {"1.5", "[e .1.5 ]", ""},
       {".5f", "[e -> .0.5 `f ]", ""},
       {"1e3", "[e .1e3 ]", ""},
@@ -95,6 +100,17 @@ TEST(ParskLexer, AdjacentStringsAreOneLiteral) {
   parsk_run split = run_parsk("char *s = \"ab\"\n# 2 \"t.c\"\n  \"cd\"\n \"ef\";\n", "-W-1");
   EXPECT_EQ(split.numbers, std::vector<int>{336});
   EXPECT_NE(split.ic.find("[a 1 97 98 99 100 101 102 0 ]"), std::string::npos);
+  // Wide literals hold the same bytes; joined with narrow ones, the whole is wide.
+  parsk_run wide = run_parsk("unsigned char *w = L\"ab\" \"c\" L\"d\";\nunsigned char *n = \"e\" L\"f\";\n");
+  EXPECT_TRUE(wide.numbers.empty()) << wide.err;
+  EXPECT_NE(wide.ic.find("[a 1 97 98 99 100 0 ]"), std::string::npos) << wide.ic;
+  EXPECT_NE(wide.ic.find("[a 2 101 102 0 ]"), std::string::npos) << wide.ic;
+}
+
+TEST(ParskLexer, LIsANameUnlessAQuoteFollowsIt) {
+  parsk_run r = run_parsk("int L;\nint f(void) { return L + L'a' - L; }\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.ic.find("[e ) - + _L -> 97 `i _L ]"), std::string::npos) << r.ic;
 }
 
 TEST(ParskLexer, StringEscapesAndContinuations) {

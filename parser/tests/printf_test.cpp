@@ -1,5 +1,6 @@
 // Printf-style format checks of calls to functions named by
-// "#pragma printf_check", and the feature masks of -Fp.
+// "#pragma printf_check" and of the library's printf family, and the
+// feature masks of -Fp.
 #include <gtest/gtest.h>
 
 #include "run_parsk.h"
@@ -63,6 +64,47 @@ TEST(ParskPrintf, MasksGatherOverCallsAndQualifyPointerArguments) {
   EXPECT_EQ(run_parsk("#pragma printf_check p\nint p(const char *, ...);\nvoid f(void) { p(\"x\"); }\n")
                 .ic.find("[p f"),
             std::string::npos);
+}
+
+// The library's printf family is analysed however the program declares it,
+// with or without <stdio.h>, at file scope or in a block.
+TEST(ParskPrintf, TheLibraryFamilyWithoutItsHeader) {
+  struct row {
+    const char *source;
+    std::vector<std::string> records;  // the "[p f" lines, in order
+  } rows[] = {
+      // Checked as the header marks them.
+      {"int sprintf(char *, const char *, ...);\nchar b[4];\nvoid f(void) { sprintf(b, \"%s\", b); }\n",
+       {"[p f _sprintf 8650752 ]"}},
+      {"char b[4];\nvoid f(void) { extern int sprintf(char *, const char *, ...); sprintf(b, \"x\"); }\n"
+       "void g(void) { extern int sprintf(char *, const char *, ...); sprintf(b, \"%u\", 1u); }\n",
+       {"[p f _sprintf 8389632 ]"}},
+      // Formats that cannot be read ask for every feature.
+      {"int vsprintf(char *, const char *, void *);\nvoid f(char *b, void *ap) { vsprintf(b, \"%d\", ap); }\n",
+       {"[p f _vsprintf 16777215 ]"}},
+      {"int printf(const char *, ...);\nint (*p)(const char *, ...) = printf;\n", {"[p f _printf 16777215 ]"}},
+      // A printf-like function of the program's own gives them instead.
+      {"#pragma printf_check(g) const\nint vprintf(const char *, void *);\n"
+       "int g(const char *f, ...) { return vprintf(f, 0); }\nvoid h(void) { g(\"%u\", 1u); }\n",
+       {"[p f _g 8389632 ]", "[p f _vprintf 8388608 ]"}},
+      // Other things of those names are not the library's.
+      {"void f(void) { int printf = 1; printf++; }\n", {}},
+  };
+  for (const row &r : rows) {
+    parsk_run run = run_parsk(r.source, "-Fp");
+    EXPECT_EQ(run.status, 0) << r.source << run.err;
+    std::vector<std::string> got;
+    for (size_t at = run.ic.find("[p f "); at != std::string::npos; at = run.ic.find("[p f ", at + 1))
+      got.push_back(run.ic.substr(at, run.ic.find('\n', at) - at));
+    EXPECT_EQ(got, r.records) << r.source << "\n" << run.ic;
+  }
+  // A string argument may point to const data, as with the header.
+  parsk_run quals = run_parsk(rows[0].source, "-Fp");
+  EXPECT_NE(quals.ic.find("(. -> &U _b `*Cc ]"), std::string::npos) << quals.ic;
+  // The code generator must know a function defined here before its record.
+  parsk_run own = run_parsk(rows[4].source, "-Fp");
+  size_t declared = own.ic.find("[v _g `(i 0 ");
+  EXPECT_LT(declared, own.ic.find("[p f _g ")) << own.ic;
 }
 
 }  // namespace

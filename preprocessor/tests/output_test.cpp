@@ -76,6 +76,13 @@ const output_case output_cases[] = {
      {{"x.c", "#define neg(x) -x\n#define E\n-neg(-1) a E b x/E/y +E+\n"}},
      "",
      "\n# 1 \"x.c\"\n\n\n- - -1 a b x/ /y + +\n"},
+    {"a wide character constant or string literal is one token, whatever L means",
+     {{"x.c",
+       "#define L 1\n#define W(x) L ## x\n#define S(x) #x\n#define ID(x) x\n#define P(L) L'a' L\n"
+       "#define V L\n#if L'a' == 'a' && L == 1 && L'\\377' == 255\nyes\n#endif\n"
+       "L'a' L\"b\" L L 'c' W('d') S(L'e') ID(L\"f\") P(2) V'g' L\"h\" \"i\"\n"}},
+     "",
+     "\n# 1 \"x.c\"\n\n# 8\nyes\n\nL'a' L\"b\" 1 1 'c' L'd' \"L'e'\" L\"f\" L'a' 2 1 'g' L\"h\" \"i\"\n"},
     {"-C keeps comments",
      {{"x.c", "a /* c */ b\n/* only */\n#define X 1 /* gone */\nX // end\n"}},
      "-C",
