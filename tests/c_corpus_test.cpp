@@ -213,6 +213,7 @@ const corpus_case corpus[] = {
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F452"},
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F4620"},
     // Locals of more than a bank, none of their longs across a bank boundary.
+    {"bankparams.c", 3000000, {{"r", 8}}, "18F4620"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F452"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F4620"},
     // A parameter that arrives in W, kept among the locals past the access bank.

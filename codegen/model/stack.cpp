@@ -98,29 +98,54 @@ struct pin_walk {
 
 void place_locals(symbol *f, bool write);
 
-// Where in f's block each variable of two to four bytes lies (its locals
-// laid out as they will be written): one access reaches all of its bytes.
-std::vector<std::pair<uint32_t, uint32_t>> small_variables(symbol *f) {
-  std::vector<std::pair<uint32_t, uint32_t>> found;
+// Where in f's block each variable in memory lies, with its type (its
+// locals laid out as they will be written): one access reaches all the
+// bytes of each of its pieces.
+std::vector<std::pair<uint32_t, ctype *>> placed_variables(symbol *f) {
+  std::vector<std::pair<uint32_t, ctype *>> found;
   if (!f->ctx) return found;
   place_locals(f, false);
-  auto add = [&found](uint32_t offset, uint32_t size) {
-    if (size > 1 && size <= 4) found.push_back({offset, size});
-  };
   vec *params = vec_size(f->params) ? f->params : f->fake_params;
   for (uint32_t k = 0; k < vec_size(params); k++) {
     symbol *p = item<symbol>(params, k);
-    if ((p->flags & SYM_PARAM_IN_MEMORY) && !p->reg) add(p->offset, type_size(p->type));
+    if ((p->flags & SYM_PARAM_IN_MEMORY) && !p->reg) found.push_back({p->offset, p->type});
   }
   auto among_autos = [&](vec *list) {
     for (uint32_t k = 0; k < vec_size(list); k++) {
       symbol *v = item<symbol>(list, k);
-      if (v->flags2 & SYM2_IN_MEMORY) add(f->params_size + v->offset, type_size(v->type));
+      if (v->flags2 & SYM2_IN_MEMORY) found.push_back({f->params_size + v->offset, v->type});
     }
   };
   among_autos(f->autos);
   among_autos(f->reg_params);
   return found;
+}
+
+constexpr uint32_t NO_ADDRESS = ~0u;
+
+// True when a bank boundary `at` bytes into an object of this type falls
+// inside one of the pieces that code reaches under one bank selection: a
+// scalar, an element of an array or a member of a structure.
+bool splits_piece(ctype *type, uint32_t at) {
+  ctype *t = type_unqual(type);
+  uint32_t size = type_size(t);
+  if (!t || at == 0 || at >= size) return false;
+  if (t->kind == TY_ARRAY && t->sub && type_size(t->sub)) return splits_piece(t->sub, at % type_size(t->sub));
+  if (t->kind == TY_STRUCT) {
+    for (uint32_t k = 0; k < vec_size(t->members); k++) {
+      const symbol *m = item<symbol>(t->members, k);
+      if (at > m->offset && splits_piece(m->type, at - m->offset)) return true;
+    }
+    return false;
+  }
+  return size <= 4;
+}
+
+bool splits_at(ctype *type, uint32_t address) {
+  uint32_t size = type_size(type);
+  for (uint32_t b = (address / BANK_BYTES + 1) * BANK_BYTES; b < address + size; b += BANK_BYTES)
+    if (splits_piece(type, b - address)) return true;
+  return false;
 }
 
 bool crosses_bank(uint32_t from, uint32_t bytes) { return from / BANK_BYTES != (from + bytes - 1) / BANK_BYTES; }
@@ -136,11 +161,11 @@ uint32_t temps_shift(uint32_t first, uint32_t lo, uint32_t size) {
 // its small variables crosses a bank boundary and its temporaries lie in
 // one bank; where no start within a bank does, the temporaries alone decide.
 uint32_t bank_safe_shift(symbol *f, uint32_t first, uint32_t lo, uint32_t size) {
-  std::vector<std::pair<uint32_t, uint32_t>> small = small_variables(f);
+  std::vector<std::pair<uint32_t, ctype *>> placed = placed_variables(f);
   for (uint32_t shift = 0; shift < BANK_BYTES; shift++) {
     uint32_t at = first + shift;
     bool fits = temps_shift(at, lo, size) == 0;
-    for (size_t k = 0; fits && k < small.size(); k++) fits = !crosses_bank(at + small[k].first, small[k].second);
+    for (size_t k = 0; fits && k < placed.size(); k++) fits = !splits_at(placed[k].second, at + placed[k].first);
     if (fits) return shift;
   }
   return temps_shift(first, lo, size);
@@ -223,33 +248,6 @@ void write_debug_locals(symbol *f) {
   for (uint32_t k = 0; k < vec_size(autos); k++) debug->record(item<symbol>(autos, k));
   vec_free(autos);
   for (uint32_t k = 0; k < vec_size(f->params); k++) debug->record(item<symbol>(f->params, k));
-}
-
-constexpr uint32_t NO_ADDRESS = ~0u;
-
-// True when a bank boundary `at` bytes into an object of this type falls
-// inside one of the pieces that code reaches under one bank selection: a
-// scalar, an element of an array or a member of a structure.
-bool splits_piece(ctype *type, uint32_t at) {
-  ctype *t = type_unqual(type);
-  uint32_t size = type_size(t);
-  if (!t || at == 0 || at >= size) return false;
-  if (t->kind == TY_ARRAY && t->sub && type_size(t->sub)) return splits_piece(t->sub, at % type_size(t->sub));
-  if (t->kind == TY_STRUCT) {
-    for (uint32_t k = 0; k < vec_size(t->members); k++) {
-      const symbol *m = item<symbol>(t->members, k);
-      if (at > m->offset && splits_piece(m->type, at - m->offset)) return true;
-    }
-    return false;
-  }
-  return size <= 4;
-}
-
-bool splits_at(ctype *type, uint32_t address) {
-  uint32_t size = type_size(type);
-  for (uint32_t b = (address / BANK_BYTES + 1) * BANK_BYTES; b < address + size; b += BANK_BYTES)
-    if (splits_piece(type, b - address)) return true;
-  return false;
 }
 
 // The first offset from `offset` (kept aligned) at which a variable of a
