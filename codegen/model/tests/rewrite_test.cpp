@@ -112,14 +112,16 @@ TEST_F(RewriteTest, LogicalAndConditionalValues) {
 TEST_F(RewriteTest, VolatileTargetsTakeTheValueWhole) {
   std::string out = named_labels(rewrite_text("= _vol || _y _l"));
   std::string temp = static_cast<symbol *>(vec_get(function->temps, 0))->name;
-  EXPECT_EQ(out, "= " + temp + " 1`b\n$ _y L3.1\n$ _l L3.1\n= " + temp + " 0`b\n:U L3.1\n= _vol " + temp + "\n");
+  // The truth value's temporary is a byte, tested where the value is used.
+  EXPECT_EQ(out,
+            "= " + temp + " 1`uc\n$ _y L3.1\n$ _l L3.1\n= " + temp + " 0`uc\n:U L3.1\n= _vol != " + temp + " 0`uc\n");
 }
 
 TEST_F(RewriteTest, ValuesInsideExpressionsUseTemporaries) {
   std::string out = named_labels(rewrite_text("= _y + -> && _x _l `i -> 1 `i"));
   std::string temp = static_cast<symbol *>(vec_get(function->temps, 0))->name;
-  EXPECT_EQ(out, "= " + temp + " 0`b\n$ ! _x L3.1\n$ ! _l L3.1\n= " + temp + " 1`b\n:U L3.1\n= _y + -> " + temp +
-                     " `i 1`i\n");
+  EXPECT_EQ(out, "= " + temp + " 0`uc\n$ ! _x L3.1\n$ ! _l L3.1\n= " + temp + " 1`uc\n:U L3.1\n= _y + -> != " +
+                     temp + " 0`uc `i 1`i\n");
   EXPECT_EQ(vec_size(function->temps), 1u);
 }
 
