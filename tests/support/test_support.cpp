@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,34 @@ void write_files(const std::string &folder, const std::vector<scratch_file> &fil
   }
 }
 
+namespace {
+
+// Scratch folders go when the test program ends, so that runs of the suite
+// do not fill the temporary folder; TOVRA_KEEP_SCRATCH keeps them for a look
+// after a failure. Only the process that made them removes them: a child
+// that ends through exit does not.
+struct scratch_folders {
+  pid_t owner = getpid();
+  std::vector<std::string> made;
+  ~scratch_folders() {
+    if (getpid() != owner || std::getenv("TOVRA_KEEP_SCRATCH")) return;
+    std::error_code ignored;
+    for (const std::string &dir : made) std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+scratch_folders &scratch() {
+  static scratch_folders folders;
+  return folders;
+}
+
+}  // namespace
+
 std::string make_scratch_dir(const std::string &prefix) {
   std::string tmpl = testing::TempDir() + prefix + "XXXXXX";
   char *dir = mkdtemp(tmpl.data());
   EXPECT_NE(dir, nullptr);
+  if (dir) scratch().made.push_back(tmpl);
   return tmpl;
 }
 

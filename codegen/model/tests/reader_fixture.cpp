@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "codegen/model/callgraph.h"
 #include "codegen/model/progstate.h"
@@ -19,6 +20,16 @@
 
 const char IC_VERSION[] = "Version 3.2 Quenlor Software Intermediate Code\n";
 
+namespace {
+
+// TOVRA_KEEP_SCRATCH keeps the folders for a look after a failure.
+void remove_scratch(const std::string &folder) {
+  std::error_code ignored;
+  if (!std::getenv("TOVRA_KEEP_SCRATCH")) std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
 void ReaderTest::SetUp() {
   standin_reset();
   reader_reset();
@@ -33,11 +44,16 @@ void ReaderTest::SetUp() {
   buffer.push_back(0);
   ASSERT_NE(mkdtemp(buffer.data()), nullptr);
   dir = buffer.data();
+  // Tests call SetUp again to start afresh, and may still read files of the
+  // folders before: all go when the test ends.
+  folders.push_back(dir);
 }
 
 void ReaderTest::TearDown() {
   sym_set_current_function(nullptr);
   sdb_reset();
+  for (const std::string &folder : folders) remove_scratch(folder);
+  folders.clear();
 }
 
 std::string ReaderTest::write(const std::string &name, const std::string &text) {

@@ -41,4 +41,5 @@ class ReaderTest : public testing::Test {
   // scope is closed once the input is read).
   symbol *global(const char *name);
   std::string dir;
+  std::vector<std::string> folders;  // every scratch folder of the test, removed at its end
 };
