@@ -52,8 +52,6 @@ iset *new_record() {
 void *as_key(uint32_t n) { return reinterpret_cast<void *>(uintptr_t(n)); }
 uint32_t as_number(const void *key) { return uint32_t(reinterpret_cast<uintptr_t>(key)); }
 
-bool has_overflow(const iset *s) { return s->overflow && s->overflow->count != 0; }
-
 void drop_ordered(iset *s) {
   if (!s->ordered) return;
   vec_free(s->ordered);
@@ -63,17 +61,14 @@ void drop_ordered(iset *s) {
 // The overflow members ascending.
 std::vector<uint32_t> sorted_overflow(const iset *s) {
   std::vector<uint32_t> out;
-  if (!has_overflow(s)) return out;
+  if (!iset_has_large(s)) return out;
   for (uint32_t b = 0; b < s->overflow->buckets; b++)
     for (const hash_entry *e = s->overflow->heads[b]; e; e = e->next) out.push_back(as_number(e->key));
   std::sort(out.begin(), out.end());
   return out;
 }
 
-void overflow_add(iset *s, uint32_t n) {
-  if (!s->overflow) s->overflow = hash_new(OVERFLOW_BUCKETS, nullptr, nullptr);
-  hash_insert(s->overflow, as_key(n), as_key(n));
-}
+bool word_member(const iset *s, uint32_t n) { return (s->bits[n >> 6] >> (n & 63)) & 1; }
 
 }  // namespace
 
@@ -81,11 +76,10 @@ iset *iset_alloc() {
   iset *s;
   if (cached_count) {
     s = cached[--cached_count];
-    s->bits = 0;
   } else {
     s = new_record();
-    s->bits = 0;
   }
+  s->bits[0] = s->bits[1] = 0;
   if (++live_sets > peak_sets) peak_sets = live_sets;
   return s;
 }
@@ -101,7 +95,7 @@ void iset_free(iset *s) {
     spare().push_back(s);
     return;
   }
-  if (has_overflow(s)) hash_clear(s->overflow);
+  if (iset_has_large(s)) hash_clear(s->overflow);
   cached[cached_count++] = s;
 }
 
@@ -111,40 +105,34 @@ iset *iset_dup(const iset *s) {
   return d;
 }
 
-void iset_assign(iset *a, const iset *b) {
-  if (a == b) return;
-  a->bits = b->bits;
+void iset_assign_large(iset *a, const iset *b) {
   drop_ordered(a);
-  if (has_overflow(b))
+  if (iset_has_large(b))
     a->overflow = hash_assign(a->overflow, b->overflow);
   else
     hash_clear(a->overflow);
 }
 
-void iset_add(iset *s, uint32_t n) {
-  if (n < 32)
-    s->bits |= 1u << n;
-  else
-    overflow_add(s, n);
+void iset_add_large(iset *s, uint32_t n) {
+  if (!s->overflow) s->overflow = hash_new(OVERFLOW_BUCKETS, nullptr, nullptr);
+  hash_insert(s->overflow, as_key(n), as_key(n));
 }
 
 bool iset_remove(iset *s, uint32_t n) {
-  if (n < 32) {
-    bool was = s->bits & (1u << n);
-    s->bits &= ~(1u << n);
+  if (n < ISET_WORD_MEMBERS) {
+    bool was = word_member(s, n);
+    s->bits[n >> 6] &= ~(uint64_t(1) << (n & 63));
     return was;
   }
   return s->overflow && hash_remove(s->overflow, as_key(n)) != nullptr;
 }
 
-bool iset_member(const iset *s, uint32_t n) {
-  if (!s) return false;
-  if (n < 32) return s->bits & (1u << n);
+bool iset_member_large(const iset *s, uint32_t n) {
   return s->overflow && hash_lookup(s->overflow, as_key(n)) != nullptr;
 }
 
 void iset_clear(iset *s) {
-  s->bits = 0;
+  s->bits[0] = s->bits[1] = 0;
   if (s->overflow) {
     hash_free(s->overflow);
     s->overflow = nullptr;
@@ -152,17 +140,12 @@ void iset_clear(iset *s) {
   drop_ordered(s);
 }
 
-void iset_union(iset *a, const iset *b) {
-  if (!b || a == b) return;
-  a->bits |= b->bits;
-  if (!has_overflow(b)) return;
-  for (uint32_t n : sorted_overflow(b)) overflow_add(a, n);
+void iset_union_large(iset *a, const iset *b) {
+  for (uint32_t n : sorted_overflow(b)) iset_add_large(a, n);
 }
 
-void iset_intersect(iset *a, const iset *b) {
-  if (a == b) return;
-  a->bits &= b ? b->bits : 0;
-  if (!b || !b->overflow || hash_count(b->overflow) == 0) {
+void iset_intersect_large(iset *a, const iset *b) {
+  if (!b || !iset_has_large(b)) {
     hash_free(a->overflow);
     a->overflow = nullptr;
     return;
@@ -171,14 +154,7 @@ void iset_intersect(iset *a, const iset *b) {
     if (!hash_lookup(b->overflow, as_key(n))) hash_remove(a->overflow, as_key(n));
 }
 
-void iset_subtract(iset *a, const iset *b) {
-  if (!b) return;
-  if (a == b) {
-    iset_clear(a);
-    return;
-  }
-  a->bits &= ~b->bits;
-  if (!a->overflow) return;
+void iset_subtract_large(iset *a, const iset *b) {
   for (uint32_t n : sorted_overflow(b)) hash_remove(a->overflow, as_key(n));
 }
 
@@ -188,28 +164,25 @@ void iset_xor(iset *a, const iset *b) {
     iset_clear(a);
     return;
   }
-  a->bits ^= b->bits;
+  a->bits[0] ^= b->bits[0];
+  a->bits[1] ^= b->bits[1];
   for (uint32_t n : sorted_overflow(b))
-    if (!(a->overflow && hash_remove(a->overflow, as_key(n)))) overflow_add(a, n);
+    if (!(a->overflow && hash_remove(a->overflow, as_key(n)))) iset_add_large(a, n);
 }
 
 bool iset_equal(const iset *a, const iset *b) {
-  if (a->bits != b->bits) return false;
+  if (a->bits[0] != b->bits[0] || a->bits[1] != b->bits[1]) return false;
+  if (!iset_has_large(a) && !iset_has_large(b)) return true;
   return sorted_overflow(a) == sorted_overflow(b);
 }
 
-bool iset_includes(const iset *a, const iset *b) {
-  if (!b) return true;
-  if ((a->bits & b->bits) != b->bits) return false;
+bool iset_includes_large(const iset *a, const iset *b) {
   for (uint32_t n : sorted_overflow(b))
     if (!iset_member(a, n)) return false;
   return true;
 }
 
-bool iset_intersects(const iset *a, const iset *b) {
-  if (!a || !b) return false;
-  if (a->bits & b->bits) return true;
-  if (!has_overflow(a) || !has_overflow(b)) return false;
+bool iset_intersects_large(const iset *a, const iset *b) {
   const iset *small = a->overflow->count <= b->overflow->count ? a : b;
   const iset *large = small == a ? b : a;
   for (uint32_t n : sorted_overflow(small))
@@ -217,13 +190,11 @@ bool iset_intersects(const iset *a, const iset *b) {
   return false;
 }
 
-bool iset_is_empty(const iset *s) { return !s || (s->bits == 0 && !has_overflow(s)); }
-
 vec *iset_to_vector(const iset *s) {
   vec *v = vec_new_default();
   if (!s) return v;
-  for (uint32_t n = 0; n < 32; n++)
-    if (s->bits & (1u << n)) vec_push(v, as_key(n));
+  for (uint32_t n = 0; n < ISET_WORD_MEMBERS; n++)
+    if (word_member(s, n)) vec_push(v, as_key(n));
   for (uint32_t n : sorted_overflow(s)) vec_push(v, as_key(n));
   return v;
 }
@@ -235,15 +206,21 @@ uint32_t iset_first(iset *s) {
 }
 
 uint32_t iset_next(iset *s) {
-  while (s->iter < 32) {
-    uint32_t n = s->iter++;
-    if (s->bits & (1u << n)) return n;
+  while (s->iter < ISET_WORD_MEMBERS) {
+    uint32_t word = s->iter >> 6;
+    uint64_t rest = s->bits[word] >> (s->iter & 63);
+    if (rest) {
+      uint32_t n = s->iter + uint32_t(__builtin_ctzll(rest));
+      s->iter = n + 1;
+      return n;
+    }
+    s->iter = (word + 1) * 64;
   }
   if (!s->ordered) {
     s->ordered = vec_new_default();
     for (uint32_t n : sorted_overflow(s)) vec_push(s->ordered, as_key(n));
   }
-  uint32_t index = s->iter - 32;
+  uint32_t index = s->iter - ISET_WORD_MEMBERS;
   if (index >= vec_size(s->ordered)) return 0;
   s->iter++;
   return as_number(vec_get(s->ordered, index));
