@@ -590,7 +590,7 @@ void statement(asm_state *st, const std::string &word, const std::string &operan
 
 void process_line(asm_state *st, const std::string &raw) {
   st->line++;
-  st->lines.push_back({st->line, raw});
+  st->lines.push_back({st->line, st->keep_line_text ? raw : std::string()});
   st->lines.back().origin_file = st->origin_file;
   st->lines.back().origin_line = st->origin_line;
   st->statement = (int)st->lines.size() - 1;
@@ -668,6 +668,8 @@ std::vector<std::string> asm_split_operands(const std::string &text) {
 }
 
 bool asm_read_source(asm_state *st, const std::string &text) {
+  // One record a line, made room for at once rather than by doubling.
+  st->lines.reserve(st->lines.size() + size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -697,6 +699,9 @@ bool asm_finish(asm_state *st) {
       insn_encode(st, item.get());
     else if (item->data_size)
       data_encode(st, item.get());
+    // Encoded, the item is its bytes and relocations: the operands'
+    // expressions go.
+    std::vector<asm_operand>().swap(item->operands);
   }
   for (auto &p : st->psects) check_overlaps(st, p.get());
   // Evaluating may enter names (external ones), so walk by index.
