@@ -359,6 +359,10 @@ void cg_record_caller(symbol *s, symbol *caller) {
   if (!s || !caller) return;
   if (!s->direct_callers) s->direct_callers = vec_new_default();
   if (!s->callers) s->callers = vec_new_default();
+  // Uses are counted a function at a time: the caller is most often the
+  // last one the list took.
+  uint32_t known = vec_size(s->direct_callers);
+  if (known && vec_get(s->direct_callers, known - 1) == caller) return;
   if (vec_find(s->direct_callers, caller) >= 0) return;
   vec_push(s->direct_callers, caller);
   vec_push_unique(s->callers, caller);
