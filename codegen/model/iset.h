@@ -1,9 +1,10 @@
 // Sets of non-negative integers. Register sets are the main users, so the
-// members 0 to 127 (machine registers, classes and the first temporaries)
-// live in two words and only larger members cost a table; set records are
+// members 0 to 63 (machine registers, classes and the first temporaries)
+// live in one word and only larger members cost a table; set records are
 // recycled because the optimiser makes and drops sets at a high rate. The
 // operations on sets without large members are done in line: selection
-// runs them by the million.
+// runs them by the million, and every node of every statement keeps a few
+// sets, so the record stays three words.
 #pragma once
 #include <cstdint>
 
@@ -11,13 +12,18 @@
 
 struct vec;
 
-enum : uint32_t { ISET_WORD_MEMBERS = 128 };
+enum : uint32_t { ISET_WORD_MEMBERS = 64 };
+
+// The members of 64 and above, made on first need and kept with the record.
+struct iset_large {
+  hash_table *table;  // the members (keys)
+  vec *ordered;       // the members ascending, built for iteration
+};
 
 struct iset {
-  hash_table *overflow;  // members of 128 and above (keys), created on first need
-  vec *ordered;          // overflow members ascending, built for iteration; free-list link
-  uint64_t bits[2];      // bit n of word n / 64: member n, for n < 128
-  uint32_t iter;         // next member iset_next looks at; 128 and on once the words are done
+  iset_large *large;
+  uint64_t bits;  // bit n: member n, for n < 64
+  uint32_t iter;  // next member iset_next looks at; 64 and on once the word is done
 };
 
 iset *iset_alloc();
@@ -48,40 +54,37 @@ void iset_subtract_large(iset *a, const iset *b);
 bool iset_includes_large(const iset *a, const iset *b);
 bool iset_intersects_large(const iset *a, const iset *b);
 
-inline bool iset_has_large(const iset *s) { return s->overflow && s->overflow->count != 0; }
+inline bool iset_has_large(const iset *s) { return s->large && s->large->table->count != 0; }
 
 inline void iset_assign(iset *a, const iset *b) {
   if (a == b) return;
-  a->bits[0] = b->bits[0];
-  a->bits[1] = b->bits[1];
-  if (a->ordered || a->overflow || iset_has_large(b)) iset_assign_large(a, b);
+  a->bits = b->bits;
+  if (a->large || iset_has_large(b)) iset_assign_large(a, b);
 }
 
 inline void iset_add(iset *s, uint32_t n) {
   if (n < ISET_WORD_MEMBERS)
-    s->bits[n >> 6] |= uint64_t(1) << (n & 63);
+    s->bits |= uint64_t(1) << n;
   else
     iset_add_large(s, n);
 }
 
 inline bool iset_member(const iset *s, uint32_t n) {
   if (!s) return false;
-  if (n < ISET_WORD_MEMBERS) return (s->bits[n >> 6] >> (n & 63)) & 1;
+  if (n < ISET_WORD_MEMBERS) return (s->bits >> n) & 1;
   return iset_member_large(s, n);
 }
 
 inline void iset_union(iset *a, const iset *b) {
   if (!b || a == b) return;
-  a->bits[0] |= b->bits[0];
-  a->bits[1] |= b->bits[1];
+  a->bits |= b->bits;
   if (iset_has_large(b)) iset_union_large(a, b);
 }
 
 inline void iset_intersect(iset *a, const iset *b) {
   if (a == b) return;
-  a->bits[0] &= b ? b->bits[0] : 0;
-  a->bits[1] &= b ? b->bits[1] : 0;
-  if (a->overflow) iset_intersect_large(a, b);
+  a->bits &= b ? b->bits : 0;
+  if (a->large) iset_intersect_large(a, b);
 }
 
 inline void iset_subtract(iset *a, const iset *b) {
@@ -90,21 +93,20 @@ inline void iset_subtract(iset *a, const iset *b) {
     iset_clear(a);
     return;
   }
-  a->bits[0] &= ~b->bits[0];
-  a->bits[1] &= ~b->bits[1];
-  if (a->overflow && iset_has_large(b)) iset_subtract_large(a, b);
+  a->bits &= ~b->bits;
+  if (a->large && iset_has_large(b)) iset_subtract_large(a, b);
 }
 
 inline bool iset_includes(const iset *a, const iset *b) {
   if (!b) return true;
-  if ((a->bits[0] & b->bits[0]) != b->bits[0] || (a->bits[1] & b->bits[1]) != b->bits[1]) return false;
+  if ((a->bits & b->bits) != b->bits) return false;
   return !iset_has_large(b) || iset_includes_large(a, b);
 }
 
 inline bool iset_intersects(const iset *a, const iset *b) {
   if (!a || !b) return false;
-  if ((a->bits[0] & b->bits[0]) || (a->bits[1] & b->bits[1])) return true;
+  if (a->bits & b->bits) return true;
   return iset_has_large(a) && iset_has_large(b) && iset_intersects_large(a, b);
 }
 
-inline bool iset_is_empty(const iset *s) { return !s || (!s->bits[0] && !s->bits[1] && !iset_has_large(s)); }
+inline bool iset_is_empty(const iset *s) { return !s || (!s->bits && !iset_has_large(s)); }

@@ -1,4 +1,4 @@
-// Integer sets: members below and above 128, set algebra, ascending
+// Integer sets: members below and above 64, set algebra, ascending
 // iteration, and the recycling of set records.
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(Iset, IntersectWithoutLargeMembersDropsTheTable) {
   iset *b = make({2, 3});
   iset_intersect(a, b);
   EXPECT_EQ(set_members(a), (std::vector<uint32_t>{2}));
-  EXPECT_EQ(a->overflow, nullptr);
+  EXPECT_EQ(a->large, nullptr);
   iset_free(a);
   iset_free(b);
 }
