@@ -1,6 +1,7 @@
 #include "codegen/model/iset.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -141,10 +142,7 @@ bool iset_member_large(const iset *s, uint32_t n) {
   return s->large && hash_lookup(s->large->table, as_key(n)) != nullptr;
 }
 
-void iset_clear(iset *s) {
-  s->bits = 0;
-  free_large(s);
-}
+void iset_clear_large(iset *s) { free_large(s); }
 
 void iset_union_large(iset *a, const iset *b) {
   for (uint32_t n : sorted_large(b)) iset_add_large(a, n);
@@ -213,7 +211,7 @@ uint32_t iset_next(iset *s) {
   if (s->iter < ISET_WORD_MEMBERS) {
     uint64_t rest = s->bits >> s->iter;
     if (rest) {
-      uint32_t n = s->iter + uint32_t(__builtin_ctzll(rest));
+      uint32_t n = s->iter + uint32_t(std::countr_zero(rest));
       s->iter = n + 1;
       return n;
     }

@@ -30,7 +30,6 @@ iset *iset_alloc();
 void iset_free(iset *s);
 iset *iset_dup(const iset *s);
 bool iset_remove(iset *s, uint32_t n);
-void iset_clear(iset *s);
 void iset_xor(iset *a, const iset *b);
 bool iset_equal(const iset *a, const iset *b);
 // New vector of the members ascending (items are the numbers cast to pointers).
@@ -45,6 +44,7 @@ uint32_t iset_peak_count();
 uint32_t iset_cached_count();
 
 // The same operations where large members are involved.
+void iset_clear_large(iset *s);
 void iset_assign_large(iset *a, const iset *b);
 void iset_add_large(iset *s, uint32_t n);
 bool iset_member_large(const iset *s, uint32_t n);
@@ -55,6 +55,11 @@ bool iset_includes_large(const iset *a, const iset *b);
 bool iset_intersects_large(const iset *a, const iset *b);
 
 inline bool iset_has_large(const iset *s) { return s->large && s->large->table->count != 0; }
+
+inline void iset_clear(iset *s) {
+  s->bits = 0;
+  if (s->large) iset_clear_large(s);
+}
 
 inline void iset_assign(iset *a, const iset *b) {
   if (a == b) return;

@@ -70,25 +70,33 @@ struct select_state {
   regset *kept = nullptr;
   uint64_t tries = 0;  // candidates tried for the statement
 };
-select_state &st() {
-  static select_state &state = *new select_state();
-  return state;
+// Made on first use, as every module's state is; selection and expansion
+// ask for it millions of times, so the test for it stays in line.
+select_state *state;
+select_state &made_state() {
+  state = new select_state();
+  return *state;
 }
+inline select_state &st() { return state ? *state : made_state(); }
 
 regset *conflict() { return rset_busy(); }
 
-regset *pool_new(const regset *from = nullptr) {
+regset *pool_grow() {
+  regset *set = iset_alloc();
+  st().pool.push_back(set);
+  return set;
+}
+
+// The search asks for millions of these: the common case stays small
+// enough to go in line.
+inline regset *pool_new(const regset *from = nullptr) {
   select_state &s = st();
-  regset *set;
-  if (s.pool_used < s.pool.size()) {
-    set = s.pool[s.pool_used];
-    if (!from) iset_clear(set);
-  } else {
-    set = iset_alloc();
-    s.pool.push_back(set);
-  }
+  regset *set = s.pool_used < s.pool.size() ? s.pool[s.pool_used] : pool_grow();
   s.pool_used++;
-  if (from) iset_assign(set, from);
+  if (from)
+    iset_assign(set, from);
+  else
+    iset_clear(set);
   return set;
 }
 

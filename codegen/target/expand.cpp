@@ -50,10 +50,14 @@ struct expand_state {
   };
   std::vector<temp_use> temps;  // temporaries of the statement still in use
 };
-expand_state &st() {
-  static expand_state &state = *new expand_state();
-  return state;
+// Made on first use, as every module's state is; selection and expansion
+// ask for it millions of times, so the test for it stays in line.
+expand_state *state;
+expand_state &made_state() {
+  state = new expand_state();
+  return *state;
 }
+inline expand_state &st() { return state ? *state : made_state(); }
 
 struct operand {
   tree_node *node;
