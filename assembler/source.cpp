@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "assembler/expr.h"
 #include "assembler/insns.h"
@@ -560,11 +562,19 @@ const directive directives[] = {
     {"signat", dir_signat},
 };
 
+// Every line's first word is looked up here: by its lowered text in a table
+// made once, not by a copy compared with each name.
 const directive *find_directive(const std::string &word) {
-  std::string key = lower(word);
-  for (const directive &d : directives)
-    if (key == d.name) return &d;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const directive *> &by_name = *[] {
+    auto *t = new std::unordered_map<std::string_view, const directive *>();
+    for (const directive &d : directives) t->emplace(d.name, &d);
+    return t;
+  }();
+  char key[16];
+  if (word.size() > sizeof key) return nullptr;
+  for (size_t k = 0; k < word.size(); k++) key[k] = (char)tolower((unsigned char)word[k]);
+  auto found = by_name.find(std::string_view(key, word.size()));
+  return found == by_name.end() ? nullptr : found->second;
 }
 
 bool is_keyword(const std::string &word) { return find_directive(word) || insn_find(word); }
