@@ -18,7 +18,7 @@ enum line_kind : uint8_t {
 };
 
 struct peep_line {
-  std::string text;
+  const std::string *text;  // the line as it came (the caller's, moved out at the end)
   line_kind kind = PL_TEXT;
   std::string mnemonic, operand;  // PL_INSN; PL_LABEL keeps its name in operand
   uint32_t words = 0;
@@ -108,7 +108,7 @@ std::string_view lowered(std::string_view word, char *buffer, size_t size) {
 
 peep_line parse(const std::string &text) {
   peep_line l;
-  l.text = text;
+  l.text = &text;
   size_t end = text.find('\n');
   if (end != std::string::npos && end + 1 < text.size()) {
     l.kind = PL_BARRIER;  // a line that holds more than one
@@ -152,7 +152,7 @@ peep_line parse(const std::string &text) {
 // are counted, such as an in-line delay: the pass leaves it as it stands.
 int fixed_mark(const peep_line &l) {
   if (l.kind != PL_DIRECTIVE) return 0;
-  std::string code = lower(trim(l.text.substr(0, l.text.find_first_of(";\n"))));
+  std::string code = lower(trim(l.text->substr(0, l.text->find_first_of(";\n"))));
   if (code.rfind("opt", 0) != 0) return 0;
   std::string_view setting = trim(std::string_view(code).substr(3));
   return setting == "asmopt_off" ? 1 : setting == "asmopt_on" ? -1 : 0;
@@ -162,7 +162,7 @@ int fixed_mark(const peep_line &l) {
 // or relative to `$`) counts instructions the pass would change.
 bool counts_instructions(const peep_line &l) {
   if (l.kind != PL_INSN && l.kind != PL_BARRIER) return false;
-  const std::string &text = l.kind == PL_INSN ? l.operand : l.text;
+  const std::string &text = l.kind == PL_INSN ? l.operand : *l.text;
   if (text.find('$') != std::string::npos) return true;
   if (l.kind == PL_INSN && (l.mnemonic == "movwf" || l.mnemonic == "movff")) return false;
   auto name_char = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; };
@@ -394,14 +394,21 @@ void peep_function(std::vector<std::string> &lines) {
     parsed.back().fixed = fixed;
     if (counts_instructions(parsed.back())) return;
     const peep_line &l = parsed.back();
-    if (l.kind == PL_BARRIER && lower(trim(l.text)).rfind("dw", 0) != 0) can_shorten = false;
+    if (l.kind == PL_BARRIER && lower(trim(*l.text)).rfind("dw", 0) != 0) can_shorten = false;
   }
   peephole p{parsed, {}};
   p.rewrite();
   if (can_shorten) p.shorten();
-  lines.clear();
-  for (const peep_line &l : parsed) {
+  // Lines the pass left as they were are moved, not copied.
+  std::vector<std::string> kept;
+  kept.reserve(parsed.size());
+  for (size_t k = 0; k < parsed.size(); k++) {
+    const peep_line &l = parsed[k];
     if (l.removed) continue;
-    lines.push_back(l.changed ? "\t" + l.mnemonic + "\t" + l.operand + "\n" : l.text);
+    if (l.changed)
+      kept.push_back("\t" + l.mnemonic + "\t" + l.operand + "\n");
+    else
+      kept.push_back(std::move(lines[k]));
   }
+  lines.swap(kept);
 }
