@@ -764,11 +764,6 @@ bool cgen_match_tree(tree_node *t, uint32_t goal, regset *allowed) {
   s.shape_failed.clear();
   s.tries = 0;
   s.held = pool_new();
-  tree_find(t, s.held, [](tree_node *n, void *held) {
-    uint32_t r = n->op == OP_ID ? sym_held_reg(n->sym) : 0;
-    if (r && r <= REG_CLASS_LAST) reg_add_leaves(static_cast<regset *>(held), r);
-    return false;
-  });
   s.spent.clear();
   if (t->op == OP_RETURN) {
     std::map<const symbol *, uint32_t> reads;
@@ -782,10 +777,13 @@ bool cgen_match_tree(tree_node *t, uint32_t goal, regset *allowed) {
   // A variable the statement stores to has no value of its own left to keep.
   if (t->op == OP_ASSIGN && t->left && t->left->op == OP_ID && sym_held_reg(t->left->sym)) s.spent.insert(t->left->sym);
   s.kept = pool_new();
+  // One walk finds the registers of every held variable and of those kept.
   tree_find(t, &s, [](tree_node *n, void *state) {
     select_state &s = *static_cast<select_state *>(state);
     uint32_t r = n->op == OP_ID ? sym_held_reg(n->sym) : 0;
-    if (r && r <= REG_CLASS_LAST && !s.spent.count(n->sym)) reg_add_leaves(s.kept, r);
+    if (!r || r > REG_CLASS_LAST) return false;
+    reg_add_leaves(s.held, r);
+    if (!s.spent.count(n->sym)) reg_add_leaves(s.kept, r);
     return false;
   });
   uint32_t status = cgen_select(t, goal, start, empty_set(), empty_set());
