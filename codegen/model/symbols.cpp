@@ -336,8 +336,9 @@ const char *sym_intern_file(const char *file) {
 }
 
 void sym_set_position(const char *file, int line) {
-  // The reader's position is the message context.
-  if (file && strcmp(file, ss().file) != 0) {
+  // The reader's position is the message context. File names are interned:
+  // the same name is most often the same pointer, which needs no compare.
+  if (file && file != ss().file && strcmp(file, ss().file) != 0) {
     ss().file = sym_intern_file(file);
     msg_set_context(ss().file, &ss().line, nullptr, nullptr);
   }
