@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Message numbers of the assembler (texts in dat/en_msgs.txt).
@@ -173,6 +174,9 @@ struct asm_state {
 
   // Symbols and psects.
   std::map<std::string, asm_symbol> symbols;
+  // The names expressions refer to, each kept once: every operand holds
+  // its expression until the whole source is read.
+  std::unordered_set<std::string> expr_names;
   std::vector<std::string> symbol_order;  // definition order for the object
   std::vector<std::unique_ptr<asm_psect>> psects;
   asm_psect *current = nullptr;
@@ -204,7 +208,9 @@ struct asm_state {
   int start_line = 0;
   std::string processor;
 
-  // Position and listing.
+  // Position and listing. A line's text is kept only for a listing: the
+  // comments alone of a large program take megabytes.
+  bool keep_line_text = true;
   int eval_depth = 0;
   int line = 0;
   int statement = -1;

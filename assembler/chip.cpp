@@ -70,6 +70,9 @@ bool chip_sfr_start(const char *database, const char *chip, uint32_t *sfr_start)
       tails += in_tail;
       continue;
     }
+    // Only COMMON lines matter: the others, most of the database, are
+    // passed over without being copied.
+    if (strncasecmp(p, "COMMON", 6) != 0) continue;
     std::string key, value;
     if (!key_line(p, &key, &value) || upper(key) != "COMMON") continue;
     if (section.empty()) defaults_common = value;

@@ -127,8 +127,8 @@ struct parser {
       while (pos < text.size() && asm_name_char(text[pos])) pos++;
       auto e = std::make_shared<asm_expr>();
       e->kind = asm_expr::NAME;
-      e->name = text.substr(start, pos - start);
-      auto known = st->symbols.find(e->name);
+      e->name = &*st->expr_names.emplace(text, start, pos - start).first;
+      auto known = st->symbols.find(*e->name);
       if (known != st->symbols.end() && known->second.kind == SYM_SET)
         e->set_value = std::make_shared<const asm_value>(known->second.value);
       return e;
@@ -561,7 +561,7 @@ bool expr_eval(asm_state *st, const asm_expr *e, expr_mode mode, asm_value *out,
       if (!e->psect->is_abs()) out->terms.push_back({true, e->psect->name, 1});
       return true;
     case asm_expr::NAME: {
-      asm_symbol *sym = asm_symbol_get(st, e->name);
+      asm_symbol *sym = asm_symbol_get(st, *e->name);
       if (e->set_value) {
         sym->referenced = true;
         *out = *e->set_value;

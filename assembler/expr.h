@@ -24,7 +24,7 @@ struct asm_expr {
   enum node_kind { NUM, NAME, DOLLAR, UNARY, BINARY } kind;
   int op = 0;  // operator character, or one of the word operators below
   int64_t num = 0;
-  std::string name;
+  const std::string *name = nullptr;  // NAME: kept once in asm_state::expr_names
   asm_psect *psect = nullptr;  // "$": where the statement began
   uint32_t offset = 0;
   std::shared_ptr<asm_expr> left, right;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "assembler/expr.h"
 #include "common/alert.h"
@@ -416,9 +417,13 @@ bool encode_table(encoding *enc, const insn_desc *insn) {
 }  // namespace
 
 const insn_desc *insn_find(const std::string &mnemonic) {
-  std::string key = lower(mnemonic);
+  // Lowered in place: every instruction line is looked up.
+  char buffer[16];
+  if (mnemonic.size() > sizeof buffer) return nullptr;
+  for (size_t k = 0; k < mnemonic.size(); k++) buffer[k] = (char)tolower((unsigned char)mnemonic[k]);
+  std::string_view key(buffer, mnemonic.size());
   auto it = std::lower_bound(std::begin(insn_table), std::end(insn_table), key,
-                             [](const insn_desc &d, const std::string &k) { return k.compare(d.name) > 0; });
+                             [](const insn_desc &d, std::string_view k) { return k.compare(d.name) > 0; });
   return it != std::end(insn_table) && key == it->name ? it : nullptr;
 }
 

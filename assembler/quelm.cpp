@@ -38,6 +38,13 @@ bool read_text(const std::string &path, std::string *text) {
     msg(ASM_MSG_OPEN, "source", path.c_str());
     return false;
   }
+  // The text is held to the end: it is sized to the file first, not grown
+  // by doubling.
+  if (fseek(fp, 0, SEEK_END) == 0) {
+    long size = ftell(fp);
+    if (size > 0) text->reserve(size_t(size));
+    rewind(fp);
+  }
   char buf[8192];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, fp)) > 0) text->append(buf, n);
@@ -149,6 +156,7 @@ int quelm_run(const quelm_options &o) {
   asm_state &st = *kept;
   st.source = o.source;
   st.exclude_locals = o.exclude_locals;
+  st.keep_line_text = !o.listing.empty();
   msg_set_context(o.source.c_str(), &st.line, nullptr, nullptr);
   message_state = &st;
   msg_set_pre_hook(message_origin);

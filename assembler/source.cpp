@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "assembler/expr.h"
 #include "assembler/insns.h"
@@ -560,11 +562,19 @@ const directive directives[] = {
     {"signat", dir_signat},
 };
 
+// Every line's first word is looked up here: by its lowered text in a table
+// made once, not by a copy compared with each name.
 const directive *find_directive(const std::string &word) {
-  std::string key = lower(word);
-  for (const directive &d : directives)
-    if (key == d.name) return &d;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const directive *> &by_name = *[] {
+    auto *t = new std::unordered_map<std::string_view, const directive *>();
+    for (const directive &d : directives) t->emplace(d.name, &d);
+    return t;
+  }();
+  char key[16];
+  if (word.size() > sizeof key) return nullptr;
+  for (size_t k = 0; k < word.size(); k++) key[k] = (char)tolower((unsigned char)word[k]);
+  auto found = by_name.find(std::string_view(key, word.size()));
+  return found == by_name.end() ? nullptr : found->second;
 }
 
 bool is_keyword(const std::string &word) { return find_directive(word) || insn_find(word); }
@@ -590,7 +600,7 @@ void statement(asm_state *st, const std::string &word, const std::string &operan
 
 void process_line(asm_state *st, const std::string &raw) {
   st->line++;
-  st->lines.push_back({st->line, raw});
+  st->lines.push_back({st->line, st->keep_line_text ? raw : std::string()});
   st->lines.back().origin_file = st->origin_file;
   st->lines.back().origin_line = st->origin_line;
   st->statement = (int)st->lines.size() - 1;
@@ -668,6 +678,8 @@ std::vector<std::string> asm_split_operands(const std::string &text) {
 }
 
 bool asm_read_source(asm_state *st, const std::string &text) {
+  // One record a line, made room for at once rather than by doubling.
+  st->lines.reserve(st->lines.size() + size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -697,6 +709,9 @@ bool asm_finish(asm_state *st) {
       insn_encode(st, item.get());
     else if (item->data_size)
       data_encode(st, item.get());
+    // Encoded, the item is its bytes and relocations: the operands'
+    // expressions go.
+    std::vector<asm_operand>().swap(item->operands);
   }
   for (auto &p : st->psects) check_overlaps(st, p.get());
   // Evaluating may enter names (external ones), so walk by index.

@@ -818,6 +818,9 @@ static const uint32_t DAG_IN_RESULT = 0x0001;
 
 // Nodes holding a cached reachability list, in every universe.
 static uint32_t dag_cached_lists;
+static uint32_t dag_changes;
+
+uint32_t dag_generation() { return dag_changes; }
 
 vec *dag_new_universe() { return vec_new_default(); }
 
@@ -828,6 +831,7 @@ dag_node *dag_node_new(vec *universe, void *item) {
   node->edges = vec_new_default();
   node->universe = universe;
   vec_push(universe, node);
+  dag_changes++;
   return node;
 }
 
@@ -857,6 +861,7 @@ int dag_add_edge(dag_node *from, dag_node *to, uint32_t tag, uint32_t flags) {
   edge->flags = flags;
   vec_push(from->edges, edge);
   to->in_degree++;
+  dag_changes++;
   if (dag_cached_lists)
     for (uint32_t i = 0; i < vec_size(from->universe); i++) drop_reach(node_at(from->universe, i));
   return 1;
@@ -1067,4 +1072,5 @@ void dag_free_universe(vec *universe) {
     xfree(node);
   }
   vec_free(universe);
+  dag_changes++;
 }

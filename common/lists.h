@@ -150,5 +150,8 @@ int dag_add_edge(dag_node *from, dag_node *to, uint32_t tag, uint32_t flags);
 // node included at depth 1; sorted by depth (ascending for order 1).
 vec *dag_walk(dag_node *node, int order, uint32_t mask);
 bool dag_reaches(dag_node *node, dag_node *target, uint32_t mask);
+// Counts the changes made to any graph (a node or an edge added, a universe
+// freed): a walk's result holds while the count stays the same.
+uint32_t dag_generation();
 // Frees the universe with its nodes, their edges and cached lists (not the items).
 void dag_free_universe(vec *universe);

@@ -64,13 +64,6 @@ void *vec_pop(vec *v) {
   return item;
 }
 
-uint32_t vec_size(const vec *v) { return v ? v->count : 0; }
-
-void *vec_get(const vec *v, uint32_t index) {
-  if (!v || index >= v->count) return nullptr;
-  return v->items[index];
-}
-
 void *vec_set(vec *v, void *item, uint32_t index) {
   OS_ASSERT_NAMED(v, "p", MODULE);
   while (v->count <= index) vec_push(v, nullptr);

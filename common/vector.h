@@ -22,8 +22,9 @@ vec *vec_dup(const vec *v);
 uint32_t vec_push(vec *v, void *item);
 void *vec_top(const vec *v);
 void *vec_pop(vec *v);
-uint32_t vec_size(const vec *v);
-void *vec_get(const vec *v, uint32_t index);
+// The two reads every loop over a vector makes, in line.
+inline uint32_t vec_size(const vec *v) { return v ? v->count : 0; }
+inline void *vec_get(const vec *v, uint32_t index) { return v && index < v->count ? v->items[index] : nullptr; }
 // Stores the item at the index, first appending nulls up to it; gives the item.
 void *vec_set(vec *v, void *item, uint32_t index);
 int vec_find(const vec *v, const void *item);

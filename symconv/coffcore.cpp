@@ -660,6 +660,7 @@ void index_blocks(coff_writer *w) {
     if (model_data_nth(k)->length) order.push_back(k);
   std::stable_sort(order.begin(), order.end(),
                    [](uint32_t a, uint32_t b) { return model_data_nth(a)->address < model_data_nth(b)->address; });
+  w->block_starts.clear();
   for (size_t i = 1; i < order.size(); i++) {
     const model_data *before = model_data_nth(order[i - 1]), *after = model_data_nth(order[i]);
     if (uint64_t(before->address) + before->length > after->address) {
@@ -667,6 +668,7 @@ void index_blocks(coff_writer *w) {
       return;
     }
   }
+  for (uint32_t k : order) w->block_starts.push_back(model_data_nth(k)->address);
 }
 
 }  // namespace
@@ -682,8 +684,12 @@ void coff_make_sections(bool abs_section) {
   }
   uint32_t segments = vec_size(model.segments);
   w->segment_section.assign(segments + 1, 0);
+  w->segment_program.assign(segments + 1, false);
   for (uint32_t k = 1; k <= segments; k++) {
-    if (segment_is_program(k)) continue;
+    if (segment_is_program(k)) {
+      w->segment_program[k] = true;
+      continue;
+    }
     const model_segment *seg = model_segment_at(k);
     int same = 0;
     for (uint32_t j = 1; j < k; j++)
@@ -716,15 +722,15 @@ int coff_section_of(uint32_t address, uint32_t segment) {
   coff_writer *w = coff_out;
   model_segment *seg = model_segment_at(segment);
   if (!seg) return 0;
-  if (segment_is_program(segment)) {
+  bool program = segment < w->segment_program.size() ? w->segment_program[segment] : segment_is_program(segment);
+  if (program) {
     uint64_t byte_address = uint64_t(address) * w->code_unit;
     const std::vector<uint32_t> &order = w->blocks_by_address;
     if (!order.empty()) {
-      auto after = std::upper_bound(order.begin(), order.end(), byte_address, [](uint64_t a, uint32_t k) {
-        return a < model_data_nth(k)->address;
-      });
-      if (after == order.begin()) return 0;
-      uint32_t k = *(after - 1);
+      const std::vector<uint64_t> &starts = w->block_starts;
+      auto after = std::upper_bound(starts.begin(), starts.end(), byte_address);
+      if (after == starts.begin()) return 0;
+      uint32_t k = order[size_t(after - starts.begin()) - 1];
       const model_data *d = model_data_nth(k);
       return byte_address < uint64_t(d->address) + d->length ? int(w->first_block_section + k) : 0;
     }

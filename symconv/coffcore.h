@@ -122,6 +122,10 @@ struct coff_writer {
   // holds an address; empty when blocks overlap (or before the sections are
   // made), where the blocks are searched in their own order.
   std::vector<uint32_t> blocks_by_address;
+  std::vector<uint64_t> block_starts;  // their addresses, searched in their place
+  // Whether each segment is program memory, by segment index (sized once the
+  // sections are made): every line asks.
+  std::vector<bool> segment_program;
 };
 extern coff_writer *coff_out;
 

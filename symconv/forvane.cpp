@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -366,20 +367,57 @@ const char *segment_name(uint32_t index) {
 }
 
 // The psect (a program segment of an extent of its own) that holds an
-// address, by its load address or its link address; 0 for none.
-uint32_t psect_holding(uint32_t address, bool by_load) {
-  for (uint32_t s = 0; s < vec_size(model.segments); s++) {
-    const model_segment *seg = model_segment_at(s + 1);
-    uint32_t base = by_load ? seg->load : seg->start;
-    if (seg->size && address >= base && address - base < seg->size && segment_is_program(s + 1)) return s + 1;
+// address, by its load address or its link address (the first in segment
+// order where they overlap; 0 for none): every line and block asks, and a
+// search of all segments for each took time in the square of the program's
+// size. The addresses are cut at every psect's start and end; each piece
+// knows its holder.
+struct psect_finder {
+  std::vector<uint64_t> bounds;  // ascending; a piece runs to the next bound
+  std::vector<uint32_t> holder;  // the psect holding each piece, 0 for none
+
+  explicit psect_finder(bool by_load) {
+    struct extent {
+      uint64_t base, end;
+      uint32_t index;
+    };
+    std::vector<extent> extents;
+    for (uint32_t s = 0; s < vec_size(model.segments); s++) {
+      const model_segment *seg = model_segment_at(s + 1);
+      uint32_t base = by_load ? seg->load : seg->start;
+      if (seg->size && segment_is_program(s + 1)) extents.push_back({base, uint64_t(base) + seg->size, s + 1});
+    }
+    for (const extent &e : extents) {
+      bounds.push_back(e.base);
+      bounds.push_back(e.end);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::stable_sort(extents.begin(), extents.end(), [](const extent &a, const extent &b) { return a.base < b.base; });
+    // A sweep over the bounds: the psects begun and not yet ended, the
+    // first in segment order on top.
+    auto later = [](const extent &a, const extent &b) { return a.index > b.index; };
+    std::priority_queue<extent, std::vector<extent>, decltype(later)> open(later);
+    size_t next = 0;
+    holder.assign(bounds.size(), 0);
+    for (size_t i = 0; i < bounds.size(); i++) {
+      while (next < extents.size() && extents[next].base <= bounds[i]) open.push(extents[next++]);
+      while (!open.empty() && open.top().end <= bounds[i]) open.pop();
+      if (!open.empty()) holder[i] = open.top().index;
+    }
   }
-  return 0;
-}
+
+  uint32_t holding(uint32_t address) const {
+    auto after = std::upper_bound(bounds.begin(), bounds.end(), uint64_t(address));
+    return after == bounds.begin() ? 0 : holder[size_t(after - bounds.begin()) - 1];
+  }
+};
 
 // A line runs up to the next one; where psects are known it stops at the
 // end of its own, and a far line is a gap worth a warning only within one
 // psect: psects placed apart are no gap in anyone's code.
 void complete_line_ends() {
+  const psect_finder psects(false);
   std::vector<model_line *> sorted;
   for (uint32_t k = 0; k < vec_size(model.lines); k++) sorted.push_back(model_line_nth(k));
   std::stable_sort(sorted.begin(), sorted.end(), [](const model_line *a, const model_line *b) {
@@ -391,8 +429,8 @@ void complete_line_ends() {
     if (k + 1 == sorted.size()) break;
     const model_line *n = sorted[k + 1];
     if (n->start == l->start) continue;
-    uint32_t psect = psect_holding(l->start, false);
-    bool same_psect = !psect || psect == psect_holding(n->start, false);
+    uint32_t psect = psects.holding(l->start);
+    bool same_psect = !psect || psect == psects.holding(n->start);
     if (n->start - l->start < LINE_GAP_MAX) {
       l->end = n->start - 1;
       if (!same_psect) {
@@ -444,6 +482,7 @@ void complete_files() {
 // A block of the image that runs over the edges of psects is cut there, so
 // that each psect's bytes make blocks (and sections) of their own.
 void split_data_at_psects() {
+  const psect_finder psects(true);
   vec *pieces = vec_new(vec_size(model.data) + 8);
   for (uint32_t k = 0; k < vec_size(model.data); k++) {
     model_data *d = model_data_nth(k);
@@ -455,7 +494,7 @@ void split_data_at_psects() {
     uint32_t at = d->address;
     while (at < block_end) {
       uint64_t to = block_end;
-      if (uint32_t s = psect_holding(at, true)) {
+      if (uint32_t s = psects.holding(at)) {
         const model_segment *seg = model_segment_at(s);
         to = std::min(to, uint64_t(seg->load) + seg->size);
       } else {

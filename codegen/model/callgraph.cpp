@@ -34,6 +34,13 @@ struct callgraph_state {
   // Functions whose address code names other than to call them, each with
   // the function that names it.
   std::set<std::pair<symbol *, symbol *>> named;
+  // The functions reachable from the last caller whose callees a variable
+  // took, while the graph is as it was then: uses are counted a function at
+  // a time, and each variable it names would walk the same callees again.
+  symbol *reached_from = nullptr;
+  uint32_t reached_generation = 0;
+  std::vector<symbol *> reached;
+  uint32_t list_stamp = 0;
 };
 callgraph_state &cs() {
   static callgraph_state &state = *new callgraph_state();
@@ -99,8 +106,28 @@ std::vector<walked> walk_from(symbol *root, bool descending, uint32_t edges = ED
 
 void push_callers_reachable(symbol *variable, symbol *caller) {
   if (!caller->cg) return;
-  for (const walked &w : walk_from(caller, false))
-    if (w.sym->ctx) vec_push_unique(variable->callers, w.sym);
+  callgraph_state &st = cs();
+  if (st.reached_from != caller || st.reached_generation != dag_generation()) {
+    st.reached.clear();
+    for (const walked &w : walk_from(caller, false)) st.reached.push_back(w.sym);
+    st.reached_from = caller;
+    st.reached_generation = dag_generation();
+  }
+  // The list's members are marked, so that a function reached is looked up
+  // and not searched for: the lists grow with the program.
+  vec *list = variable->callers;
+  uint32_t stamp = ++st.list_stamp;
+  for (uint32_t k = 0; k < vec_size(list); k++)
+    if (symbol *member = item<symbol>(list, k); member->cg) member->cg->listed = stamp;
+  for (symbol *f : st.reached) {
+    if (!f->ctx) continue;
+    if (!f->cg) {
+      vec_push_unique(list, f);
+    } else if (f->cg->listed != stamp) {
+      vec_push(list, f);
+      f->cg->listed = stamp;
+    }
+  }
 }
 
 bool is_absolute_area_at_zero(const symbol *s) {
@@ -332,6 +359,10 @@ void cg_record_caller(symbol *s, symbol *caller) {
   if (!s || !caller) return;
   if (!s->direct_callers) s->direct_callers = vec_new_default();
   if (!s->callers) s->callers = vec_new_default();
+  // Uses are counted a function at a time: the caller is most often the
+  // last one the list took.
+  uint32_t known = vec_size(s->direct_callers);
+  if (known && vec_get(s->direct_callers, known - 1) == caller) return;
   if (vec_find(s->direct_callers, caller) >= 0) return;
   vec_push(s->direct_callers, caller);
   vec_push_unique(s->callers, caller);
@@ -539,6 +570,8 @@ void cg_reset() {
   }
   dag_free_universe(universe);
   st.universe = nullptr;
+  st.reached_from = nullptr;
+  st.reached.clear();
   vec *groups = cg_level_groups();
   for (uint32_t k = 0; k < vec_size(groups); k++) {
     level_group *g = item<level_group>(groups, k);

@@ -46,6 +46,7 @@ struct cg_node {
   vec *called_pointers; // function-pointer variables its body calls through
   bsr_summary bank;
   bool pass_mark;       // summarised in the current refinement pass
+  uint32_t listed;      // on the callers list being extended (its stamp)
   // Levels at which it was written, and had its locals laid out, under its
   // plain name: a function not copied per level is written once.
   uint32_t plain_written, plain_laid_out;

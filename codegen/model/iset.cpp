@@ -1,6 +1,7 @@
 #include "codegen/model/iset.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -52,40 +53,46 @@ iset *new_record() {
 void *as_key(uint32_t n) { return reinterpret_cast<void *>(uintptr_t(n)); }
 uint32_t as_number(const void *key) { return uint32_t(reinterpret_cast<uintptr_t>(key)); }
 
-bool has_overflow(const iset *s) { return s->overflow && s->overflow->count != 0; }
-
 void drop_ordered(iset *s) {
-  if (!s->ordered) return;
-  vec_free(s->ordered);
-  s->ordered = nullptr;
+  if (!s->large || !s->large->ordered) return;
+  vec_free(s->large->ordered);
+  s->large->ordered = nullptr;
 }
 
-// The overflow members ascending.
-std::vector<uint32_t> sorted_overflow(const iset *s) {
+void free_large(iset *s) {
+  if (!s->large) return;
+  drop_ordered(s);
+  hash_free(s->large->table);
+  xfree(s->large);
+  s->large = nullptr;
+}
+
+hash_table *large_table(iset *s) {
+  if (!s->large) {
+    s->large = static_cast<iset_large *>(xalloc(sizeof(iset_large)));
+    s->large->table = hash_new(OVERFLOW_BUCKETS, nullptr, nullptr);
+  }
+  return s->large->table;
+}
+
+// The large members ascending.
+std::vector<uint32_t> sorted_large(const iset *s) {
   std::vector<uint32_t> out;
-  if (!has_overflow(s)) return out;
-  for (uint32_t b = 0; b < s->overflow->buckets; b++)
-    for (const hash_entry *e = s->overflow->heads[b]; e; e = e->next) out.push_back(as_number(e->key));
+  if (!iset_has_large(s)) return out;
+  const hash_table *t = s->large->table;
+  for (uint32_t b = 0; b < t->buckets; b++)
+    for (const hash_entry *e = t->heads[b]; e; e = e->next) out.push_back(as_number(e->key));
   std::sort(out.begin(), out.end());
   return out;
 }
 
-void overflow_add(iset *s, uint32_t n) {
-  if (!s->overflow) s->overflow = hash_new(OVERFLOW_BUCKETS, nullptr, nullptr);
-  hash_insert(s->overflow, as_key(n), as_key(n));
-}
+bool word_member(const iset *s, uint32_t n) { return (s->bits >> n) & 1; }
 
 }  // namespace
 
 iset *iset_alloc() {
-  iset *s;
-  if (cached_count) {
-    s = cached[--cached_count];
-    s->bits = 0;
-  } else {
-    s = new_record();
-    s->bits = 0;
-  }
+  iset *s = cached_count ? cached[--cached_count] : new_record();
+  s->bits = 0;
   if (++live_sets > peak_sets) peak_sets = live_sets;
   return s;
 }
@@ -96,12 +103,11 @@ void iset_free(iset *s) {
   s->iter = 0;
   live_sets--;
   if (cached_count >= CACHE_LIMIT) {
-    hash_free(s->overflow);
-    s->overflow = nullptr;
+    free_large(s);
     spare().push_back(s);
     return;
   }
-  if (has_overflow(s)) hash_clear(s->overflow);
+  if (iset_has_large(s)) hash_clear(s->large->table);
   cached[cached_count++] = s;
 }
 
@@ -111,75 +117,48 @@ iset *iset_dup(const iset *s) {
   return d;
 }
 
-void iset_assign(iset *a, const iset *b) {
-  if (a == b) return;
-  a->bits = b->bits;
+void iset_assign_large(iset *a, const iset *b) {
   drop_ordered(a);
-  if (has_overflow(b))
-    a->overflow = hash_assign(a->overflow, b->overflow);
-  else
-    hash_clear(a->overflow);
+  if (iset_has_large(b)) {
+    large_table(a);
+    a->large->table = hash_assign(a->large->table, b->large->table);
+  } else if (a->large) {
+    hash_clear(a->large->table);
+  }
 }
 
-void iset_add(iset *s, uint32_t n) {
-  if (n < 32)
-    s->bits |= 1u << n;
-  else
-    overflow_add(s, n);
-}
+void iset_add_large(iset *s, uint32_t n) { hash_insert(large_table(s), as_key(n), as_key(n)); }
 
 bool iset_remove(iset *s, uint32_t n) {
-  if (n < 32) {
-    bool was = s->bits & (1u << n);
-    s->bits &= ~(1u << n);
+  if (n < ISET_WORD_MEMBERS) {
+    bool was = word_member(s, n);
+    s->bits &= ~(uint64_t(1) << n);
     return was;
   }
-  return s->overflow && hash_remove(s->overflow, as_key(n)) != nullptr;
+  return s->large && hash_remove(s->large->table, as_key(n)) != nullptr;
 }
 
-bool iset_member(const iset *s, uint32_t n) {
-  if (!s) return false;
-  if (n < 32) return s->bits & (1u << n);
-  return s->overflow && hash_lookup(s->overflow, as_key(n)) != nullptr;
+bool iset_member_large(const iset *s, uint32_t n) {
+  return s->large && hash_lookup(s->large->table, as_key(n)) != nullptr;
 }
 
-void iset_clear(iset *s) {
-  s->bits = 0;
-  if (s->overflow) {
-    hash_free(s->overflow);
-    s->overflow = nullptr;
-  }
-  drop_ordered(s);
+void iset_clear_large(iset *s) { free_large(s); }
+
+void iset_union_large(iset *a, const iset *b) {
+  for (uint32_t n : sorted_large(b)) iset_add_large(a, n);
 }
 
-void iset_union(iset *a, const iset *b) {
-  if (!b || a == b) return;
-  a->bits |= b->bits;
-  if (!has_overflow(b)) return;
-  for (uint32_t n : sorted_overflow(b)) overflow_add(a, n);
-}
-
-void iset_intersect(iset *a, const iset *b) {
-  if (a == b) return;
-  a->bits &= b ? b->bits : 0;
-  if (!b || !b->overflow || hash_count(b->overflow) == 0) {
-    hash_free(a->overflow);
-    a->overflow = nullptr;
+void iset_intersect_large(iset *a, const iset *b) {
+  if (!b || !iset_has_large(b)) {
+    free_large(a);
     return;
   }
-  for (uint32_t n : sorted_overflow(a))
-    if (!hash_lookup(b->overflow, as_key(n))) hash_remove(a->overflow, as_key(n));
+  for (uint32_t n : sorted_large(a))
+    if (!hash_lookup(b->large->table, as_key(n))) hash_remove(a->large->table, as_key(n));
 }
 
-void iset_subtract(iset *a, const iset *b) {
-  if (!b) return;
-  if (a == b) {
-    iset_clear(a);
-    return;
-  }
-  a->bits &= ~b->bits;
-  if (!a->overflow) return;
-  for (uint32_t n : sorted_overflow(b)) hash_remove(a->overflow, as_key(n));
+void iset_subtract_large(iset *a, const iset *b) {
+  for (uint32_t n : sorted_large(b)) hash_remove(a->large->table, as_key(n));
 }
 
 void iset_xor(iset *a, const iset *b) {
@@ -189,42 +168,36 @@ void iset_xor(iset *a, const iset *b) {
     return;
   }
   a->bits ^= b->bits;
-  for (uint32_t n : sorted_overflow(b))
-    if (!(a->overflow && hash_remove(a->overflow, as_key(n)))) overflow_add(a, n);
+  for (uint32_t n : sorted_large(b))
+    if (!(a->large && hash_remove(a->large->table, as_key(n)))) iset_add_large(a, n);
 }
 
 bool iset_equal(const iset *a, const iset *b) {
   if (a->bits != b->bits) return false;
-  return sorted_overflow(a) == sorted_overflow(b);
+  if (!iset_has_large(a) && !iset_has_large(b)) return true;
+  return sorted_large(a) == sorted_large(b);
 }
 
-bool iset_includes(const iset *a, const iset *b) {
-  if (!b) return true;
-  if ((a->bits & b->bits) != b->bits) return false;
-  for (uint32_t n : sorted_overflow(b))
+bool iset_includes_large(const iset *a, const iset *b) {
+  for (uint32_t n : sorted_large(b))
     if (!iset_member(a, n)) return false;
   return true;
 }
 
-bool iset_intersects(const iset *a, const iset *b) {
-  if (!a || !b) return false;
-  if (a->bits & b->bits) return true;
-  if (!has_overflow(a) || !has_overflow(b)) return false;
-  const iset *small = a->overflow->count <= b->overflow->count ? a : b;
-  const iset *large = small == a ? b : a;
-  for (uint32_t n : sorted_overflow(small))
-    if (hash_lookup(large->overflow, as_key(n))) return true;
+bool iset_intersects_large(const iset *a, const iset *b) {
+  const iset *small = a->large->table->count <= b->large->table->count ? a : b;
+  const iset *other = small == a ? b : a;
+  for (uint32_t n : sorted_large(small))
+    if (hash_lookup(other->large->table, as_key(n))) return true;
   return false;
 }
-
-bool iset_is_empty(const iset *s) { return !s || (s->bits == 0 && !has_overflow(s)); }
 
 vec *iset_to_vector(const iset *s) {
   vec *v = vec_new_default();
   if (!s) return v;
-  for (uint32_t n = 0; n < 32; n++)
-    if (s->bits & (1u << n)) vec_push(v, as_key(n));
-  for (uint32_t n : sorted_overflow(s)) vec_push(v, as_key(n));
+  for (uint32_t n = 0; n < ISET_WORD_MEMBERS; n++)
+    if (word_member(s, n)) vec_push(v, as_key(n));
+  for (uint32_t n : sorted_large(s)) vec_push(v, as_key(n));
   return v;
 }
 
@@ -235,18 +208,25 @@ uint32_t iset_first(iset *s) {
 }
 
 uint32_t iset_next(iset *s) {
-  while (s->iter < 32) {
-    uint32_t n = s->iter++;
-    if (s->bits & (1u << n)) return n;
+  if (s->iter < ISET_WORD_MEMBERS) {
+    uint64_t rest = s->bits >> s->iter;
+    if (rest) {
+      uint32_t n = s->iter + uint32_t(std::countr_zero(rest));
+      s->iter = n + 1;
+      return n;
+    }
+    s->iter = ISET_WORD_MEMBERS;
   }
-  if (!s->ordered) {
-    s->ordered = vec_new_default();
-    for (uint32_t n : sorted_overflow(s)) vec_push(s->ordered, as_key(n));
+  if (!iset_has_large(s)) return 0;
+  vec *&ordered = s->large->ordered;
+  if (!ordered) {
+    ordered = vec_new_default();
+    for (uint32_t n : sorted_large(s)) vec_push(ordered, as_key(n));
   }
-  uint32_t index = s->iter - 32;
-  if (index >= vec_size(s->ordered)) return 0;
+  uint32_t index = s->iter - ISET_WORD_MEMBERS;
+  if (index >= vec_size(ordered)) return 0;
   s->iter++;
-  return as_number(vec_get(s->ordered, index));
+  return as_number(vec_get(ordered, index));
 }
 
 uint32_t iset_live_count() { return live_sets; }

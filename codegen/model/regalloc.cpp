@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "codegen/model/callgraph.h"
@@ -443,6 +444,10 @@ void remove_unreachable(ra_function *ra) {
 
 void fill_records(ra_function *ra, effects_table &effects) {
   uint32_t nv = vec_size(ra->vars);
+  // Each statement's place in the table (its first): a search of the table
+  // for each made a long function take time in the square of its length.
+  std::unordered_map<const tree_node *, int32_t> index_of_statement;
+  for (uint32_t k = 0; k < vec_size(ra->table); k++) index_of_statement.emplace(item<tree_node>(ra->table, k), int32_t(k));
   for (uint32_t k = 0; k < vec_size(ra->blocks); k++) {
     ra_block *b = block_at(ra, k);
     xfree(b->records);
@@ -454,7 +459,8 @@ void fill_records(ra_function *ra, effects_table &effects) {
     }
     for (uint32_t s = 0; s < vec_size(b->statements); s++) {
       tree_node *t = item<tree_node>(b->statements, s);
-      int32_t index = int32_t(vec_find(ra->table, t));
+      auto found = index_of_statement.find(t);
+      int32_t index = found == index_of_statement.end() ? -1 : found->second;
       for (auto [n, effect] : effects.of(t)) {
         if (n >= nv) continue;
         ra_record &r = b->records[n];

@@ -22,6 +22,7 @@ constexpr uint32_t TEMP_COST = REGF_COST + 1;
 struct regs_state {
   hash_table *mask_sets;    // mask -> regset
   hash_table *number_sets;  // number -> regset
+  const regset *of_reg[REG_CLASS_LAST + 1];  // rset_of's answers for registers and classes
   regset *function_used;
   regset *busy;
   regset *free_regs;
@@ -82,7 +83,11 @@ const regset *rset_for_mask(uint32_t mask) {
 }
 
 const regset *rset_of(uint32_t r) {
-  if (r <= REG_CLASS_LAST) return rset_for_mask(mask_of(r));
+  if (r <= REG_CLASS_LAST) {
+    const regset *&known = rs.of_reg[r];
+    if (!known) known = rset_for_mask(mask_of(r));
+    return known;
+  }
   if (!rs.number_sets) rs.number_sets = hash_new(118, nullptr, nullptr);
   if (regset *s = static_cast<regset *>(hash_lookup(rs.number_sets, as_key(r)))) return s;
   regset *s = iset_alloc();

@@ -448,6 +448,21 @@ bool does_nothing(const tree_node *s) {
   return s->op == OP_EMPTY || (op_is_leaf(s->op) && s->op != OP_ASM && !tree_is_volatile(s));
 }
 
+// Which operators that the walks below act on a tree holds: a walk over a
+// tree with none of them changes nothing, and most statements have none.
+enum : uint32_t { HOLDS_SEQ = 1, HOLDS_CALL = 2, HOLDS_STEP = 4 };
+
+uint32_t operators_held(tree_node *t) {
+  uint32_t held = 0;
+  tree_find(t, &held, [](tree_node *n, void *bits) {
+    if (n->op == OP_SEQ) *static_cast<uint32_t *>(bits) |= HOLDS_SEQ;
+    else if (n->op == OP_CALL) *static_cast<uint32_t *>(bits) |= HOLDS_CALL;
+    else if (n->op == OP_POSTINC || n->op == OP_POSTDEC) *static_cast<uint32_t *>(bits) |= HOLDS_STEP;
+    return false;
+  });
+  return held;
+}
+
 void append(tree_node *s, vec *list) {
   lower_ctx lower{list};
   s = tree_walk(WALK_PRE_RIGHT_FIRST, &lower, s, lower_branches, 0, 0, 0);
@@ -461,13 +476,19 @@ void append(tree_node *s, vec *list) {
     s = tree_simplify(s);
     s = cgen_split_tree(s);
     hoist_ctx hoist{list};
-    s = tree_walk(WALK_PRE, &hoist, s, hoist_sequences, 0, 0, 0);
-    s = tree_walk(WALK_POST_RIGHT_FIRST, &hoist, s, hoist_calls, 0, 0, 0);
+    if (operators_held(s) & (HOLDS_SEQ | HOLDS_CALL)) {
+      s = tree_walk(WALK_PRE, &hoist, s, hoist_sequences, 0, 0, 0);
+      s = tree_walk(WALK_POST_RIGHT_FIRST, &hoist, s, hoist_calls, 0, 0, 0);
+    }
     if (!rewrite_again) break;
   }
   increments_ctx increments{list};
-  s = tree_walk(WALK_PRE, &increments, s, increments_of_call, 0, 0, 0);
-  s = tree_walk(WALK_POST_RIGHT_FIRST, &increments, s, float_step_before, 0, 0, 0);
+  uint32_t held = operators_held(s);
+  if (held & HOLDS_CALL) {
+    s = tree_walk(WALK_PRE, &increments, s, increments_of_call, 0, 0, 0);
+    held = operators_held(s);
+  }
+  if (held & HOLDS_STEP) s = tree_walk(WALK_POST_RIGHT_FIRST, &increments, s, float_step_before, 0, 0, 0);
   // A value returned through the parameter area lies over the parameters: a
   // step made after the store would change the value, so it is made before,
   // the value reading a copy.

@@ -52,10 +52,14 @@ struct symbols_state {
   std::map<uint32_t, std::string> level_prefixes;
   std::unordered_map<const symbol *, uint32_t> temp_numbers;  // the last each function's temporaries took
 };
-symbols_state &ss() {
-  static symbols_state &state = *new symbols_state();
-  return state;
+// Made on first use, as every module's state is; every symbol lookup asks
+// for it, so the test for it stays in line.
+symbols_state *state;
+symbols_state &made_state() {
+  state = new symbols_state();
+  return *state;
 }
+inline symbols_state &ss() { return state ? *state : made_state(); }
 
 uint32_t bucket_of(const char *name) { return sym_hash_name(name) % TABLE_BUCKETS; }
 
@@ -332,8 +336,9 @@ const char *sym_intern_file(const char *file) {
 }
 
 void sym_set_position(const char *file, int line) {
-  // The reader's position is the message context.
-  if (file && strcmp(file, ss().file) != 0) {
+  // The reader's position is the message context. File names are interned:
+  // the same name is most often the same pointer, which needs no compare.
+  if (file && file != ss().file && strcmp(file, ss().file) != 0) {
     ss().file = sym_intern_file(file);
     msg_set_context(ss().file, &ss().line, nullptr, nullptr);
   }

@@ -40,7 +40,6 @@ void end_line() {
   out_state &s = st();
   std::string done;
   done.swap(s.line);
-  if (model.output_suppressed) return;
   // The psect switch writes its own line through this buffer first.
   if (!s.in_psect_switch) {
     s.in_psect_switch = true;
@@ -50,8 +49,11 @@ void end_line() {
   write_line(done);
 }
 
-// Text as out_putc would take it one character at a time, in runs.
+// Text as out_putc would take it one character at a time, in runs. Code
+// generated only to be measured writes nothing: its text is not kept, so
+// the lines of a function sized or allocated are never built.
 void out_text(const char *p, size_t n) {
+  if (model.output_suppressed) return;
   const char *end = p + n;
   while (p < end) {
     const char *stop = p;
@@ -71,6 +73,7 @@ void out_text(const char *p, size_t n) {
 void out_putc(char c) { out_text(&c, 1); }
 
 void out_printf(const char *format, ...) {
+  if (model.output_suppressed) return;
   // Most of the text is a plain string or one string argument, whole or
   // a part of it: it needs no formatting.
   if (!strchr(format, '%')) {

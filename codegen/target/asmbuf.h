@@ -1,6 +1,6 @@
 // The assembly output buffer of codrel: every line of assembly text is built
 // here and written at its newline, after any psect switch asked for while it
-// was built; nothing is written while output is suppressed. The assertion
+// was built; while output is suppressed no text is built at all. The assertion
 // report of the code generator and its interrupt handler sit beside it.
 #pragma once
 #include <string>

@@ -70,25 +70,33 @@ struct select_state {
   regset *kept = nullptr;
   uint64_t tries = 0;  // candidates tried for the statement
 };
-select_state &st() {
-  static select_state &state = *new select_state();
-  return state;
+// Made on first use, as every module's state is; selection and expansion
+// ask for it millions of times, so the test for it stays in line.
+select_state *state;
+select_state &made_state() {
+  state = new select_state();
+  return *state;
 }
+inline select_state &st() { return state ? *state : made_state(); }
 
 regset *conflict() { return rset_busy(); }
 
-regset *pool_new(const regset *from = nullptr) {
+regset *pool_grow() {
+  regset *set = iset_alloc();
+  st().pool.push_back(set);
+  return set;
+}
+
+// The search asks for millions of these: the common case stays small
+// enough to go in line.
+inline regset *pool_new(const regset *from = nullptr) {
   select_state &s = st();
-  regset *set;
-  if (s.pool_used < s.pool.size()) {
-    set = s.pool[s.pool_used];
-    if (!from) iset_clear(set);
-  } else {
-    set = iset_alloc();
-    s.pool.push_back(set);
-  }
+  regset *set = s.pool_used < s.pool.size() ? s.pool[s.pool_used] : pool_grow();
   s.pool_used++;
-  if (from) iset_assign(set, from);
+  if (from)
+    iset_assign(set, from);
+  else
+    iset_clear(set);
   return set;
 }
 
@@ -756,11 +764,6 @@ bool cgen_match_tree(tree_node *t, uint32_t goal, regset *allowed) {
   s.shape_failed.clear();
   s.tries = 0;
   s.held = pool_new();
-  tree_find(t, s.held, [](tree_node *n, void *held) {
-    uint32_t r = n->op == OP_ID ? sym_held_reg(n->sym) : 0;
-    if (r && r <= REG_CLASS_LAST) reg_add_leaves(static_cast<regset *>(held), r);
-    return false;
-  });
   s.spent.clear();
   if (t->op == OP_RETURN) {
     std::map<const symbol *, uint32_t> reads;
@@ -774,10 +777,13 @@ bool cgen_match_tree(tree_node *t, uint32_t goal, regset *allowed) {
   // A variable the statement stores to has no value of its own left to keep.
   if (t->op == OP_ASSIGN && t->left && t->left->op == OP_ID && sym_held_reg(t->left->sym)) s.spent.insert(t->left->sym);
   s.kept = pool_new();
+  // One walk finds the registers of every held variable and of those kept.
   tree_find(t, &s, [](tree_node *n, void *state) {
     select_state &s = *static_cast<select_state *>(state);
     uint32_t r = n->op == OP_ID ? sym_held_reg(n->sym) : 0;
-    if (r && r <= REG_CLASS_LAST && !s.spent.count(n->sym)) reg_add_leaves(s.kept, r);
+    if (!r || r > REG_CLASS_LAST) return false;
+    reg_add_leaves(s.held, r);
+    if (!s.spent.count(n->sym)) reg_add_leaves(s.kept, r);
     return false;
   });
   uint32_t status = cgen_select(t, goal, start, empty_set(), empty_set());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,30 @@
 
 namespace {
 
+// The templates of the pattern tables are read again at every expansion:
+// what each place in one reads as is kept, keyed by the place. Texts made
+// while expanding (a deferred line, a macro's own text) are read each time.
+struct read_item {
+  tmpl_item item;
+  const char *next;
+};
+
+const char *next_item(const char *p, bool pattern_text, tmpl_item *item, std::string *error) {
+  if (!pattern_text) return tmpl_next(p, TMPL_CODE, item, error);
+  static std::unordered_map<const char *, read_item> &known = *new std::unordered_map<const char *, read_item>();
+  auto found = known.find(p);
+  if (found == known.end()) {
+    read_item read;
+    read.next = tmpl_next(p, TMPL_CODE, &read.item, error);
+    if (!read.next) return nullptr;
+    found = known.emplace(p, read).first;
+  }
+  *item = found->second.item;
+  return found->second.next;
+}
+
+void expand_template(tree_node *n, const char *text, uint32_t level, bool pattern_text);
+
 tree_node *arg_of(const vec *args, uint32_t k) { return static_cast<tree_node *>(vec_get(args, k)); }
 
 struct expand_state {
@@ -50,10 +75,14 @@ struct expand_state {
   };
   std::vector<temp_use> temps;  // temporaries of the statement still in use
 };
-expand_state &st() {
-  static expand_state &state = *new expand_state();
-  return state;
+// Made on first use, as every module's state is; selection and expansion
+// ask for it millions of times, so the test for it stays in line.
+expand_state *state;
+expand_state &made_state() {
+  state = new expand_state();
+  return *state;
 }
+inline expand_state &st() { return state ? *state : made_state(); }
 
 struct operand {
   tree_node *node;
@@ -289,7 +318,7 @@ void expand_operand_text(const operand &o) {
       clear_selection();
     }
   }
-  cgen_expand(o.node, pat_result_text(number, chosen), o.level);
+  expand_template(o.node, pat_result_text(number, chosen), o.level, true);
 }
 
 // One macro; answers false when the rest of the line is to be skipped.
@@ -510,7 +539,7 @@ void emit_levels(tree_node *n) {
         st().column = false;
         uint32_t count = n->count;
         n->count = k + 1;
-        cgen_expand(n, code, k);
+        expand_template(n, code, k, true);
         n->count = count;
         end_line(true);
       }
@@ -537,7 +566,9 @@ int32_t cgen_sign_extend(const tree_node *n, int32_t value) {
   return value;
 }
 
-void cgen_expand(tree_node *n, const char *text, uint32_t level) {
+namespace {
+
+void expand_template(tree_node *n, const char *text, uint32_t level, bool pattern_text) {
   expand_state &s = st();
   tmpl_item item;
   std::string error;
@@ -571,7 +602,7 @@ void cgen_expand(tree_node *n, const char *text, uint32_t level) {
       p = line_done(true, p);
       continue;
     }
-    const char *next = tmpl_next(p, TMPL_CODE, &item, &error);
+    const char *next = next_item(p, pattern_text, &item, &error);
     if (!next) {
       // The generator checked every template; a broken one is our fault.
       assert_fail(error.c_str(), __FILE__, __LINE__);
@@ -631,6 +662,10 @@ void cgen_expand(tree_node *n, const char *text, uint32_t level) {
   }
 }
 
+}  // namespace
+
+void cgen_expand(tree_node *n, const char *text, uint32_t level) { expand_template(n, text, level, false); }
+
 void cgen_emit_trailing(tree_node *n) {
   if (!n) return;
   for (uint32_t k = n->count; k-- > 0;) {
@@ -638,7 +673,7 @@ void cgen_emit_trailing(tree_node *n) {
     if (!trail || !*trail) continue;
     trail = begin_template_line(trail);
     st().column = false;
-    cgen_expand(n, trail, k);
+    expand_template(n, trail, k, true);
     end_line(true);
   }
 }

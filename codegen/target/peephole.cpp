@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -17,7 +18,7 @@ enum line_kind : uint8_t {
 };
 
 struct peep_line {
-  std::string text;
+  const std::string *text;  // the line as it came (the caller's, moved out at the end)
   line_kind kind = PL_TEXT;
   std::string mnemonic, operand;  // PL_INSN; PL_LABEL keeps its name in operand
   uint32_t words = 0;
@@ -47,7 +48,7 @@ const insn_info insns[] = {
 const char *const directives[] = {"line", "file", "opt", "global", "signat", "fnsize", "fncall", "fnroot",
                                   "fnbreak", "fnalign", "fnarg", "fnconf", "fnaddr"};
 
-bool one_of(const std::string &word, std::initializer_list<const char *> names) {
+bool one_of(std::string_view word, std::initializer_list<const char *> names) {
   for (const char *n : names)
     if (word == n) return true;
   return false;
@@ -61,33 +62,60 @@ bool is_pure_skip(const std::string &m) { return one_of(m, {"btfsc", "btfss", "c
 bool is_jump(const std::string &m) { return m == "goto" || m == "bra"; }
 bool ends_flow(const std::string &m) { return one_of(m, {"goto", "bra", "return", "retfie", "retlw", "reset"}); }
 
-std::string lower(std::string s) {
-  for (char &c : s) c = char(tolower(static_cast<unsigned char>(c)));
-  return s;
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char &c : out) c = char(tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-std::string trim(const std::string &s) {
+std::string_view trim(std::string_view s) {
   size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+  return a == std::string_view::npos ? std::string_view() : s.substr(a, b - a + 1);
 }
 
-bool is_label_name(const std::string &s) {
+bool is_label_name(std::string_view s) {
   if (s.empty() || isdigit(static_cast<unsigned char>(s[0]))) return false;
   for (char c : s)
     if (!isalnum(static_cast<unsigned char>(c)) && !strchr("_?@.", c)) return false;
   return true;
 }
 
+// Every function's lines pass through here once: the instruction and
+// directive names are looked up by their text, lowered in a small buffer.
+const insn_info *find_insn(std::string_view word) {
+  static const std::unordered_map<std::string_view, const insn_info *> &table = *[] {
+    auto *t = new std::unordered_map<std::string_view, const insn_info *>();
+    for (const insn_info &i : insns) t->emplace(i.name, &i);
+    return t;
+  }();
+  auto found = table.find(word);
+  return found == table.end() ? nullptr : found->second;
+}
+
+bool is_directive(std::string_view word) {
+  for (const char *d : directives)
+    if (word == d) return true;
+  return false;
+}
+
+// The word lowered into `buffer`; a word too long for it is no name the
+// pass knows, and comes back as it is.
+std::string_view lowered(std::string_view word, char *buffer, size_t size) {
+  if (word.size() > size) return word;
+  for (size_t k = 0; k < word.size(); k++) buffer[k] = char(tolower(static_cast<unsigned char>(word[k])));
+  return std::string_view(buffer, word.size());
+}
+
 peep_line parse(const std::string &text) {
   peep_line l;
-  l.text = text;
+  l.text = &text;
   size_t end = text.find('\n');
   if (end != std::string::npos && end + 1 < text.size()) {
     l.kind = PL_BARRIER;  // a line that holds more than one
     return l;
   }
-  std::string body = text.substr(0, end);
-  std::string code = trim(body.substr(0, body.find(';')));
+  std::string_view body = std::string_view(text).substr(0, end);
+  std::string_view code = trim(body.substr(0, body.find(';')));
   if (code.empty()) return l;
   bool indented = body[0] == ' ' || body[0] == '\t';
   if (!indented && code.back() == ':' && is_label_name(code.substr(0, code.size() - 1))) {
@@ -96,24 +124,23 @@ peep_line parse(const std::string &text) {
     return l;
   }
   size_t gap = code.find_first_of(" \t");
-  std::string word = lower(code.substr(0, gap));
-  std::string rest = gap == std::string::npos ? std::string() : trim(code.substr(gap));
-  std::string second = lower(rest.substr(0, rest.find_first_of(" \t")));
+  char word_buffer[16], second_buffer[8];
+  std::string_view word = lowered(code.substr(0, gap), word_buffer, sizeof word_buffer);
+  std::string_view rest = gap == std::string_view::npos ? std::string_view() : trim(code.substr(gap));
+  std::string_view second = lowered(rest.substr(0, rest.find_first_of(" \t")), second_buffer, sizeof second_buffer);
   l.kind = PL_BARRIER;
   if (second == "equ" || second == "set") {
     l.kind = PL_DIRECTIVE;
     return l;
   }
-  for (const char *d : directives)
-    if (word == d) l.kind = PL_DIRECTIVE;
+  if (is_directive(word)) l.kind = PL_DIRECTIVE;
   if (l.kind == PL_DIRECTIVE || !indented) return l;
-  for (const insn_info &i : insns)
-    if (word == i.name) {
-      l.kind = PL_INSN;
-      l.mnemonic = word;
-      l.operand = rest;
-      l.words = i.words;
-    }
+  if (const insn_info *i = find_insn(word)) {
+    l.kind = PL_INSN;
+    l.mnemonic = word;
+    l.operand = rest;
+    l.words = i->words;
+  }
   if (word == "dw") {
     l.words = 1;
     for (char c : rest) l.words += c == ',';
@@ -125,9 +152,9 @@ peep_line parse(const std::string &text) {
 // are counted, such as an in-line delay: the pass leaves it as it stands.
 int fixed_mark(const peep_line &l) {
   if (l.kind != PL_DIRECTIVE) return 0;
-  std::string code = lower(trim(l.text.substr(0, l.text.find_first_of(";\n"))));
+  std::string code = lower(trim(l.text->substr(0, l.text->find_first_of(";\n"))));
   if (code.rfind("opt", 0) != 0) return 0;
-  std::string setting = trim(code.substr(3));
+  std::string_view setting = trim(std::string_view(code).substr(3));
   return setting == "asmopt_off" ? 1 : setting == "asmopt_on" ? -1 : 0;
 }
 
@@ -135,12 +162,16 @@ int fixed_mark(const peep_line &l) {
 // or relative to `$`) counts instructions the pass would change.
 bool counts_instructions(const peep_line &l) {
   if (l.kind != PL_INSN && l.kind != PL_BARRIER) return false;
-  std::string text = lower(l.kind == PL_INSN ? l.operand : l.text);
+  const std::string &text = l.kind == PL_INSN ? l.operand : *l.text;
   if (text.find('$') != std::string::npos) return true;
   if (l.kind == PL_INSN && (l.mnemonic == "movwf" || l.mnemonic == "movff")) return false;
-  for (size_t at = text.find("pcl"); at != std::string::npos; at = text.find("pcl", at + 1)) {
-    bool before = at == 0 || !(isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-    bool after = at + 3 >= text.size() || !(isalnum(static_cast<unsigned char>(text[at + 3])) || text[at + 3] == '_');
+  auto name_char = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; at + 3 <= text.size(); at++) {
+    if (tolower(static_cast<unsigned char>(text[at])) != 'p' || tolower(static_cast<unsigned char>(text[at + 1])) != 'c' ||
+        tolower(static_cast<unsigned char>(text[at + 2])) != 'l')
+      continue;
+    bool before = at == 0 || !name_char(text[at - 1]);
+    bool after = at + 3 >= text.size() || !name_char(text[at + 3]);
     if (before && after) return true;
   }
   return false;
@@ -363,14 +394,21 @@ void peep_function(std::vector<std::string> &lines) {
     parsed.back().fixed = fixed;
     if (counts_instructions(parsed.back())) return;
     const peep_line &l = parsed.back();
-    if (l.kind == PL_BARRIER && lower(trim(l.text)).rfind("dw", 0) != 0) can_shorten = false;
+    if (l.kind == PL_BARRIER && lower(trim(*l.text)).rfind("dw", 0) != 0) can_shorten = false;
   }
   peephole p{parsed, {}};
   p.rewrite();
   if (can_shorten) p.shorten();
-  lines.clear();
-  for (const peep_line &l : parsed) {
+  // Lines the pass left as they were are moved, not copied.
+  std::vector<std::string> kept;
+  kept.reserve(parsed.size());
+  for (size_t k = 0; k < parsed.size(); k++) {
+    const peep_line &l = parsed[k];
     if (l.removed) continue;
-    lines.push_back(l.changed ? "\t" + l.mnemonic + "\t" + l.operand + "\n" : l.text);
+    if (l.changed)
+      kept.push_back("\t" + l.mnemonic + "\t" + l.operand + "\n");
+    else
+      kept.push_back(std::move(lines[k]));
   }
+  lines.swap(kept);
 }

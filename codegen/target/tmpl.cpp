@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +28,20 @@ const char *fail(std::string *error, const std::string &what) {
 }
 
 bool is_macro_letter(char c) { return c && strchr("ABCDEGHINOPQSTVWXYZ", c); }
+
+// The characters that end a run of plain text (its end included): every
+// expansion reads its template again, so each character is looked up once.
+struct plain_stops {
+  bool stop[256] = {};
+  plain_stops() {
+    for (unsigned char c : std::string_view("\n\r `;~\0", 7)) stop[c] = true;
+    for (char c = 'A'; c <= 'Z'; c++) stop[static_cast<unsigned char>(c)] = true;
+  }
+};
+bool ends_plain(char c) {
+  static const plain_stops stops;
+  return stops.stop[static_cast<unsigned char>(c)];
+}
 
 // letter [parts] {modifier} selector, from the letter on.
 const char *read_macro(const char *p, tmpl_item *item, std::string *error) {
@@ -164,7 +179,7 @@ const char *read_code_item(const char *p, tmpl_item *item, std::string *error) {
   }
   item->kind = TK_PLAIN;
   const char *q = p;
-  while (*q && !strchr("\n\r `;~", *q) && !is_upper(*q)) q++;
+  while (!ends_plain(*q)) q++;
   return q;
 }
 

@@ -116,14 +116,19 @@ TEST_F(EmitTest, LinesAreWrittenWholeAtTheirNewline) {
   const std::string longer(5000, 'x');
   out_printf("\tdb\t%s,%d\n", longer.c_str(), 2);
   EXPECT_EQ(written, "\tdb\t" + longer + ",2\n");
-  // Nothing is written while output is suppressed, yet the open line is kept.
+  // While output is suppressed no text is built: nothing is written, and
+  // the line open before is left as it was.
   written.clear();
+  out_printf("i");
   model.output_suppressed = true;
   out_printf("g\n\t");
-  EXPECT_EQ(out_pending_line(), "\t");
   out_printf("%s", "h\n");
+  out_putc('\n');
+  EXPECT_EQ(out_pending_line(), "i");
   model.output_suppressed = false;
   EXPECT_EQ(written, "");
+  out_putc('\n');
+  EXPECT_EQ(written, "i\n");
 }
 
 TEST_F(EmitTest, AbsoluteFunctionTextIsNamedAfterIt) {
