@@ -60,11 +60,20 @@ void drop_node(tree_node *n) {
   tree_node_free(n);
 }
 
+// A pointer to a pointer: what it reaches is not called through it but
+// through the pointer it holds.
+bool points_to_pointer(const symbol *s) {
+  ctype *t = s ? type_unqual(s->type) : nullptr;
+  while (t && t->kind == TY_ARRAY) t = type_unqual(t->sub);
+  return t && t->kind == TY_POINTER && type_is_pointer(type_unqual(t->sub));
+}
+
 // The symbol a call goes to: a function, or the pointer it goes through.
 symbol *called_symbol(tree_node *callee) {
   for (tree_node *t = callee; t;) {
     switch (t->op) {
       case OP_ID:
+        return points_to_pointer(t->sym) ? nullptr : t->sym;
       case OP_DOT:
         return t->sym;
       case OP_DEREF:

@@ -1,7 +1,7 @@
 /* Function pointers declared inside function bodies, whose pointed-to
    types the parser names there: a local pointer, a local typedef, a call
-   through the dereferenced pointer, a pointer parameter; byte, word and
-   structure results. */
+   through the dereferenced pointer, a pointer parameter, a pointer to a
+   function pointer; byte, word and structure results. */
 volatile unsigned char ok[6];
 volatile int wr[2];
 
@@ -42,10 +42,24 @@ void structures(void)
 	sc = pw('q').c1;
 }
 
+int (*held)(int) = inc;
+int (**to_held)(int) = &held;
+int (*volatile *to_volatile)(int) = &held;
+volatile int tw[3];
+
+void through_pointers(void)
+{
+	tw[0] = (*to_held)(40);
+	held = dbl;
+	tw[1] = (**to_held)(40);
+	tw[2] = (*to_volatile)(-4);
+}
+
 void main(void)
 {
 	locals();
 	structures();
+	through_pointers();
 	for (;;)
 		continue;
 }
