@@ -222,8 +222,8 @@ const corpus_case corpus[] = {
     // Bytes of variables written through their addresses, the rest kept.
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F452"},
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F4620"},
-    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}}},
-    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}}, "18F4620"},
+    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}},
+    {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}, "18F4620"},
     {"qualified.c", 100000, {{"ok", 5}}},
     {"qualified.c", 100000, {{"ok", 5}}, "18F4620"},
     // Values C gives where code was wrong once, each on two chips.

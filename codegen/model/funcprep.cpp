@@ -576,6 +576,17 @@ void decompose(tree_node *t, vec *out, uint32_t *failures) {
       t = cgen_split_tree(rest);
       continue;
     }
+    // A store through a volatile pointer: the pointer is read once, into a
+    // temporary, and the object stored through that.
+    if (is_store(t->op) && t->left) {
+      vec *before = vec_new_default();
+      read_address_once(t->left, before);
+      for (uint32_t k = 0; k < vec_size(before); k++)
+        decompose(cgen_split_tree(static_cast<tree_node *>(vec_get(before, k))), out, failures);
+      bool read = vec_size(before) != 0;
+      vec_free(before);
+      if (read) continue;
+    }
     // A search that ran out of candidates names no particular node: an
     // assignment or a call inside the statement may still go first.
     if (cgen_search_exhausted()) {

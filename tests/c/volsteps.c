@@ -12,6 +12,8 @@
 		name##_r += (*name##_p)--;                                           \
 		name##_r = ++(*name##_p) + name##_r;                                 \
 		*name##_p *= 3;                                                      \
+		*name##_p <<= 2;                                                     \
+		*name##_p >>= 1;                                                     \
 	}
 
 STEPS(unsigned char, b, )
