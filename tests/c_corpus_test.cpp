@@ -155,6 +155,9 @@ const corpus_case corpus[] = {
     // each variable within one bank.
     {"idata.c", 300000, {{"r", 25}}, "18F452"},
     {"idata.c", 300000, {{"r", 25}}, "18F4620"},
+    // Initialised variables that no free run holds together, put in the
+    // rooms the zeroed arrays at the banks' starts leave.
+    {"idatagaps.c", 300000, {{"r", 12}}, "18F4620"},
     // A compiled stack of several banks, on a chip of six banks and one of sixteen.
     {"bigstack.c", 2000000, {{"r", 10}}, "18F4520"},
     {"bigstack.c", 2000000, {{"r", 10}}, "18F4620"},

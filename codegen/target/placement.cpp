@@ -289,6 +289,36 @@ bool allocate_initialised(vec *initialised, std::vector<uint32_t> &addresses) {
   return found;
 }
 
+// When no free run holds the whole block, the variables go in order into
+// whatever room is left, each past the one before: the start-up code copies
+// every run between the gaps from the one ROM image all the same.
+bool scatter_initialised(vec *initialised, std::vector<uint32_t> &addresses) {
+  mem_class *big = memmodel_data_class("BIGRAM");
+  if (!big) return false;
+  mem_range *free = cls_free_chunks(big);
+  const mem_range *r = free;
+  uint64_t cursor = r ? r->lo : 0;
+  addresses.clear();
+  for (uint32_t k = 0; k < vec_size(initialised) && r; k++) {
+    uint32_t size = type_size(at(initialised, k)->type);
+    for (; r; r = r->next) {
+      uint64_t lo = std::max<uint64_t>(cursor, r->lo);
+      if (size && size <= 0x100 && lo >> 8 != (lo + size - 1) >> 8) lo = (lo | 0xFF) + 1;
+      if (lo + size <= r->hi + 1) {
+        addresses.push_back(uint32_t(lo));
+        cursor = lo + size;
+        break;
+      }
+    }
+  }
+  rng_free(free);
+  if (addresses.size() != vec_size(initialised)) return false;
+  for (uint32_t k = 0; k < vec_size(initialised); k++)
+    if (uint32_t size = type_size(at(initialised, k)->type))
+      ms_add_range_all(big->space, RNG_RESERVED, addresses[k], addresses[k] + size - 1, 0);
+  return true;
+}
+
 // All initialised variables in one block, in the order of their ROM image,
 // so that the start-up code loads them from one image.
 void place_initialised(vec *initialised) {
@@ -300,7 +330,7 @@ void place_initialised(vec *initialised) {
   std::vector<uint32_t> addresses;
   if (common || allocate_in_one_bank(memmodel_data_class("BIGRAM"), block, &address)) {
     lay_out_initialised(initialised, address, addresses);
-  } else if (!allocate_initialised(initialised, addresses)) {
+  } else if (!allocate_initialised(initialised, addresses) && !scatter_initialised(initialised, addresses)) {
     sym_report_program(1254, block, plural(block));
     return;
   }
