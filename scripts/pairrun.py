@@ -8,6 +8,8 @@ import signal
 import subprocess
 
 REFUSALS = ("(687)", "(688)", "(702)", "(706)", "(712)")
+# The messages of a program that does not fit the chip: no room in RAM or ROM.
+TOO_BIG = ("(491)", "(593)", "(1249)", "(1250)", "(1252)", "(1253)", "(1254)")
 AVR_MCU = "atmega1284p"
 
 
