@@ -92,11 +92,14 @@ void regress_done(void)
     continue;
 }
 
-/* printf writes through putch; what a test prints is not looked at. */
+/* printf writes through putch; what a test prints is not looked at. A
+   case with a putch of its own is built with REGRESS_OWN_PUTCH. */
+#ifndef REGRESS_OWN_PUTCH
 void putch(char c)
 {
   (void)c;
 }
+#endif
 
 void main(void)
 {
