@@ -276,6 +276,9 @@ symbol *label_symbol(const std::string &name) {
   sym_level = function_level;
   symbol *rec = sym_new_linked(name.c_str());
   s = sym_declare(rec, SC_LABEL, type_plain(TC_VOID), nullptr);
+  // A label names a place in the assembly, where one name in two functions
+  // would be defined twice: it goes by its number, as a local static does.
+  s->flags |= SF_NUMBERED;
   sym_level = saved;
   return s;
 }

@@ -1,7 +1,8 @@
 /* Labels of the source reached only by jumps: several in one function,
    one after a goto reached by a jump back, one inside an if (0), one
-   before a loop whose body has a label of its own. */
-volatile unsigned char r[6];
+   before a loop whose body has a label of its own; one name in two
+   functions. */
+volatile unsigned char r[7];
 unsigned char n;
 long e;
 
@@ -57,6 +58,17 @@ three:
 	return x;
 }
 
+unsigned char again(unsigned char x)
+{
+	goto test;
+again:
+	x += 3;
+test:
+	if (x < 10)
+		goto again;
+	return x;
+}
+
 void main(void)
 {
 	counted(3);
@@ -67,6 +79,7 @@ void main(void)
 	r[3] = chain(1);
 	r[4] = chain(2);
 	r[5] = chain(7);
+	r[6] = again(1);
 	for (;;)
 		continue;
 }
