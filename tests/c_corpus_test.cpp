@@ -193,6 +193,8 @@ const corpus_case corpus[] = {
     // No object at address 0, the null pointer.
     {"null0.c", 100000, {{"r", 4}}, "18F452"},
     {"null0.c", 100000, {{"r", 4}}, "18F4620"},
+    {"null0stack.c", 100000, {{"r", 3}}, "18F452"},
+    {"null0stack.c", 100000, {{"r", 3}}, "18F4620"},
     // Jumps on truth values joined by & or |, taken apart again after a store went first.
     {"jumpfold.c", 100000, {{"r", 8}}, "18F452"},
     {"jumpfold.c", 100000, {{"r", 8}}, "18F4620"},

@@ -455,6 +455,10 @@ void emit_end() {
     emit_psect(nullptr, 0);
     out_printf("\tdb 0\t; dummy byte at the end\n");
   }
+  // No object the linker places may lie at address 0 either: a pointer
+  // to it would compare equal to a null one.
+  if (mem_class *common = memmodel_data_class("COMRAM"); common && rng_contains(0, common))
+    out_printf("\tDABS\t1,0,1\t;the null pointer's address\n");
   // Structures are copied in and out of `structret` through FSRs, so it
   // may lie in any bank: the access bank is left to the variables placed
   // there before the size of the largest returned structure is known.
