@@ -65,7 +65,7 @@ TEST(ParskStatements, EachFormGivesItsLabelsAndJumps) {
       {"switch ((char)n) { case 'a': i = 1; }",
        "[e $U 3  ]\n{\n[e :U 4 ]\n[e = _i -> 1 `i ]\n}\n[e $U 2  ]\n[e :U 3 ]\n"
        "[e [\\ -> -> _n `c `i , $ -> 97 `i 4\n 2 ]\n[e :U 2 ]\n"},
-      {"goto out; i = 1; out: i = 2;", "[e $U _out ]\n[e = _i -> 1 `i ]\n[e :U _out ]\n[e = _i -> 2 `i ]\n"},
+      {"goto out; i = 1; out: i = 2;", "[e $U F7 ]\n[e = _i -> 1 `i ]\n[e :U F7 ]\n[e = _i -> 2 `i ]\n"},
       {"{ int k = n; { char c = k; i = c; } }",
        "{\n[v _k `i 1 a ]\n[e = _k _n ]\n{\n[v _c `c 1 a ]\n[e = _c -> _k `c ]\n[e = _i -> _c `i ]\n}\n}\n"},
       {"asm(\"movlw 1\\n\\tnop\");", "[; movlw 1 ;#\n[; \tnop ;#\n"},
