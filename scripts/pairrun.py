@@ -111,12 +111,13 @@ def gpsim(work, chip, marker, cycles, timeout=600):
     return ram
 
 
-def avr(work, source, includes=(), seconds=30):
-    """Builds source (a file of work) with avr-gcc and runs it in simavr:
-    what the program wrote to its UART, or None with the reason."""
+def avr(work, source, includes=(), seconds=30, level="-Os"):
+    """Builds source (a file of work) with avr-gcc at the optimisation
+    level given and runs it in simavr: what the program wrote to its UART,
+    or None with the reason."""
     flags = " ".join("-I'%s'" % i for i in includes)
-    status, out = sh("avr-gcc -mmcu=%s -Os -fwrapv -funsigned-char -w %s -o ref.elf %s" % (AVR_MCU, flags, source),
-                     work, 120)
+    status, out = sh("avr-gcc -mmcu=%s %s -fwrapv -funsigned-char -w %s -o ref.elf %s"
+                     % (AVR_MCU, level, flags, source), work, 120)
     if status != 0:
         return None, "avr-gcc: " + first_line(out)
     status, out = sh("simavr -m %s -f 16000000 ref.elf" % AVR_MCU, work, seconds)
