@@ -178,7 +178,9 @@ void instruction(asm_state *st, const insn_desc *insn, const std::string &operan
   if (st->current->loc & 1) msg(ASM_MSG_ODD, insn->name);
   std::vector<asm_operand> ops;
   if (!trim(operands).empty()) {
-    for (const std::string &text : asm_split_operands(operands)) {
+    std::vector<std::string> texts = asm_split_operands(operands);
+    ops.reserve(texts.size());
+    for (const std::string &text : texts) {
       asm_operand op;
       op.text = trim(text);
       if (!insn_operand_is_word(insn, op.text)) {
