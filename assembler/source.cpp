@@ -602,7 +602,8 @@ void statement(asm_state *st, const std::string &word, const std::string &operan
 
 void process_line(asm_state *st, const std::string &raw) {
   st->line++;
-  st->lines.push_back({st->line, st->keep_line_text ? raw : std::string()});
+  st->lines.push_back({st->line});
+  if (st->keep_line_text) st->line_texts.push_back(raw);
   st->lines.back().origin_file = st->origin_file;
   st->lines.back().origin_line = st->origin_line;
   st->statement = (int)st->lines.size() - 1;
