@@ -141,15 +141,15 @@ struct asm_symbol {
   int line = 0;
 };
 
-// One line of the source, kept for the listing.
+// One line of the source, kept for the listing; its text is kept apart
+// (asm_state::line_texts), so that a line without it costs 32 bytes.
 struct asm_line_info {
   int line;
-  std::string text;
-  asm_psect *psect = nullptr;
-  uint32_t offset = 0;
-  bool placed = false;
   int origin_file = -1;  // the source the "file" and "line" directives in force name
   int origin_line = 0;
+  uint32_t offset = 0;
+  asm_psect *psect = nullptr;
+  bool placed = false;
 };
 
 // Call-graph and debug facts gathered for the records of the same names.
@@ -211,6 +211,7 @@ struct asm_state {
   // Position and listing. A line's text is kept only for a listing: the
   // comments alone of a large program take megabytes.
   bool keep_line_text = true;
+  std::vector<std::string> line_texts;  // by line, under keep_line_text
   int eval_depth = 0;
   int line = 0;
   int statement = -1;

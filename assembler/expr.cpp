@@ -37,15 +37,19 @@ struct parser {
   void skip_space() {
     while (pos < text.size() && isspace((unsigned char)text[pos])) pos++;
   }
+  // The first character decides most tests: parsing asks each level's
+  // operators in turn after every operand.
   bool at(const char *s) {
     skip_space();
-    return text.compare(pos, strlen(s), s) == 0;
+    return pos < text.size() && text[pos] == s[0] && text.compare(pos, strlen(s), s) == 0;
   }
   // A word operator: the word, not followed by a name character.
   bool at_word(const char *word) {
     skip_space();
     size_t n = strlen(word);
-    if (text.size() - pos < n || strncasecmp(text.c_str() + pos, word, n) != 0) return false;
+    // The words are lower case; only a letter's case bit is ignored.
+    if (text.size() - pos < n || (text[pos] | 0x20) != word[0] || strncasecmp(text.c_str() + pos, word, n) != 0)
+      return false;
     return pos + n >= text.size() || !asm_name_char(text[pos + n]);
   }
   void fail() {
@@ -127,7 +131,12 @@ struct parser {
       while (pos < text.size() && asm_name_char(text[pos])) pos++;
       auto e = std::make_shared<asm_expr>();
       e->kind = asm_expr::NAME;
-      e->name = &*st->expr_names.emplace(text, start, pos - start).first;
+      // Looked up before inserting: emplace would make a node for every
+      // use of a name already kept.
+      std::string name(text, start, pos - start);
+      auto kept = st->expr_names.find(name);
+      if (kept == st->expr_names.end()) kept = st->expr_names.insert(std::move(name)).first;
+      e->name = &*kept;
       auto known = st->symbols.find(*e->name);
       if (known != st->symbols.end() && known->second.kind == SYM_SET)
         e->set_value = std::make_shared<const asm_value>(known->second.value);
@@ -484,9 +493,30 @@ bool asm_quoted_bytes(const std::string &text, std::vector<uint8_t> *out) {
   return true;
 }
 
+namespace {
+
+// Text that is one number or one name, and no word operator, is what the
+// operator levels would hand to primary() alone; most operands are.
+bool single_term(const std::string &text) {
+  if (text.empty()) return false;
+  if (isdigit((unsigned char)text[0])) {
+    for (char c : text)
+      if (!isalnum((unsigned char)c)) return false;
+    return true;
+  }
+  if (!asm_name_start(text[0])) return false;
+  for (char c : text)
+    if (!asm_name_char(c)) return false;
+  for (const char *word : {"highword", "high", "low"})
+    if (strcasecmp(text.c_str(), word) == 0) return false;
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<asm_expr> expr_parse(asm_state *st, const std::string &text) {
   parser p{st, text};
-  auto e = p.parse_or();
+  auto e = single_term(text) ? p.primary() : p.parse_or();
   p.skip_space();
   if (!p.failed && (!e || p.pos != text.size())) p.fail();
   return p.failed ? nullptr : e;

@@ -362,6 +362,7 @@ bool asm_write_listing(asm_state *st, FILE *fp, const char *version) {
   fprintf(fp, "quelm %s  %s\n\n", version ? version : "", st->source.c_str());
   for (size_t i = 0; i < st->lines.size(); i++) {
     const asm_line_info &info = st->lines[i];
+    const char *text = i < st->line_texts.size() ? st->line_texts[i].c_str() : "";
     std::string bytes;
     for (const asm_item *item : by_line[i]) {
       for (size_t b = 0; b + 1 < item->bytes.size(); b += 2) {
@@ -376,9 +377,9 @@ bool asm_write_listing(asm_state *st, FILE *fp, const char *version) {
       }
     }
     if (info.placed)
-      fprintf(fp, "%6X  %-20s %5d %s\n", info.offset, bytes.c_str(), info.line, info.text.c_str());
+      fprintf(fp, "%6X  %-20s %5d %s\n", info.offset, bytes.c_str(), info.line, text);
     else
-      fprintf(fp, "%6s  %-20s %5d %s\n", "", "", info.line, info.text.c_str());
+      fprintf(fp, "%6s  %-20s %5d %s\n", "", "", info.line, text);
   }
   return !ferror(fp);
 }

@@ -178,7 +178,9 @@ void instruction(asm_state *st, const insn_desc *insn, const std::string &operan
   if (st->current->loc & 1) msg(ASM_MSG_ODD, insn->name);
   std::vector<asm_operand> ops;
   if (!trim(operands).empty()) {
-    for (const std::string &text : asm_split_operands(operands)) {
+    std::vector<std::string> texts = asm_split_operands(operands);
+    ops.reserve(texts.size());
+    for (const std::string &text : texts) {
       asm_operand op;
       op.text = trim(text);
       if (!insn_operand_is_word(insn, op.text)) {
@@ -600,7 +602,8 @@ void statement(asm_state *st, const std::string &word, const std::string &operan
 
 void process_line(asm_state *st, const std::string &raw) {
   st->line++;
-  st->lines.push_back({st->line, st->keep_line_text ? raw : std::string()});
+  st->lines.push_back({st->line});
+  if (st->keep_line_text) st->line_texts.push_back(raw);
   st->lines.back().origin_file = st->origin_file;
   st->lines.back().origin_line = st->origin_line;
   st->statement = (int)st->lines.size() - 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "common/alloc.h"
@@ -70,6 +71,8 @@ struct alert_state {
 
   uint32_t errors;
   uint32_t warnings;
+  uint32_t lines_written;
+  std::map<int, uint32_t> shown_warning_levels;  // warnings shown for their level, by level
   uint32_t error_limit = LIMIT_BEFORE_INIT;  // until initialisation sets the default
   int warn_level;
   bool warn_as_error;
@@ -152,6 +155,7 @@ void line_flush() {
     fputs(st.line, stderr);
     fflush(stderr);
   }
+  st.lines_written++;
   st.line_len = 0;
   st.line[0] = '\0';
 }
@@ -501,6 +505,7 @@ int report_literal(unsigned number, const char *kind, const char *format, va_lis
     level = atoi(kind);
   if (kind[0] == 'e' || kind[0] == 'E') count_error();
   if (level < st.warn_level) return 0;
+  st.shown_warning_levels[level]++;
   line_begin();
   layout(number, class_of_letter(kind[0]), format, args, err);
   line_flush();
@@ -545,6 +550,7 @@ int msg_vmsg(unsigned number, va_list args) {
   }
 
   bool check_level = true;
+  bool demoted = false;  // an error made a warning, of the level in force: any level shows it
   switch (disable_state(number)) {
     case MSG_DISABLE_HIDE:
       if (kind == MSG_KIND_WARNING || kind == MSG_KIND_MESSAGE) return 0;
@@ -553,6 +559,7 @@ int msg_vmsg(unsigned number, va_list args) {
       if (kind == MSG_KIND_ERROR) {
         kind = MSG_KIND_WARNING;
         level = st.warn_level;
+        demoted = true;
       }
       break;
     case MSG_DISABLE_TO_ERROR:
@@ -566,6 +573,7 @@ int msg_vmsg(unsigned number, va_list args) {
       break;
   }
   if (check_level && kind == MSG_KIND_WARNING && level < st.warn_level) return 0;
+  if (kind == MSG_KIND_WARNING && !demoted) st.shown_warning_levels[level]++;
 
   if (st.pre_hook) st.pre_hook();
   st.saved_errno = err;
@@ -659,6 +667,15 @@ int msg_continue(int end, const char *format, ...) {
 bool msg_failed() { return st.errors > 0 || (st.warn_as_error && st.warnings > 0); }
 uint32_t msg_error_count() { return st.errors; }
 uint32_t msg_warning_count() { return st.warnings; }
+
+uint32_t msg_lines_shown_at(int level) {
+  uint32_t lines = st.lines_written;
+  for (const auto &[shown, count] : st.shown_warning_levels) {
+    if (shown >= level) break;
+    lines -= count;
+  }
+  return lines;
+}
 
 int msg_load_file(const char *name) {
   if (!name) {

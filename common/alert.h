@@ -47,6 +47,9 @@ int msg_continue(int end, const char *format, ...) __attribute__((format(printf,
 bool msg_failed();
 uint32_t msg_error_count();
 uint32_t msg_warning_count();
+// The message lines written so far that a warning level of `level` would
+// have written too: all of them but the warnings of a level below it.
+uint32_t msg_lines_shown_at(int level);
 
 // Set-up.
 int msg_load_file(const char *name);

@@ -1,6 +1,7 @@
 #include "common/osdep.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -326,12 +327,12 @@ void *os_bsearch(const void *key, const void *base, size_t count, size_t size,
 
 // The exit status of the program; a program ended by a signal gives 128 plus
 // the signal number, as shells report it; -1 when it cannot be started.
-int os_spawn(const char *path, char *const argv[]) {
+static int spawn_and_wait(const char *path, char *const argv[], const posix_spawn_file_actions_t *actions) {
   if (!path || !*path) return -1;
   char *fallback[] = {const_cast<char *>(path), nullptr};
   fflush(nullptr);  // the child must not see our pending output after its own
   pid_t pid;
-  if (posix_spawnp(&pid, path, nullptr, nullptr, argv ? argv : fallback, environ) != 0)
+  if (posix_spawnp(&pid, path, actions, nullptr, argv ? argv : fallback, environ) != 0)
     return -1;
   int status;
   while (waitpid(pid, &status, 0) < 0)
@@ -339,6 +340,18 @@ int os_spawn(const char *path, char *const argv[]) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+int os_spawn(const char *path, char *const argv[]) { return spawn_and_wait(path, argv, nullptr); }
+
+int os_spawn_errors_to(const char *path, char *const argv[], const char *error_path) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  int status = -1;
+  if (posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path, O_WRONLY | O_CREAT | O_TRUNC, 0600) == 0)
+    status = spawn_and_wait(path, argv, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
 }
 
 // ---- Files and texts ----

@@ -45,6 +45,9 @@ void *os_bsearch(const void *key, const void *base, size_t count, size_t size,
 // a signal ended it, or -1 when it cannot be started. A name without "/" is
 // searched for in PATH.
 int os_spawn(const char *path, char *const argv[]);
+// The same with the program's standard error written to the file named
+// (created, or emptied first); -1 also when that cannot be arranged.
+int os_spawn_errors_to(const char *path, char *const argv[], const char *error_path);
 
 bool os_file_exists(const char *path);
 // True when the open file and the path name one file (so writing the path

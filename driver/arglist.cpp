@@ -169,6 +169,27 @@ static void show_command(const char *path, char *const *argv) {
   fflush(stdout);
 }
 
+// The common arguments in front of the pass's own, and the whole argument
+// vector (pointing into the list); the program's path, null when the
+// installation has none.
+static char *command_of(arglist *list, std::vector<char *> &argv) {
+  const char *name = pass_names[list->pass];
+  // Each common argument goes in front, so they are put there last first.
+  if (drv.errors) arglist_prependf(list, "--emax=%d", int(drv.errors));
+  if (drv.msgdisable_given) arglist_prependf(list, "--msgdisable=%s", drv.msgdisable.c_str());
+  arglist_prependf(list, "--edf=%s", msg_file_name());
+  if (drv.warn) arglist_prependf(list, "-W%d", int32_t(drv.warn));
+  arglist_prependf(list, "%s", name);
+  for (ll_node *n = ll_head(list->items); n; n = ll_node_next(n)) argv.push_back(node_item(n)->text);
+  argv.push_back(nullptr);
+  return reg_install_path(REG_DIR_BIN, name);
+}
+
+void pass_count_failure(int pass, int status) {
+  drv.failed_passes++;
+  if (!drv.formats_in_force) msg(908, pass_names[pass], status);
+}
+
 bool pass_run(arglist *list) {
   const char *name = pass_names[list->pass];
   const std::string &option_file = drv.pass_option_files[list->pass];
@@ -185,18 +206,8 @@ bool pass_run(arglist *list) {
       read_option_file(list, option_file.c_str());
   }
 
-  // Each common argument goes in front, so they are put there last first.
-  if (drv.errors) arglist_prependf(list, "--emax=%d", int(drv.errors));
-  if (drv.msgdisable_given) arglist_prependf(list, "--msgdisable=%s", drv.msgdisable.c_str());
-  arglist_prependf(list, "--edf=%s", msg_file_name());
-  if (drv.warn) arglist_prependf(list, "-W%d", int32_t(drv.warn));
-  arglist_prependf(list, "%s", name);
-
-  char *path = reg_install_path(REG_DIR_BIN, name);
   std::vector<char *> argv;
-  for (ll_node *n = ll_head(list->items); n; n = ll_node_next(n)) argv.push_back(node_item(n)->text);
-  argv.push_back(nullptr);
-
+  char *path = command_of(list, argv);
   bool ok = true;
   if (drv.verbose && !skipped) show_command(path ? path : name, argv.data());
   if (!drv.noexec && !skipped) {
@@ -208,12 +219,20 @@ bool pass_run(arglist *list) {
       msg(900, path ? path : name, strerror(error));
     }
     if (status != 0) {
-      drv.failed_passes++;
-      if (!drv.formats_in_force) msg(908, name, status);
+      pass_count_failure(list->pass, status);
       ok = false;
     }
   }
   xfree(path);
   arglist_free(list);
   return ok;
+}
+
+int pass_run_quietly(arglist *list, const char *errors) {
+  std::vector<char *> argv;
+  char *path = command_of(list, argv);
+  int status = path ? os_spawn_errors_to(path, argv.data(), errors) : -1;
+  xfree(path);
+  arglist_free(list);
+  return status;
 }

@@ -41,3 +41,10 @@ void arglist_prepend_copy_flags(arglist *list, uint32_t flags, const char *text)
 // it. True when the pass succeeded or was not to be started (--getoption,
 // --noexec, an option file named "off"); a failure counts in failed_passes.
 bool pass_run(arglist *list);
+// Runs the pass as pass_run does where no option file is in force, nothing
+// is shown and --noexec is off, with its standard error written to the file
+// `errors`; reports nothing and frees the list. The exit status, -1 when the
+// pass could not be started.
+int pass_run_quietly(arglist *list, const char *errors);
+// Counts a failed pass in failed_passes and reports it, as pass_run does.
+void pass_count_failure(int pass, int status);

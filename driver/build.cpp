@@ -188,14 +188,15 @@ static std::vector<std::string> codegen_inputs() {
   return inputs;
 }
 
-// The code generator tells which printf features the program uses; the
-// library's printf is then compiled with only those.
-static void printf_analysis() {
-  if (!pass_codegen(drv.cg_temp, codegen_inputs(), true)) return;
-  FILE *f = fopen(drv.cg_temp.c_str(), "r");
+// The code generator tells which printf features the program uses, in the
+// list it writes to the file named; the library's printf is then compiled
+// with only those. True when that added the printf source to the program.
+static bool printf_analysis(const std::string &list) {
+  if (!pass_codegen(list, codegen_inputs(), true)) return false;
+  FILE *f = fopen(list.c_str(), "r");
   if (!f) {
-    msg(141, "temp", drv.cg_temp.c_str());
-    return;
+    msg(141, "temp", list.c_str());
+    return false;
   }
   uint32_t mask = 0;
   std::string line;
@@ -209,7 +210,7 @@ static void printf_analysis() {
     if (words.size() > 1) mask |= uint32_t(strtoul(words[1].c_str(), nullptr, 10));
   }
   fclose(f);
-  if (!mask) return;
+  if (!mask) return false;
   for (size_t bit = 0; bit < sizeof printf_features / sizeof *printf_features; bit++)
     if (mask & (1u << bit)) drv.pp_args.push_back(std::string("-D") + printf_features[bit]);
   char *source = reg_install_path(REG_DIR_LIB, "doprnt.c");
@@ -217,14 +218,115 @@ static void printf_analysis() {
   xfree(source);
   classify_input(path.c_str());
   compile_source(path.c_str());
+  return true;
+}
+
+static std::string temporary() {
+  char *temp = os_tempname();
+  std::string name = temp;
+  xfree(temp);
+  return name;
+}
+
+static bool copy_stream(FILE *from, FILE *to) {
+  char buffer[65536];
+  size_t n;
+  bool ok = true;
+  while ((n = fread(buffer, 1, sizeof buffer, from)) > 0) ok = fwrite(buffer, 1, n, to) == n && ok;
+  return ok && !ferror(from);
+}
+
+static std::string file_text(const std::string &path) {
+  std::string text;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+// A guess: the parser writes a feature record as a directive line of its
+// own. Libraries are not looked at: the code generation's own report is
+// what is relied on.
+static bool may_hold_feature_records(const std::string &path) {
+  return !os_file_exists(path.c_str()) || file_text(path).find("[p f ") != std::string::npos;
+}
+
+// Code may be generated ahead of the printf analysis unless the passes'
+// command lines are shown, written or read (-V, --getoption, --setoption),
+// no pass runs (--noexec), the temporaries stay (--nodel: they would
+// differ), or the program seems to call printf-like functions.
+static bool code_ahead_wanted() {
+  if (drv.verbose || drv.getoption || drv.noexec || drv.nodel) return false;
+  if (drv.setoption && !drv.pass_option_files[PASS_CODEGEN].empty()) return false;
+  for (const std::string &f : drv.intermediates)
+    if (may_hold_feature_records(f)) return false;
+  return true;
+}
+
+// Copies a file made ahead to where the code generator would have written
+// it; false when that cannot be written (the code generator then fails
+// there itself).
+static bool put_in_place(const std::string &made, const std::string &place) {
+  FILE *from = fopen(made.c_str(), "rb");
+  if (!from) return false;
+  FILE *to = fopen(place.c_str(), "w");
+  bool ok = to && copy_stream(from, to);
+  fclose(from);
+  if (to) ok = fclose(to) == 0 && ok;
+  return ok;
+}
+
+// The printf analysis reads nothing but the feature records that the
+// parser writes for calls of printf-like functions, and with its warnings
+// hidden it mostly says nothing: a program without them has its code
+// generated first, into files of its own, with its standard error kept
+// aside and a report of what the analysis could show (codrel -L). When
+// that run succeeded and its report names no feature and no message the
+// analysis would show, the analysis would have found and said nothing
+// (it does a part of the same work over the same inputs), and it is not
+// run. Otherwise it runs as ever, to a list of its own; when it adds no
+// printf source, the code made ahead stands. Either way the messages kept
+// aside follow. True when the program's code generation is done.
+static bool analyse_printf_use() {
+  if (!code_ahead_wanted()) {
+    printf_analysis(drv.cg_temp);
+    return false;
+  }
+  codegen_files place = codegen_files_for(out_file(""));
+  codegen_files ahead = {temporary(), place.assembly == drv.cg_temp ? drv.cg_temp : temporary(), temporary()};
+  std::string errors = temporary();
+  int status = pass_codegen_quietly(ahead, codegen_inputs(), errors);
+  bool stands = status == 0 && file_text(ahead.report) == "0\n";
+  if (!stands) {
+    std::string list = temporary();
+    stands = !printf_analysis(list) && !driver_failed() && status == 0;
+    file_remove(list.c_str());
+  }
+  stands = stands && put_in_place(ahead.debug, place.debug) &&
+           (ahead.assembly == place.assembly || put_in_place(ahead.assembly, place.assembly));
+  if (stands) {
+    FILE *kept = fopen(errors.c_str(), "rb");
+    if (kept) {
+      fflush(stderr);
+      copy_stream(kept, stderr);
+      fflush(stderr);
+      fclose(kept);
+    }
+  }
+  for (const std::string *name : {&ahead.debug, &ahead.report, &errors}) file_remove(name->c_str());
+  if (ahead.assembly != place.assembly) file_remove(ahead.assembly.c_str());
+  return stands;
 }
 
 static void back_end() {
-  if (!drv.pass1 && (drv.runtime & RUNTIME_CLIB)) printf_analysis();
+  bool generated = !drv.pass1 && (drv.runtime & RUNTIME_CLIB) && analyse_printf_use();
   if (!drv.pass1 && !driver_failed()) {
     std::string base = out_file("");
     bool assemble = !drv.stop_at_asm || (drv.opt & (OPT_ASM | OPT_ASMFILE));
-    if (pass_codegen(base, codegen_inputs(), false) && !(drv.output & OUT_LPP) && assemble)
+    if ((generated || pass_codegen(base, codegen_inputs(), false)) && !(drv.output & OUT_LPP) && assemble)
       pass_assemble(base, drv.cg_temp.c_str(), false);
   }
   if (!drv.pass1) drv.objects.insert(drv.objects.begin(), out_file("obj"));

@@ -14,8 +14,6 @@
 #include "driver/objread.h"
 #include "driver/state.h"
 
-enum { PASS_CODEGEN = 3 };
-
 std::string installed_library(const std::string &name) {
   if (os_file_exists(name.c_str())) return name;
   char *path = reg_install_path(REG_DIR_LIB, name.c_str());
@@ -82,7 +80,15 @@ void codegen_target_args(arglist *list) {
   if (drv.debugger == DEBUGGER_REALICE) arglist_addf(list, "-PREALICE=%s", "257");
 }
 
-bool pass_codegen(const std::string &output, const std::vector<std::string> &inputs, bool analysis) {
+codegen_files codegen_files_for(const std::string &base) {
+  // Under -S without --opt=asm the code generator writes the final assembly file itself.
+  bool own_assembly = drv.stop_at_asm && !(drv.opt & (OPT_ASM | OPT_ASMFILE));
+  return {base + "sdb", own_assembly ? base + "as" : drv.cg_temp, ""};
+}
+
+// The code generator's arguments: an analysis run writes its list to
+// `files.assembly` and no debug file.
+static arglist *codegen_args(const codegen_files &files, const std::vector<std::string> &inputs, bool analysis) {
   stage_begin("Code generator");
   arglist *list = arglist_new(PASS_CODEGEN);
   for (int n = 9; n >= 1; n--) {
@@ -95,16 +101,11 @@ bool pass_codegen(const std::string &output, const std::vector<std::string> &inp
   if (analysis)
     arglist_add_copy(list, "-w9");
   else
-    arglist_addf(list, "-D%ssdb", output.c_str());
+    arglist_addf(list, "-D%s", files.debug.c_str());
   codegen_target_args(list);
-  if (analysis) {
-    arglist_add_copy(list, "-fp");
-    arglist_addf(list, "-A%s", output.c_str());
-  } else if (drv.stop_at_asm && !(drv.opt & (OPT_ASM | OPT_ASMFILE))) {
-    arglist_addf(list, "-A%sas", output.c_str());
-  } else {
-    arglist_addf(list, "-A%s", drv.cg_temp.c_str());
-  }
+  if (analysis) arglist_add_copy(list, "-fp");
+  arglist_addf(list, "-A%s", files.assembly.c_str());
+  if (!files.report.empty()) arglist_addf(list, "-L%s", files.report.c_str());
 
   // What the user's own objects define and tell about their functions.
   vec *symbols = obj_symbols();
@@ -134,5 +135,15 @@ bool pass_codegen(const std::string &output, const std::vector<std::string> &inp
       if (!file.empty()) arglist_add_copy(list, file.c_str());
     }
   }
-  return pass_run(list);
+  return list;
+}
+
+bool pass_codegen(const std::string &output, const std::vector<std::string> &inputs, bool analysis) {
+  codegen_files files = analysis ? codegen_files{"", output, ""} : codegen_files_for(output);
+  return pass_run(codegen_args(files, inputs, analysis));
+}
+
+int pass_codegen_quietly(const codegen_files &files, const std::vector<std::string> &inputs,
+                         const std::string &errors) {
+  return pass_run_quietly(codegen_args(files, inputs, false), errors.c_str());
 }

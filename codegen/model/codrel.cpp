@@ -168,6 +168,9 @@ void option(char *word, const char *next) {
     case 'f':
       model.feature_list_mode = true;
       break;
+    case 'L':
+      copt.analysis_report = rest;
+      break;
     case 'M':
       mode_option(rest);
       break;
@@ -233,6 +236,24 @@ void write_header() {
   out_printf("opt subtitle \"Quenlor Software Ambrite Code Generator build %s\"\n\n", BUILD);
   emit_header();
   if (sdb_is_open()) sdb_write_header();
+}
+
+// The warning level of the driver's printf analysis runs (-w9).
+constexpr int ANALYSIS_WARNING_LEVEL = 9;
+
+// What a printf analysis of the same inputs could show, for the driver
+// that generates code without one first: the message lines the analysis's
+// warning level would not have hidden (it does a part of this run's work),
+// then the names that carried feature words once the inputs were read.
+void write_analysis_report(const std::vector<std::string> &names) {
+  FILE *f = fopen(copt.analysis_report.c_str(), "w");
+  if (!f) {
+    msg(378, "report", copt.analysis_report.c_str());
+    return;
+  }
+  fprintf(f, "%u\n", unsigned(msg_lines_shown_at(ANALYSIS_WARNING_LEVEL)));
+  for (const std::string &name : names) fprintf(f, "%s\n", name.c_str());
+  if (fclose(f) != 0) msg(739, copt.analysis_report.c_str());
 }
 
 // The optimiser writes the records of functions and their locals as it
@@ -309,6 +330,8 @@ int codrel_main(int argc, char **argv) {
   catch_interrupts();
   lex_read_inputs(inputs);
   vec_free(inputs);
+  std::vector<std::string> feature_names;
+  if (!copt.analysis_report.empty()) feature_names = sym_feature_names();
 
   if (msg_error_count() == 0) {
     optim_program();
@@ -322,5 +345,6 @@ int codrel_main(int argc, char **argv) {
   stdout_closed = true;
   if (fclose(stdout) != 0) msg(739, output_name.empty() ? "(standard output)" : output_name.c_str());
   sdb_close();
+  if (!copt.analysis_report.empty()) write_analysis_report(feature_names);
   return msg_failed() ? 1 : 0;
 }

@@ -12,6 +12,7 @@ struct codrel_options {
   uint8_t interrupt_fillers;  // -U<n>
   const char *constant_format = "0%lXh";  // -RD: "%ld"
   std::string output;       // -A<file>
+  std::string analysis_report;  // -L<file>: what a printf analysis could show
   std::string chipinfo;     // CHIPINFO, kept
   struct asm_name {
     std::string name;

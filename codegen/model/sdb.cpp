@@ -225,6 +225,14 @@ void sym_write_feature_list() {
   }
 }
 
+std::vector<std::string> sym_feature_names() {
+  std::vector<std::string> names;
+  for (uint32_t k = 0; k < SYM_TABLE_BUCKETS; k++)
+    for (symbol *s = sym_bucket(k); s; s = s->hash_next)
+      if (s->features) names.push_back(sym_asm_name(s));
+  return names;
+}
+
 void sdb_reset() {
   sdb_close();
   sd() = sdb_state();

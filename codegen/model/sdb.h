@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct ctype;
 struct symbol;
@@ -35,5 +36,8 @@ void sdb_close_function(symbol *f, int end_line, uint32_t autos_size);
 
 // One line "name<tab>word" per object or function with printf features.
 void sym_write_feature_list();
+// The symbols of the table with a feature word, whatever their kind or
+// level: every name the feature list could hold.
+std::vector<std::string> sym_feature_names();
 
 void sdb_reset();

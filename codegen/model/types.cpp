@@ -270,7 +270,7 @@ ctype *type_target(ctype *type) {
   return nullptr;
 }
 
-uint32_t type_size(ctype *type) {
+uint32_t type_size_of(ctype *type) {
   if (!type) return 0;
   switch (type->kind) {
     case TY_POINTER:

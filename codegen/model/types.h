@@ -90,7 +90,14 @@ ctype *type_unqual(ctype *type);
 // Qualifier bits of the qualifier records at the top of the type.
 uint32_t type_qualifiers(const ctype *type);
 ctype *type_target(ctype *type);
-uint32_t type_size(ctype *type);
+// Any type's size: an array's, a qualified type's, a structure's (laid
+// out first).
+uint32_t type_size_of(ctype *type);
+// Most sizes asked for (millions a program) are those of plain types.
+inline uint32_t type_size(ctype *type) {
+  if (type && (type->kind == TY_BASIC || type->kind == TY_POINTER || type->kind == TY_ENUM)) return type->size;
+  return type_size_of(type);
+}
 uint8_t type_arith(ctype *type);
 bool type_is_pointer(ctype *type);
 bool type_is_function(ctype *type);

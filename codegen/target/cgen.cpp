@@ -576,28 +576,32 @@ uint32_t cgen_result_reg(tree_node *n) {
 void cgen_mark_tree(tree_node *t, regset *in_use) {
   if (!t) return;
   if (t->own_reg) iset_add(in_use, t->own_reg);
-  regset *pinned = node_set(t, RS_PINNED);
+  for (uint32_t k = 0; k < vec_size(t->args); k++) cgen_mark_tree(arg_of(t->args, k), in_use);
+  cgen_mark_tree(t->left, in_use);
+  cgen_mark_tree(t->right, in_use);
+  if (op_dope(t->op) & D_ORDERED) t->flags |= TF_RIGHT_NOT_FIRST;
+  // Worked out in one set once the operands are marked: most subtrees pin
+  // nothing, and a node is given a set only when it pins something.
+  static regset *pinned = iset_alloc();
   iset_clear(pinned);
   for (uint32_t k = 0; k < vec_size(t->args); k++) {
     tree_node *a = arg_of(t->args, k);
-    cgen_mark_tree(a, in_use);
     // The register an argument is passed in is written just before the
     // call, not read: around the call it holds nothing of the statement's.
     bool passed_in_register = a->op == OP_ASSIGN && a->left && a->left->op == OP_REG && a->right;
     iset_union(pinned, passed_in_register ? a->right->sets[RS_PINNED] : a->sets[RS_PINNED]);
   }
-  cgen_mark_tree(t->left, in_use);
-  cgen_mark_tree(t->right, in_use);
-  if (op_dope(t->op) & D_ORDERED) t->flags |= TF_RIGHT_NOT_FIRST;
   if (t->op == OP_ID && sym_held_reg(t->sym) && sym_held_reg(t->sym) <= REG_CLASS_LAST)
     reg_add_leaves(pinned, sym_held_reg(t->sym));
   if (t->op == OP_REG && t->value > 0 && uint32_t(t->value) <= REG_CLASS_LAST)
     reg_add_leaves(pinned, uint32_t(t->value));
   if (t->left) iset_union(pinned, t->left->sets[RS_PINNED]);
   if (t->right) iset_union(pinned, t->right->sets[RS_PINNED]);
-  // Most subtrees pin nothing: no set, which reads as empty, costs less.
-  if (iset_is_empty(pinned)) {
-    iset_free(pinned);
+  // No set reads as empty, and costs less.
+  if (!iset_is_empty(pinned)) {
+    iset_assign(node_set(t, RS_PINNED), pinned);
+  } else if (t->sets[RS_PINNED]) {
+    iset_free(t->sets[RS_PINNED]);
     t->sets[RS_PINNED] = nullptr;
   }
 }

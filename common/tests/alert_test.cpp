@@ -159,6 +159,19 @@ TEST_F(AlertTest, WarningLevelAndCounters) {
   }
 }
 
+// The lines a higher warning level would still have written: those of
+// errors, plain messages and printed texts, an error shown as a warning,
+// and the warnings of that level or above.
+TEST_F(AlertTest, LinesAHigherLevelWouldShow) {
+  probe_result r = probe({"level=-5", "msg=8", "msg=10", "msg=9", "shown=1", "msg=7", "print=as is", "shown=1",
+                          "shown=-3", "report=4,3,loud", "report=4,-2,quiet", "shown=3", "op=5,2", "msg=5",
+                          "shown=9", "msg=5"});
+  EXPECT_EQ(r.out,
+            "shown at 1: 1\nshown at 1: 3\nshown at -3: 5\nshown at 3: 3\nshown at 9: 3\n"
+            "errors=0 warnings=5\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(AlertTest, DisableListsAndStates) {
   struct {
     std::vector<std::string> args;

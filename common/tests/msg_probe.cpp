@@ -10,6 +10,7 @@
 //   src=TEXT@POS     line text and position, with an echo hook
 //   wide=TEXT@POS    the same in 16-bit units, file name "w.c", line 12
 //   level=N  werror  format  formats  limit=N  lang=ID  disl=LIST  op=N,OP
+//   shown=N          prints msg_lines_shown_at(N) on standard output
 //
 // At the end it prints the counters on standard output and exits with 1 when
 // the run failed.
@@ -106,6 +107,8 @@ void run(const std::string &word) {
     msg_set_echo_hook_wide(echo_wide);
   } else if (command == "level") {
     msg_set_warn_level(atoi(v));
+  } else if (command == "shown") {
+    printf("shown at %d: %u\n", atoi(v), msg_lines_shown_at(atoi(v)));
   } else if (command == "werror") {
     msg_set_warn_as_error(1);
   } else if (command == "format") {

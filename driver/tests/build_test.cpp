@@ -87,8 +87,8 @@ class build_harness {
     std::string output = root_.path() + "/output";
     pid_t pid = fork();
     if (pid == 0) {
-      for (const char *v : {"TOVRA18_OPTIONS", "TEMP", "TMP", "STANDIN_FAIL", "STANDIN_SLEEP", "STANDIN_SYMBOLS",
-                            "STANDIN_PRINTF"})
+      for (const char *v : {"TOVRA18_OPTIONS", "TEMP", "TMP", "STANDIN_FAIL", "STANDIN_SLEEP", "STANDIN_WARN", "STANDIN_MINOR",
+                            "STANDIN_SYMBOLS", "STANDIN_PRINTF", "STANDIN_RECORDS"})
         unsetenv(v);
       for (const auto &[name, value] : all) setenv(name.c_str(), value.c_str(), 1);
       if (chdir(work.c_str()) != 0) _exit(127);
@@ -188,8 +188,16 @@ const build_case build_cases[] = {
     {"failing_parser", {"--chip=18F452", "main.c", "util.c"}, {{"STANDIN_FAIL", "parsk"}}, {}},
     {"failing_listing", {"--chip=18F452", "-Q", "main.c", "util.c"}, {{"STANDIN_FAIL", "lumet"}}, {}},
     {"failing_compile_makes_no_library", {"--chip=18F452", "--output=lib", "-C", "main.c"}, {{"STANDIN_FAIL", "codrel"}}, {}},
+    // The parser's feature records: the analysis runs first.
     {"printf_analysis", {"--chip=18F452", "--output=intel", "main.c"},
-     {{"STANDIN_PRINTF", "_printf\\t5\\n_sprintf\\t16777216\\n"}}, {"lumet", "prevo", "parsk", "codrel"}},
+     {{"STANDIN_PRINTF", "_printf\\t5\\n_sprintf\\t16777216\\n"}, {"STANDIN_RECORDS", "1"}},
+     {"lumet", "prevo", "parsk", "codrel"}},
+    // None, but the code generated ahead read a feature name (from a
+    // library): the analysis runs, and the code is generated again.
+    {"printf_analysis_after_code", {"--chip=18F452", "--output=intel", "main.c"},
+     {{"STANDIN_PRINTF", "_printf\\t5\\n"}}, {"lumet", "prevo", "parsk", "codrel"}},
+    {"printf_analysis_after_own_assembly", {"--chip=18F452", "-S", "--opt=-asm", "main.c"},
+     {{"STANDIN_PRINTF", "_printf\\t5\\n"}}, {"codrel"}},
     {"assembly_preprocessed", {"--chip=18F452", "--output=intel", "-P", "-N40", "-X", "lowlevel.as"}, {}, {}},
     {"interrupts_and_absolute_functions",
      {"--chip=18F452", "--output=intel", "--codeoffset=200", "--errata=+resetram", "-L-Pfoo=bar", "-L-Pbar=", "-L-N",
@@ -225,6 +233,44 @@ TEST(driver_build, pass_sequences_and_argument_vectors) {
   }
 }
 
+
+// Code generated ahead of the printf analysis stands only where the
+// analysis would have let it: its messages follow the analysis's, and when
+// the analysis fails nothing of it is left.
+TEST(driver_build, code_generated_ahead_of_the_printf_analysis) {
+  struct ahead_case {
+    const char *name;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string said;       // the stand-ins' lines of the output
+    size_t codrel_runs;
+    std::string assembly;   // main.as after the build (it held "old")
+  };
+  const ahead_case cases[] = {
+      {"clean", {}, 0, "", 1, "codrel output\n"},
+      {"minor warning", {{"STANDIN_MINOR", "codrel"}}, 0, "codrel: stand-in minor warning\n", 1, "codrel output\n"},
+      {"warning", {{"STANDIN_WARN", "codrel"}}, 0, "codrel analysis: stand-in warning\ncodrel: stand-in warning\n", 2,
+       "codrel output\n"},
+      {"failing", {{"STANDIN_FAIL", "codrel"}}, 1, "codrel: stand-in failure\n", 2, "old\n"},
+  };
+  for (const ahead_case &c : cases) {
+    build_harness h;
+    h.write("main.as", "old\n");
+    build_run r = h.run({"--chip=18F452", "-S", "--opt=-asm", "main.c"}, c.env);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
+    std::string said;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("stand-in") != std::string::npos) said += line + "\n";
+    EXPECT_EQ(said, c.said) << c.name;
+    std::string log = h.log({"codrel"});
+    size_t runs = 0;
+    for (size_t at = log.find("codrel\n"); at != std::string::npos; at = log.find("codrel\n", at + 1)) runs++;
+    EXPECT_EQ(runs, c.codrel_runs) << c.name << "\n" << log;
+    EXPECT_EQ(read_file(h.work + "/main.as"), c.assembly) << c.name;
+    EXPECT_TRUE(h.temporaries_left().empty()) << c.name << ": " << ::testing::PrintToString(h.temporaries_left());
+  }
+}
 
 TEST(driver_build, a_pass_that_cannot_be_started_fails_the_build) {
   build_harness h;

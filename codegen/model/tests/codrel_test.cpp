@@ -114,6 +114,39 @@ TEST_F(CodrelProgram, PrintfFeatureList) {
   EXPECT_FALSE(file_exists(dir + "/none.sdb")) << "-F before -D opens no debug file";
 }
 
+// A code generation reports what a printf analysis of its inputs could
+// show: the message lines the analysis's warning level (9) would not hide,
+// then the names that carry feature words.
+TEST_F(CodrelProgram, AnalysisReportBesideTheCode) {
+  write_files(dir, {{"p.c", "#pragma printf_check printf\n"
+                            "int printf(const char *fmt, ...);\n"
+                            "void main(void) { printf(\"%d %s\\n\", 5, \"x\"); }\n"},
+                    {"q.c", "unsigned char x;\nint g(int n) { return n * 3; }\nvoid main(void) { }\n"},
+                    {"r.c", "#pragma warning warning 1089\nint f(int n) { return n ? f(n - 1) : 0; }\n"
+                            "void main(void) { f(1); }\n"}});
+  struct {
+    const char *input;
+    std::string report;
+    std::vector<unsigned> messages;
+  } cases[] = {
+      {"p", "0\n_printf\n", {}},
+      {"q", "0\n", {520, 1090}},  // warnings the analysis hides
+      {"r", "1\n", {1089}},  // an error shown as a warning, at any level
+  };
+  for (const auto &c : cases) {
+    std::string name = c.input;
+    run_result r = run(compile({name}, "-fp") + codrel(CHIP + " -L" + name + ".report -A" + name + ".as " + name + ".ic"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(message_numbers(r.err), c.messages) << r.err;
+    EXPECT_EQ(read_file(dir + "/" + name + ".report"), c.report) << name;
+    EXPECT_NE(read_file(dir + "/" + name + ".as").find("_main:"), std::string::npos) << name << ": the code is made too";
+  }
+
+  run_result unwritable = run(codrel(CHIP + " -Lmissing/report -Aq.as q.ic"));
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(message_numbers(unwritable.err), (std::vector<unsigned>{520, 1090, 378})) << unwritable.err;
+}
+
 TEST_F(CodrelProgram, FeatureListModeAfterTheDebugFileLeavesItEmpty) {
   write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"}});
   run_result r = run(codrel("-Dlate.sdb -F -Aout in.ic"));
