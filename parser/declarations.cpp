@@ -1007,6 +1007,9 @@ symbol *tag_for(int cls, bool defining) {
   }
   symbol *tag = sym_declare(fresh, cls, type_plain(TC_NONE), nullptr);
   sym_level = saved;
+  // The name read ahead ("typedef struct foo foo") may share the record
+  // that has just become the tag: it names an ordinary identifier.
+  if (tok.code == T_IDENT && tok.sym == tag) lex_relookup();
   return tag;
 }
 

@@ -117,6 +117,16 @@ TEST(ParskDeclarations, MemberNamedLikeATag) {
   });
 }
 
+// The name after a new tag, read ahead before the tag was declared, is an
+// ordinary identifier of the same name: no redeclaration of the tag.
+TEST(ParskDeclarations, OrdinaryNameLikeTheTagBeforeIt) {
+  check_messages({
+      {"typedef struct foo foo;\nstruct foo { foo *next; int bar; };\nfoo x;\n", {}, 0, nullptr},
+      {"struct s s(void);\nstruct s { int a; };\n", {}, 0, nullptr},
+      {"void f(void) { typedef union u u; union u { char c; }; u v; v.c = 1; }\n", {}, 0, nullptr},
+  });
+}
+
 TEST(ParskDeclarations, TypeSpecifiers) {
   check_messages({
       {"unsigned float f;\n", {274}, 1, nullptr},
