@@ -230,6 +230,22 @@ TEST(ParskDeclarations, ScopesAndUseChecks) {
   });
 }
 
+// "struct t;" alone, or a tag's definition, in a block declares a new tag
+// there that hides the outer one, of whichever kind; elsewhere the tag
+// named is the one in sight.
+TEST(ParskDeclarations, InnerTagsHideOuterOnes) {
+  check_messages({
+      {"struct t { int x; };\n"
+       "void f(void) { struct t; struct u { struct t *p; } a; struct t { char c; } b; a.p = &b; a.p->c = 9; }\n",
+       {}, 0, nullptr},
+      {"union t { int x; };\nvoid f(void) { struct t; struct t *p; p = 0; }\n", {}, 0, nullptr},
+      {"enum t { A };\nvoid f(void) { union t { char c; } v; v.c = 1; }\n", {}, 0, nullptr},
+      {"struct t { int x; };\nvoid f(void) { struct t *p; struct t { char c; } v; p = &v; }\n", {359}, 0, nullptr},
+      {"struct t { int x; };\nvoid f(void) { const struct t; struct t v; v.x = 1; }\n", {}, 0, nullptr},
+      {"struct t { int x; };\nstruct t;\nstruct t v = { 1 };\n", {}, 0, nullptr},
+  });
+}
+
 TEST(ParskDeclarations, InnerDeclarationsHideOuterOnesUntilTheirScopeCloses) {
   // "a1234567x" and "b1234567x" share a hash bucket.
   parsk_run r = run_parsk(
