@@ -1,7 +1,8 @@
 /* Declarations that name what they declare before it is complete: an
    array of unknown size in its own initialiser; a typedef of a structure's
    name before the structure; a tag declared alone in a block, which hides
-   the outer one from there on. */
+   the outer one from there on; a function pointer type whose parameter is
+   a structure that holds that type, in that structure and another. */
 void *self[] = { 0, &self[0], 0 };
 
 typedef struct node node;
@@ -15,7 +16,20 @@ struct tag {
 	int x;
 };
 
-volatile unsigned char r[8];
+struct T;
+typedef unsigned char (*by_address)(struct T *);
+typedef unsigned char (*by_value)(struct T);
+struct T {
+	by_address a;
+	by_value v;
+	unsigned char n;
+};
+struct U {
+	by_address a;
+	by_value v;
+} u;
+
+volatile unsigned char r[10];
 
 void hidden(void)
 {
@@ -33,9 +47,20 @@ void hidden(void)
 	r[6] = sizeof b;
 }
 
+unsigned char through(struct T *p)
+{
+	return p ? p->n + 1 : 100;
+}
+
+unsigned char copied(struct T t)
+{
+	return t.n + 2;
+}
+
 void main(void)
 {
 	struct tag outer;
+	struct T t;
 
 	r[0] = sizeof self / sizeof self[0];
 	r[1] = self[1] == (void *)&self[0];
@@ -45,6 +70,12 @@ void main(void)
 	r[4] = second.next == &first;
 	hidden();
 	r[7] = sizeof outer;
+	t.n = 20;
+	u.a = through;
+	u.v = copied;
+	t.a = u.a;
+	r[8] = u.a(0) + t.a(&t);
+	r[9] = u.v(t);
 	for (;;)
 		continue;
 }
