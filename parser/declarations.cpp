@@ -210,7 +210,7 @@ uint32_t keyword_apply(qual_keyword *kw, uint32_t bits_so_far) {
   return kw->bits;
 }
 
-type_t parse_struct(int keyword);
+type_t parse_struct(int keyword, bool alone);
 type_t parse_enum();
 
 bool parse_declarator(declarator &d, int context, int depth = 0);
@@ -829,7 +829,7 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     } else if (code == K_STRUCT || code == K_UNION) {
       if (base) msg(269);
       quals_before_typedef = quals;
-      tag_type = parse_struct(code);
+      tag_type = parse_struct(code, !any && (context == DC_FILE || context == DC_LOCAL));
       tag = tag_type.base;
       base = tag_type.code;
       any = true;
@@ -989,11 +989,11 @@ symbol *tag_for(int cls, bool defining) {
   std::string name = tok.text;
   lex_next();
   if (rec && rec->cls != SC_NONE) {
-    if (rec->cls != cls) {
+    if (defining && rec->level != sym_decl_level) {
+      rec = nullptr;  // a new tag hides the outer one, of whichever kind
+    } else if (rec->cls != cls) {
       msg(rec->cls == SC_ENUM ? 978 : rec->cls == SC_STRUCT ? 979 : 980, name.c_str());
       rec = nullptr;
-    } else if (defining && rec->level != sym_decl_level) {
-      rec = nullptr;  // a new tag hides the outer one
     } else {
       return rec;
     }
@@ -1007,6 +1007,9 @@ symbol *tag_for(int cls, bool defining) {
   }
   symbol *tag = sym_declare(fresh, cls, type_plain(TC_NONE), nullptr);
   sym_level = saved;
+  // The name read ahead ("typedef struct foo foo") may share the record
+  // that has just become the tag: it names an ordinary identifier.
+  if (tok.code == T_IDENT && tok.sym == tag) lex_relookup();
   return tag;
 }
 
@@ -1104,14 +1107,17 @@ void struct_members(symbol *tag) {
   else msg(316);
 }
 
-type_t parse_struct(int keyword) {
+// alone: nothing but ";" may follow, which makes "struct tag;" a
+// declaration of a new tag in this scope.
+type_t parse_struct(int keyword, bool alone) {
   int cls = keyword == K_STRUCT ? SC_STRUCT : SC_UNION;
   sym_want_tag = true;
   lex_next();
   sym_want_tag = false;
   symbol *tag;
   if (tok.code == T_IDENT) {
-    bool defining = lex_peek().code == T_LBRACE;
+    int next = lex_peek().code;
+    bool defining = next == T_LBRACE || (alone && next == T_SEMI);
     tag = tag_for(cls, defining);
   } else {
     tag = anonymous_tag(cls);

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/alert.h"
 #include "common/alloc.h"
@@ -408,6 +410,16 @@ static void write_symbol(symbol *s, int actual, bool def) {
   if (s->flags & SF_INLINE) ic_directive(actual, "i _%s", s->name);
 }
 
+// A typedef's record may name a structure before the structure's record
+// (behind a pointer, as a parameter or as a function's result), and that
+// structure may name the typedef in turn ("typedef void (*S)(struct T *);
+// struct T { S s; }"): such structures wait until the outermost typedef
+// being written is out, as the reader takes no typedef before its record.
+static int typedefs_open;
+static std::vector<std::pair<symbol *, int>> structs_after;
+
+static void type_deps(const type_t &t, int stream, bool may_follow);
+
 void ic_symbol(symbol *s, int stream) {
   if (!s || (s->flags & SF_WRITTEN)) return;
   switch (s->cls) {
@@ -433,7 +445,13 @@ void ic_symbol(symbol *s, int stream) {
     return;
   }
   s->flags |= SF_WRITTEN;
+  bool is_typedef = s->cls == SC_TYPEDEF;
+  typedefs_open += is_typedef;
   write_symbol(s, actual, defined || (s->flags & SF_TEMP));
+  if (!is_typedef || --typedefs_open) return;
+  std::vector<std::pair<symbol *, int>> waiting;
+  waiting.swap(structs_after);
+  for (auto &[tag, tag_at] : waiting) ic_struct(tag, tag_at);
 }
 
 void ic_head_declaration(symbol *s) { write_symbol(s, IC_HEAD, false); }
@@ -478,15 +496,22 @@ void ic_enum(symbol *tag, int stream) {
   if (!popt.shroud) fputs(names_record("[n E" + std::to_string(tag->serial), tag, " ]\n").c_str(), f);
 }
 
-void ic_type_deps(const type_t &t, int stream) {
+void ic_type_deps(const type_t &t, int stream) { type_deps(t, stream, false); }
+
+static void type_deps(const type_t &t, int stream, bool may_follow) {
   if (t.kind == TK_FUNCTION && t.params)
-    for (uint32_t i = 0; i < t.params->count; i++) ic_type_deps(t.params->types[i], IC_HEAD);
+    for (uint32_t i = 0; i < t.params->count; i++) type_deps(t.params->types[i], IC_HEAD, true);
   if (t.kind == TK_ARRAY && t.dim) ic_expr_deps(t.dim, stream);
   if (!t.base) return;
   switch (t.code) {
     case TC_ENUM: ic_enum(t.base, stream); break;
     case TC_STRUCT:
-    case TC_UNION: ic_struct(t.base, stream); break;
+    case TC_UNION:
+      if (typedefs_open && (may_follow || t.ptr || t.kind == TK_FUNCTION))
+        structs_after.push_back({t.base, stream});
+      else
+        ic_struct(t.base, stream);
+      break;
     case TC_TYPEDEF: ic_symbol(t.base, stream); break;
     default: break;
   }

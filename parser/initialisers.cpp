@@ -210,12 +210,17 @@ int32_t value(const type_t &t, bool braced_ok) {
 void init_object(symbol *s, int stream) {
   ic_init_begin(s);
   type_t t = s->type;
+  // An array of unknown size may name itself in its initialiser: its record
+  // waits for the size the initialiser gives it.
+  bool open = t.kind == TK_ARRAY && t.count < 0 && !t.dim;
+  if (open) s->flags |= SF_WRITTEN;
   int32_t n = value(t, true);
-  if (t.kind == TK_ARRAY && t.count < 0 && !t.dim) {
+  if (open) {
     expr_node *d = expr_int(n, type_index(true));
     expr_make_permanent(d);
     s->type.dim = d;
     s->type.count = n;
+    s->flags &= ~SF_WRITTEN;
   }
   ic_symbol(s, stream);
   ic_init_end();

@@ -355,6 +355,8 @@ const corpus_case corpus[] = {
     // The library's printf family declared by the program, not by stdio.h.
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F4620"},
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F452"},
+    // Declarations that name what they declare before it is complete.
+    {"decls.c", 100000, {{"r", 10}}, "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer

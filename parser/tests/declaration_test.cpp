@@ -117,6 +117,16 @@ TEST(ParskDeclarations, MemberNamedLikeATag) {
   });
 }
 
+// The name after a new tag, read ahead before the tag was declared, is an
+// ordinary identifier of the same name: no redeclaration of the tag.
+TEST(ParskDeclarations, OrdinaryNameLikeTheTagBeforeIt) {
+  check_messages({
+      {"typedef struct foo foo;\nstruct foo { foo *next; int bar; };\nfoo x;\n", {}, 0, nullptr},
+      {"struct s s(void);\nstruct s { int a; };\n", {}, 0, nullptr},
+      {"void f(void) { typedef union u u; union u { char c; }; u v; v.c = 1; }\n", {}, 0, nullptr},
+  });
+}
+
 TEST(ParskDeclarations, TypeSpecifiers) {
   check_messages({
       {"unsigned float f;\n", {274}, 1, nullptr},
@@ -217,6 +227,22 @@ TEST(ParskDeclarations, ScopesAndUseChecks) {
       {"int f(void) { return y; }\n", {192}, 1, nullptr},
       {"typedef int T;\nint f(void) { return T; }\n", {193}, 1, nullptr},
       {"struct s { int a; };\nint f(void) { return s; }\n", {192}, 1, nullptr},
+  });
+}
+
+// "struct t;" alone, or a tag's definition, in a block declares a new tag
+// there that hides the outer one, of whichever kind; elsewhere the tag
+// named is the one in sight.
+TEST(ParskDeclarations, InnerTagsHideOuterOnes) {
+  check_messages({
+      {"struct t { int x; };\n"
+       "void f(void) { struct t; struct u { struct t *p; } a; struct t { char c; } b; a.p = &b; a.p->c = 9; }\n",
+       {}, 0, nullptr},
+      {"union t { int x; };\nvoid f(void) { struct t; struct t *p; p = 0; }\n", {}, 0, nullptr},
+      {"enum t { A };\nvoid f(void) { union t { char c; } v; v.c = 1; }\n", {}, 0, nullptr},
+      {"struct t { int x; };\nvoid f(void) { struct t *p; struct t { char c; } v; p = &v; }\n", {359}, 0, nullptr},
+      {"struct t { int x; };\nvoid f(void) { const struct t; struct t v; v.x = 1; }\n", {}, 0, nullptr},
+      {"struct t { int x; };\nstruct t;\nstruct t v = { 1 };\n", {}, 0, nullptr},
   });
 }
 

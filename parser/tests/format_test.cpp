@@ -67,6 +67,10 @@ TEST(ParskFormatCheck, Files) {
       {std::string(head) + "[i _t\n:U ..\n-> 1 `i\n]\n", false},
       {std::string(head) + "[v _x `i 1 q ]\n", false},
       {std::string(head) + "{\n", false},
+      // A typedef comes before the records that name it; a structure may follow.
+      {std::string(head) + "[v F3 `(v 1 tf1`*S1 ]\n[s S1 `*F3 1 ]\n[n S1 T s ]\n", true},
+      {std::string(head) + "[s S1 `*F3 1 ]\n[n S1 T s ]\n[v F3 `(v 1 tf1`*S1 ]\n", false},
+      {std::string(head) + "[v F3 `(v 1 tf1`*S1 ]\n[v _x `*F3 1 e ]\n[v _y `*F4 1 e ]\n", false},
   };
   for (const row &r : rows) EXPECT_EQ(ic_check(r.text).empty(), r.ok) << r.text;
 }

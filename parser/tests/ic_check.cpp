@@ -302,6 +302,28 @@ struct checker {
       }
     }
     if (depth != 0) find(lines.size(), "scopes not balanced");
+    typedef_order(lines);
+  }
+
+  // The reader takes a typedef in a type only after the typedef's record.
+  void typedef_order(const std::vector<std::string> &lines) {
+    static const std::regex named(R"(^[(*A-Z]*(F\d+)$)");
+    std::set<std::string> written;
+    for (size_t n = 1; n < lines.size(); n++) {
+      const std::string &line = lines[n];
+      if (line.empty() || line[0] == '"' || line.compare(0, 3, "[; ") == 0) continue;
+      std::vector<std::string> t = split(line);
+      for (const std::string &w : t)
+        for (size_t p = w.find('`'); p != std::string::npos;) {
+          size_t q = w.find('`', p + 1);
+          std::string signature = w.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1);
+          std::smatch m;
+          if (std::regex_match(signature, m, named) && !written.count(m[1].str()))
+            find(n, "typedef " + m[1].str() + " named before its record");
+          p = q;
+        }
+      if (t.size() > 1 && t[0] == "[v" && t[1][0] == 'F') written.insert(t[1]);
+    }
   }
 };
 

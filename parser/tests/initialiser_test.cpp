@@ -47,6 +47,9 @@ TEST(ParskInitialisers, OpenArraysTakeTheirSizeFromTheElements) {
       {"int m[][2] = { 1, 2, 3 };\n", "[v _m `F2 -> 2 `ux e ]"},
       {"struct p { int x, y; } ps[] = { 1, 2, 3, 4, 5 };\n", "[v _ps `S1 -> 3 `ux e ]"},
       {"int f(void) { int a[] = { 4, 5 }; return a[1]; }\n", "[v _a `i -> 2 `ux a ]"},
+      // Named in its own initialiser, before its size is known.
+      {"void *a[] = { 0, &a[0] };\n", "[v _a `*v -> 2 `ux e ]"},
+      {"static void *s[] = { &s[2], 0, 0 };\n", "[v _s `*v -> 3 `ux s ]"},
   };
   for (const row &r : rows) {
     parsk_run run = run_parsk(r.source);

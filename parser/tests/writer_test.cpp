@@ -81,6 +81,21 @@ TEST(ParskWriter, StreamRuleAndDependencyOrder) {
             "}\n");
 }
 
+// A structure that a typedef's function type names (through a pointer, or
+// as a parameter or result) and that names the typedef in turn: the
+// typedef's record comes first, which the format check holds every run to.
+TEST(ParskWriter, ATypedefComesBeforeTheStructuresThatNameIt) {
+  for (const char *source : {
+           "struct T;\ntypedef void (*S)(struct T *);\nstruct T { S s; };\nstruct U { S s; } u;\n",
+           "struct T;\ntypedef char (*S)(struct T);\nstruct T { S s; char v; };\nstruct U { S s; } u;\n",
+           "struct T;\ntypedef struct T (*S)(char);\nstruct T { S s; char v; };\nstruct U { S s; } u;\n",
+       }) {
+    parsk_run r = run_parsk(source);
+    EXPECT_EQ(r.status, 0) << source << r.err;
+    EXPECT_TRUE(r.format_errors.empty()) << source << "\n" << r.ic;
+  }
+}
+
 TEST(ParskWriter, ADeclaredThenDefinedSymbolIsWrittenTwice) {
   parsk_run r = run_parsk("extern int n;\nint f(void) { return n; }\nint n = 3;\n");
   EXPECT_EQ(r.status, 0);
