@@ -894,8 +894,14 @@ namespace {
 // The statement list as single statements: sequences are taken apart.
 void flatten_statements(func_ctx *ctx) {
   vec *flat = vec_new_default();
+  std::vector<tree_node *> pending;
   for (uint32_t k = 0; k < vec_size(ctx->statements); k++) {
-    std::vector<tree_node *> pending{item<tree_node>(ctx->statements, k)};
+    tree_node *statement = item<tree_node>(ctx->statements, k);
+    if (statement->op != OP_SEQ) {
+      vec_push(flat, statement);
+      continue;
+    }
+    pending.assign(1, statement);
     while (!pending.empty()) {
       tree_node *t = pending.back();
       pending.pop_back();
