@@ -12,12 +12,24 @@ install(DIRECTORY DESTINATION sources)
 # still finds the message files and the chip database.
 add_custom_target(tovra_stage ALL)
 
+# Static linking where the system has the static libraries (a plain
+# build elsewhere links as usual); the sanitizers need their shared run-time.
+include(CheckLinkerFlag)
+if(NOT TOVRA_SANITIZE)
+  check_linker_flag(CXX -static TOVRA_LINK_STATIC)
+endif()
+
 # tovra_program(<name> <sources...> LIBS <libs...>)
 function(tovra_program name)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${P_LIBS} common)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TOVRA_STAGE}/bin)
+  # A build starts a dozen programs, one after another: linked statically,
+  # each starts without binding shared libraries first.
+  if(TOVRA_LINK_STATIC)
+    target_link_options(${name} PRIVATE -static)
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION bin)
   set_property(GLOBAL APPEND PROPERTY TOVRA_PROGRAMS ${name})
 endfunction()
