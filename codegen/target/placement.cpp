@@ -191,6 +191,14 @@ void final_pass(vec *general, vec *zeroed, vec *initialised) {
   out_printf("\tGLOBAL\t__Ldata\n__Ldata\tEQU\t%lu\n", (unsigned long)m.data_block);
 }
 
+// Where an object of a bank or less that would straddle a bank boundary
+// from `address` goes instead: the next bank's start, so that code reaches
+// it with one bank selection.
+uint64_t clear_of_bank_boundary(uint64_t address, uint32_t size) {
+  if (size && size <= 0x100 && address >> 8 != (address + size - 1) >> 8) return (address | 0xFF) + 1;
+  return address;
+}
+
 // The first free address of the class from which `size` bytes fit in one
 // bank, reserved in every class of its space; false when there is none.
 bool allocate_in_one_bank(mem_class *cls, uint32_t size, uint32_t *address) {
@@ -199,7 +207,7 @@ bool allocate_in_one_bank(mem_class *cls, uint32_t size, uint32_t *address) {
   bool found = false;
   for (const mem_range *r = free; r && !found; r = r->next) {
     uint64_t lo = r->lo;
-    if (lo >> 8 != (lo + size - 1) >> 8) lo = (lo | 0xFF) + 1;  // to the next bank's start
+    lo = clear_of_bank_boundary(lo, size);
     if (lo + size - 1 <= r->hi) {
       *address = uint32_t(lo);
       found = true;
@@ -263,7 +271,7 @@ uint32_t lay_out_initialised(vec *initialised, uint32_t lo, std::vector<uint32_t
   addresses.clear();
   for (uint32_t k = 0; k < vec_size(initialised); k++) {
     uint32_t size = type_size(at(initialised, k)->type);
-    if (size && size <= 0x100 && address >> 8 != (address + size - 1) >> 8) address = (address | 0xFF) + 1;
+    address = uint32_t(clear_of_bank_boundary(address, size));
     addresses.push_back(address);
     address += size;
   }
@@ -303,7 +311,7 @@ bool scatter_initialised(vec *initialised, std::vector<uint32_t> &addresses) {
     uint32_t size = type_size(at(initialised, k)->type);
     for (; r; r = r->next) {
       uint64_t lo = std::max<uint64_t>(cursor, r->lo);
-      if (size && size <= 0x100 && lo >> 8 != (lo + size - 1) >> 8) lo = (lo | 0xFF) + 1;
+      lo = clear_of_bank_boundary(lo, size);
       if (lo + size <= r->hi + 1) {
         addresses.push_back(uint32_t(lo));
         cursor = lo + size;
