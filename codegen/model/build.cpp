@@ -619,6 +619,10 @@ tree_node *tree_convert_to(tree_node *e, ctype *type) {
 
 tree_node *tree_const_typed(int32_t n, ctype *type) { return tree_convert_to(tree_const(n), type); }
 
+tree_node *tree_byte_truth(tree_node *byte) {
+  return tree_make(OP_NE, byte, tree_const_typed(0, type_uchar()), type_bit());
+}
+
 tree_node *tree_member_address(tree_node *dot) {
   if (!dot || dot->op != OP_DOT) return dot;
   tree_node *object = dot->left, *offset = dot->right;

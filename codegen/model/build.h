@@ -14,6 +14,9 @@ tree_node *tree_build(uint32_t op, tree_node *left, tree_node *right);
 tree_node *tree_convert(tree_node *e, const tree_node *t);
 tree_node *tree_convert_to(tree_node *e, ctype *type);
 tree_node *tree_const_typed(int32_t n, ctype *type);
+// A truth value kept in a byte, tested as a bit: byte != 0. A local has no
+// bit address, as the bit objects' instructions need.
+tree_node *tree_byte_truth(tree_node *byte);
 // a . m as *(&a + offset).
 tree_node *tree_member_address(tree_node *dot);
 ctype *tree_index_type(const tree_node *p, uint8_t arith);

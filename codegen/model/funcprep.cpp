@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "codegen/model/build.h"
 #include "codegen/model/callgraph.h"
 #include "codegen/model/fold.h"
 #include "codegen/model/iset.h"
@@ -284,16 +285,13 @@ tree_node *temporary_for(tree_node *value, vec *before) {
     ctype *narrow = narrow_pointer_like(value);
     value = converted(as_element_bytes(value), narrow, value);
   }
-  // A truth value goes into a byte: a local has no bit address, as the
-  // bit objects' instructions need.
+  // A truth value goes into a byte.
   if (tree_arith(value) == ARITH_BIT) {
     ctype *byte = type_uchar();
     tree_node *as_byte = converted(value, byte, nullptr);
     symbol *t = sym_new_temp(as_byte);
     vec_push(before, tree_make(OP_ASSIGN, tree_ident(t), as_byte, byte));
-    tree_node *zero = tree_const(0);
-    zero->type = byte;
-    return tree_make(OP_NE, tree_ident(t), zero, type_bit());
+    return tree_byte_truth(tree_ident(t));
   }
   symbol *t = sym_new_temp(value);
   vec_push(before, tree_make(OP_ASSIGN, tree_ident(t), value, value->type));

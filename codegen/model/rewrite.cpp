@@ -279,8 +279,7 @@ tree_node *lower_branches(void *ctx, tree_node *n, int, int, int inner) {
       } else {
         lower_logical(OP_ASSIGN, temp, n, list);
       }
-      if (!truth) return temp;
-      return tree_make(OP_NE, temp, tree_const_typed(0, byte), type_bit());
+      return truth ? tree_byte_truth(temp) : temp;
     }
   }
   return n;
