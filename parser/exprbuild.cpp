@@ -618,15 +618,20 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
   if (code == OP_COMPL && popt.bit_keyword && is_bit(l->type) && expr_is_lvalue(l)) code = OP_NOT;
   const op_info &info = op_table(code);
 
+  // "&" of an array is a pointer to the whole array: the same address as
+  // the array's decay, but its steps, its size and what it points to are
+  // the array's.
+  bool array_address = false;
   if (code == OP_ADDR) {
     if (l->op == OP_IDENT && l->sym && (l->sym->flags & SF_REGISTER)) msg(200);
     type_t s = type_strip(l->type);
-    if (s.kind == TK_ARRAY || s.kind == TK_FUNCTION) {
-      msg(s.kind == TK_ARRAY ? 362 : 363);
+    if (s.kind == TK_FUNCTION) {
+      msg(363);
       return expr_decay(l);
     }
+    array_address = s.kind == TK_ARRAY;
   }
-  if (!(info.cls & 0x100) && code != OP_CALL) l = expr_decay(l);
+  if (!(info.cls & 0x100) && code != OP_CALL && !array_address) l = expr_decay(l);
   if (arity == 2 && !(info.cls & 0x800)) r = expr_decay(r);
 
   // Bit operands become int unless the operator takes them as they are.

@@ -98,6 +98,42 @@ TEST(ParskExpressions, SizeofGivesConstantsOrSizeNodes) {
   for (const row &r : rows) EXPECT_EQ(record_of(r.statement), r.record) << r.statement;
 }
 
+// "&" of an array points to the whole array: its size, its steps and what
+// it points to are the array's; the address is the first element's.
+TEST(ParskExpressions, AddressOfAnArrayPointsToTheArray) {
+  struct row {
+    const char *statement;
+    std::vector<int> numbers;
+    const char *record;
+  } rows[] = {
+      {"i = sizeof *&a;", {}, "[e = _i -> 6 `i ]"},
+      {"i = sizeof *&m[1] + sizeof *&m;", {}, "[e = _i -> 18 `i ]"},
+      {"pa = &m[0] + 1;", {}, "[e = _pa + &U *U + &U _m -> 0 `ux -> 6 `ux ]"},
+      {"i = (*&a)[1];", {}, "[e = _i *U + &U *U &U _a -> 2 `ux ]"},
+      {"pa = &a;", {}, "[e = _pa &U _a ]"},
+      {"pa = &ext;", {}, "[e = _pa &U _ext ]"},
+      {"p = &a;", {359}, "[e = _p -> &U _a `*i ]"},
+      {"i = &m[1] - &m[0];", {},
+       "[e = _i -> / - -> &U *U + &U _m -> 6 `ux `x -> &U *U + &U _m -> 0 `ux `x -> 6 `x `i ]"},
+      {"i = &a[3] == (int *)(&a + 1);", {},
+       "[e = _i -> == &U *U + &U _a -> 6 `ux -> + &U _a -> 6 `ux `*i `i ]"},
+      {"pa++;", {}, "[e ++ _pa -> 6 `ux ]"},
+      {"i = pa[1][2];", {}, "[e = _i *U + &U *U + _pa -> 6 `ux -> 4 `ux ]"},
+      // A parameter declared as an array is a pointer: its address points to it.
+      {"p = *&q;", {}, "[e = _p *U &U _q ]"},
+      {"pp = &q;", {}, "[e = _pp &U _q ]"},
+  };
+  for (const row &r : rows) {
+    parsk_run run = run_parsk("int a[3], m[2][3], (*pa)[3], *p, **pp, i;\nextern int ext[];\n"
+                              "void f(int q[])\n{\n  " + std::string(r.statement) + "\n}\n");
+    EXPECT_EQ(run.numbers, r.numbers) << r.statement << "\n" << run.err;
+    // The statement's record is the first after the function's head.
+    size_t at = run.ic.find("[e ", run.ic.find("[f ]"));
+    ASSERT_NE(at, std::string::npos) << run.ic;
+    EXPECT_EQ(run.ic.substr(at, run.ic.find('\n', at) - at), r.record) << r.statement;
+  }
+}
+
 TEST(ParskExpressions, IntegerConstantsFoldAsInC) {
   struct row {
     const char *statement, *record;
@@ -169,7 +205,7 @@ TEST(ParskExpressions, Messages) {
       {"i = a[3];", {360}, ""},
       {"p = &a[3];", {}, ""},
       {"i = undeclared_fn(1);", {361}, ""},
-      {"p = &a;", {362}, "-W-1 --disl=349"},
+      {"p = &a;", {359}, "-W-1 --disl=349"},
       {"ci = 2;", {364}, ""},
       {"i = p == &c;", {366}, ""},
       {"i = *i;", {981}, ""},
