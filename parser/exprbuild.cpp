@@ -101,10 +101,17 @@ void warn_sign(const expr_node *e, const expr_node *other, const type_t &to) {
   msg(expr_const_value(other, &v) ? 355 : 373);
 }
 
-expr_node *scale(expr_node *integer, const type_t &ptr) {
+// A step over what a pointer points to needs its size: a pointer to an
+// array of unknown size has none to step over.
+void check_step_size(const type_t &target, const char *op) {
+  if (type_size_is_unknown(target)) msg(3240, op);
+}
+
+expr_node *scale(expr_node *integer, const type_t &ptr, int code) {
   type_t at = type_address(ptr);
   integer = expr_convert(integer, at);
   type_t target = type_deref(ptr);
+  check_step_size(target, op_name(code));
   expr_node *size = expr_size_of(target, at);
   return expr_fold(node(OP_MUL, integer, size, at));
 }
@@ -116,6 +123,7 @@ expr_node *pointer_difference(expr_node *l, expr_node *r) {
   }
   type_t x = type_index(false);
   type_t elem = type_deref(l->type);
+  check_step_size(elem, "-");
   expr_node *diff = node(OP_SUB, expr_convert(l, x), expr_convert(r, x), x);
   return expr_fold(node(OP_DIV, diff, expr_size_of(elem, x), x));
 }
@@ -124,10 +132,10 @@ expr_node *arith_binary(int code, expr_node *l, expr_node *r) {
   const op_info &info = op_table(code);
   bool lp = type_is_pointer(l->type), rp = type_is_pointer(r->type);
   if ((info.cls & 4) && (lp != rp)) {
-    if (lp && type_is_integral(r->type)) return node(code, l, scale(r, l->type), l->type);
+    if (lp && type_is_integral(r->type)) return node(code, l, scale(r, l->type, code), l->type);
     if (rp && code == OP_ADD && type_is_integral(l->type)) {
       type_t t = r->type;
-      return node(code, scale(l, t), r, t);
+      return node(code, scale(l, t, code), r, t);
     }
     msg(205);
     return node(code, l, r, lp ? l->type : r->type);
@@ -229,7 +237,7 @@ expr_node *assignment(int code, expr_node *l, expr_node *r) {
   }
   bool lp = type_is_pointer(lt);
   if (lp) {
-    if ((info.cls & 4) && type_is_integral(r->type)) return node(code, l, scale(r, lt), lt);
+    if ((info.cls & 4) && type_is_integral(r->type)) return node(code, l, scale(r, lt, code), lt);
     msg(205);
     return node(code, l, r, lt);
   }

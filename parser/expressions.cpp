@@ -485,6 +485,7 @@ expr_node *string_leaf() {
 expr_node *sizeof_type(const type_t &t) {
   type_t s = type_strip(t);
   if (s.kind == TK_FUNCTION || type_is_void(t)) msg(209, "#");
+  else if (type_size_is_unknown(t)) msg(3240, "sizeof");
   return expr_size_of(t, type_size_type());
 }
 

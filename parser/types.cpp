@@ -457,6 +457,11 @@ bool type_size_is_constant(const type_t &t) {
   return s.code >= TC_CHAR && s.code <= TC_UINDEX;
 }
 
+bool type_size_is_unknown(const type_t &t) {
+  type_t s = type_strip(t);
+  return s.kind == TK_ARRAY && s.count < 0 && !s.dim;
+}
+
 // A type unrolled into levels from the outermost inwards, typedefs expanded.
 namespace {
 

@@ -143,6 +143,8 @@ type_t type_result(const type_t &t);
 uint32_t type_size(const type_t &t);
 // True when the size is known to the parser as a plain constant.
 bool type_size_is_constant(const type_t &t);
+// An array declared without a dimension, not yet completed: it has no size.
+bool type_size_is_unknown(const type_t &t);
 bool type_equal(const type_t &a, const type_t &b, bool allow_missing);
 bool type_ptr_compatible(const type_t &a, const type_t &b);
 bool qual_compatible(uint32_t target, uint32_t source);

@@ -232,8 +232,8 @@ const corpus_case corpus[] = {
     {"qualified.c", 100000, {{"ok", 5}}},
     {"qualified.c", 100000, {{"ok", 5}}, "18F4620"},
     // The address of an array points to the whole array, in every context.
-    {"arrayaddr.c", 40000, {{"r", 64}}, "18F4520"},
-    {"arrayaddr.c", 40000, {{"r", 64}}, "18F4620"},
+    {"arrayaddr.c", 40000, {{"r", 69}}, "18F4520"},
+    {"arrayaddr.c", 40000, {{"r", 69}}, "18F4620"},
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},

@@ -122,11 +122,17 @@ TEST(ParskExpressions, AddressOfAnArrayPointsToTheArray) {
       // A parameter declared as an array is a pointer: its address points to it.
       {"p = *&q;", {}, "[e = _p *U &U _q ]"},
       {"pp = &q;", {}, "[e = _pp &U _q ]"},
+      // An array of unknown size has no size to step over or to give.
+      {"pa = &ext + 1;", {3240}, nullptr},
+      {"i = &ext - &ext;", {3240}, nullptr},
+      {"i = sizeof *&ext + sizeof ext;", {3240, 3240}, nullptr},
+      {"i = (&ext)[1][0];", {3240}, nullptr},
   };
   for (const row &r : rows) {
     parsk_run run = run_parsk("int a[3], m[2][3], (*pa)[3], *p, **pp, i;\nextern int ext[];\n"
                               "void f(int q[])\n{\n  " + std::string(r.statement) + "\n}\n");
     EXPECT_EQ(run.numbers, r.numbers) << r.statement << "\n" << run.err;
+    if (!r.record) continue;
     // The statement's record is the first after the function's head.
     size_t at = run.ic.find("[e ", run.ic.find("[f ]"));
     ASSERT_NE(at, std::string::npos) << run.ic;

@@ -4,7 +4,7 @@
    rows of larger arrays, in program memory and of unknown size; the
    pointers in static initialisers, arguments, results, conditionals,
    comparisons and steps. */
-volatile unsigned char r[64];
+volatile unsigned char r[69];
 volatile unsigned char k = 1;
 
 char a[4] = {1, 2, 3, 4};
@@ -59,6 +59,15 @@ unsigned char sum_rows(char (*first)[4], char (*end)[4], unsigned char col)
 	for (; first != end; first++)
 		sum += first[0][col];
 	return sum;
+}
+
+/* Rows in program memory or in RAM, through one pointer. */
+const char (*pp)[3];
+char ram_m[2][3] = {{1, 2, 3}, {4, 5, 6}};
+
+unsigned char get(const char (*p)[3], unsigned char i)
+{
+	return p[1][i];
 }
 
 char (*row(unsigned char i))[4]
@@ -157,6 +166,16 @@ void main(void)
 		r[61] = (char)((char *)(&a + 1) - &a[0]); /* 4 */
 		r[62] = (*&sa)[2].k + (*&sa)[1].arr[2]; /* 64 + 52 */
 		r[63] = (char)((char *)(&sa + 1) - (char *)sa); /* 18 */
+	}
+	{
+		const char (*lp)[3];
+		pp = k ? &rom_m[0] : (const char (*)[3])&ram_m[0];
+		r[64] = (*pp)[1] + pp[1][2];          /* 81 + 85 */
+		lp = !k ? &rom_m[0] : (const char (*)[3])&ram_m[0];
+		r[65] = (*lp)[1] + lp[1][2];          /* 2 + 6 */
+		r[66] = get(rom_m, 0) + get((const char (*)[3])ram_m, 2); /* 83 + 6 */
+		r[67] = get(&rom_m[0], 1);            /* 84 */
+		r[68] = (char)(sizeof *pp + sizeof *&rom_m); /* 3 + 6 */
 	}
 	for (;;)
 		continue;
