@@ -206,6 +206,9 @@ const corpus_case corpus[] = {
     // Old-style definitions called with promoted arguments, both double sizes.
     {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452"},
     {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452", {}, "--double=32", "-DDOUBLE32"},
+    // Initialisers pass over unnamed bit-fields, zero-width or not.
+    {"unnamedbits.c", 100000, {{"r", 10}}, "18F452"},
+    {"unnamedbits.c", 100000, {{"r", 10}}, "18F4620"},
     // Truth values taken into temporaries, which are bytes.
     {"truthtemps.c", 200000, {{"r", 6}}, "18F452"},
     {"truthtemps.c", 200000, {{"r", 6}}, "18F4620"},

@@ -178,6 +178,12 @@ uint32_t bitfield_unit(vec *members, uint32_t first, uint32_t count, cursor &c, 
     symbol *m = static_cast<symbol *>(vec_get(members, k));
     if (!m->bitfield || m->offset != lead->offset || peek(c) != V_VALUE) break;
     tree_node *v = rebuilt(c.values[c.next++]);
+    // A zero-width field holds no bits: its value (the zero given for an
+    // unnamed member) is taken and nothing stored.
+    if (m->bf_width == 0) {
+      tree_free(v);
+      continue;
+    }
     uint32_t mask = m->bf_width >= 32 ? ~0u : (1u << m->bf_width) - 1;
     tree_node *part = tree_build(OP_SHL, tree_build(OP_AND, v, tree_const_typed(int32_t(mask), type_uchar())),
                                  tree_const(m->bf_offset));
