@@ -66,6 +66,7 @@ std::vector<unsigned> library_values() {
   for (char c : out) v.push_back(uint8_t(c));
   return v;
 }
+const char *const cmdmacros_defines = "'-DTWICE(x)=((x)*2)' '-DSUM(a,b)=((a)+(b))' '-DONE(x)'";
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
 const std::vector<object> bigrom_results = {{"r", 8}, {"cmp", 8}, {"calls", 16}, {"text", 8}, {"words", 8}, {"steps", 5}, {"more", 12}};
 
@@ -209,6 +210,9 @@ const corpus_case corpus[] = {
     // Initialisers pass over unnamed bit-fields, zero-width or not.
     {"unnamedbits.c", 100000, {{"r", 10}}, "18F452"},
     {"unnamedbits.c", 100000, {{"r", 10}}, "18F4620"},
+    // Function-like macros of the command line.
+    {"cmdmacros.c", 100000, {{"r", 8}}, "18F452", {}, cmdmacros_defines, cmdmacros_defines},
+    {"cmdmacros.c", 100000, {{"r", 8}}, "18F4620", {}, cmdmacros_defines, cmdmacros_defines},
     // Truth values taken into temporaries, which are bytes.
     {"truthtemps.c", 200000, {{"r", 6}}, "18F452"},
     {"truthtemps.c", 200000, {{"r", 6}}, "18F4620"},
