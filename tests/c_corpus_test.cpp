@@ -593,6 +593,52 @@ TEST(CCorpus, ThreeBytePointersLoadTheUpperAddressByte) {
   }
 }
 
+// The library's printf source, compiled with the program, is read with the
+// toolchain's own headers and macros: the user's -D, -U and -I are for the
+// user's sources. Either program below gets the library's printf or
+// vprintf compiled.
+TEST(CCorpus, LibrarySourcesKeepToTheToolchainsHeadersAndMacros) {
+  struct {
+    const char *what, *options, *source, *header;
+  } cases[] = {
+      {"a printf of the program's own, renamed by -D, beside the library's", "-Dprintf=report -UNULL",
+       "#include <stdio.h>\n"
+       "unsigned char calls;\n"
+       "void putch(char c) { calls += c != 0; }\n"
+       "int printf(const char *format, ...) { calls++; return format[0]; }\n"
+       "#undef printf\n"
+       "extern int printf(const char *format, ...);\n"
+       "void main(void) { report(\"x\"); printf(\"%d\", 42); for (;;) continue; }\n",
+       nullptr},
+      {"an include folder with a stdio.h of the program's own", "-Iinc",
+       "#include <stdarg.h>\n"
+       "#include <stdio.h>\n"
+       "unsigned char calls;\n"
+       "void putch(char c) { calls += c != 0; }\n"
+       "int report(const char *format, ...)\n"
+       "{\n  va_list ap;\n  int n;\n  va_start(ap, format);\n  n = vprintf(format, ap);\n  va_end(ap);\n  return n;\n}\n"
+       "void main(void) { report(\"%d\", 42); for (;;) continue; }\n",
+       "/* The program's own: what it uses of the library's, and more. */\n"
+       "#include <stdarg.h>\n"
+       "extern int vprintf(const char *format, va_list args);\n"
+       "extern int report(const char *format, ...);\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::folder dir;
+    dir.write("main.c", c.source);
+    if (c.header) {
+      ASSERT_EQ(dir.run("mkdir inc"), 0);
+      dir.write("inc/stdio.h", c.header);
+    }
+    dir.write("registry", "");
+    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+    EXPECT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel " + c.options + " main.c"), 0)
+        << dir.read("out") << dir.read("err");
+    EXPECT_TRUE(dir.exists("main.hex"));
+  }
+}
+
 TEST(CCorpus, ADamagedLibraryIsNamed) {
   std::string library = read_file(std::string(TOVRA_STAGE) + "/lib/pic80l-c.lpp");
   ASSERT_GT(library.size(), 200u);
