@@ -210,6 +210,9 @@ const corpus_case corpus[] = {
     // Initialisers pass over unnamed bit-fields, zero-width or not.
     {"unnamedbits.c", 100000, {{"r", 10}}, "18F452"},
     {"unnamedbits.c", 100000, {{"r", 10}}, "18F4620"},
+    // The toolchain's words as names, under --strict.
+    {"keywordnames.c", 100000, {{"r", 4}}, "18F452", {}, "--strict"},
+    {"keywordnames.c", 100000, {{"r", 4}}, "18F4620", {}, "--strict"},
     // Function-like macros of the command line.
     {"cmdmacros.c", 100000, {{"r", 8}}, "18F452", {}, cmdmacros_defines, cmdmacros_defines},
     {"cmdmacros.c", 100000, {{"r", 8}}, "18F4620", {}, cmdmacros_defines, cmdmacros_defines},
