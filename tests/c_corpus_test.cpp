@@ -221,6 +221,9 @@ const corpus_case corpus[] = {
     // The toolchain's words as names, under --strict.
     {"keywordnames.c", 100000, {{"r", 4}}, "18F452", {}, "--strict"},
     {"keywordnames.c", 100000, {{"r", 4}}, "18F4620", {}, "--strict"},
+    // bank1 to bank3 taken and ignored (the host has no such words, nor "using").
+    {"bankwords.c", 100000, {{"r", 6}}, "18F452", {6, 1, 88, 5, 1, 9}},
+    {"bankwords.c", 100000, {{"r", 6}}, "18F4620", {6, 1, 88, 5, 1, 9}},
     // Function-like macros of the command line.
     {"cmdmacros.c", 100000, {{"r", 8}}, "18F452", {}, cmdmacros_defines, cmdmacros_defines},
     {"cmdmacros.c", 100000, {{"r", 8}}, "18F4620", {}, cmdmacros_defines, cmdmacros_defines},
