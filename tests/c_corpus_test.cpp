@@ -216,8 +216,8 @@ const corpus_case corpus[] = {
     {"oldlib.c", 400000, oldlib_results, "18F452", oldlib_values, "-Dprintf=report"},
     {"oldlib.c", 400000, oldlib_results, "18F4620", oldlib_values, "-Dprintf=report"},
     // Initialisers pass over unnamed bit-fields, zero-width or not.
-    {"unnamedbits.c", 100000, {{"r", 10}}, "18F452"},
-    {"unnamedbits.c", 100000, {{"r", 10}}, "18F4620"},
+    {"unnamedbits.c", 100000, {{"r", 12}}, "18F452"},
+    {"unnamedbits.c", 100000, {{"r", 12}}, "18F4620"},
     // The toolchain's words as names, under --strict.
     {"keywordnames.c", 100000, {{"r", 4}}, "18F452", {}, "--strict"},
     {"keywordnames.c", 100000, {{"r", 4}}, "18F4620", {}, "--strict"},

@@ -1,6 +1,7 @@
 /* Unnamed bit-fields take no value of an initialiser list, zero-width or
-   not: the values go to the named members after them. */
-volatile unsigned char r[10];
+   not: the values go to the named members after them, and a union takes
+   its value through its first named member. */
+volatile unsigned char r[12];
 
 struct after_zero { char a; int : 0; char b; };
 struct zero_between { unsigned x : 3; unsigned : 0; unsigned y : 2; char c; };
@@ -9,11 +10,13 @@ struct gap { unsigned lo : 2; unsigned : 3; unsigned hi : 3; char tail; int : 0;
 struct after_zero s1 = { 1, 2 };
 struct zero_between s2 = { 5, 3, 9 };
 struct gap s3 = { 3, 6, 7 };
+union first_unnamed { unsigned : 3; unsigned char c; } u1 = { 9 };
 
 void main(void)
 {
 	struct after_zero l1 = { 11, 12 };
 	struct gap l3 = { 2, 5, 13 };
+	union first_unnamed lu = { 201 };
 
 	r[0] = s1.a;
 	r[1] = s1.b;
@@ -25,6 +28,8 @@ void main(void)
 	r[7] = l1.a + l1.b;
 	r[8] = l3.lo + 10 * l3.hi;
 	r[9] = l3.tail;
+	r[10] = u1.c;
+	r[11] = lu.c;
 	for (;;)
 		continue;
 }
