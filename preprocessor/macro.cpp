@@ -1,5 +1,7 @@
 #include "preprocessor/macro.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -792,8 +794,12 @@ void macro_define_option(const char *text) {
   std::string name = eq ? std::string(text, size_t(eq - text)) : std::string(text);
   const char *value = eq ? eq + 1 : "1";
   // "-DF(x)=x" is the line "#define F(x) x", as other compilers take it: a
-  // name with a parameter list is never a macro named "F(x)".
-  if (name.find('(') != std::string::npos) {
+  // name with a parameter list is never a macro named "F(x)", nor "A B" a
+  // macro of that name, nor "3x" a macro at all.
+  bool identifier = !name.empty() && !isdigit(static_cast<unsigned char>(name[0])) &&
+                    std::all_of(name.begin(), name.end(),
+                                [](char ch) { return isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+  if (!identifier) {
     read_text(name + " " + value, [] { define_from_input(false); });
     return;
   }

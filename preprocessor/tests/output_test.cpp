@@ -99,9 +99,9 @@ const output_case output_cases[] = {
     // #define line's name and list; no value is "1"; a blank before "(" makes
     // the list part of an object-like macro's body.
     {"-D with a parameter list defines a function-like macro",
-     {{"x.c", "F(3) G(4, 5) H() K(6) K L (y)\n"}},
-     "'-DF(x)=x+1' '-DG(a,b)=a*b' '-DH()' '-DK(z)' '-DL (x)=2'",
-     "\n# 1 \"x.c\"\n3+1 4*5 1 1 K (x) 2 (y)\n"},
+     {{"x.c", "F(3) G(4, 5) H() K(6) K L (y) W\n"}},
+     "'-DF(x)=x+1' '-DG(a,b)=a*b' '-DH()' '-DK(z)' '-DL (x)=2' '-DW V'",
+     "\n# 1 \"x.c\"\n3+1 4*5 1 1 K (x) 2 (y) V 1\n"},
     {"an include named by a macro",
      {{"x.c", "#define Q \"q.h\"\n#define A <a.h>\n#include Q\n#include A\n"},
       {"q.h", "in_q\n"},
