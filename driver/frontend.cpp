@@ -10,6 +10,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
+#include "common/registry.h"
 #include "common/vector.h"
 #include "driver/arglist.h"
 #include "driver/build.h"
@@ -68,10 +69,26 @@ void pp_target_args(arglist *list) {
   if (drv.runtime & RUNTIME_PLIB) arglist_add_copy(list, "-D_PLIB");
 }
 
+// A source of the toolchain's own (the library's printf) is compiled with
+// its own headers and macros: the user's -D, -U and -I are for the user's
+// sources, and a user's stdio.h or -Dprintf=... would change the library.
+static bool is_toolchain_source(const char *source) {
+  char *lib = reg_install_dir(REG_DIR_LIB);
+  std::string folder = lib ? lib : "";
+  xfree(lib);
+  char *dir = os_dirname(source);
+  bool ours = !folder.empty() && dir && folder == dir;
+  xfree(dir);
+  return ours;
+}
+
 bool pass_preprocess(const std::string &base, const char *source) {
   stage_begin("Preprocessor");
   arglist *list = arglist_new(PASS_PREPROCESSOR);
-  for (const std::string &a : drv.pp_args) arglist_add_copy(list, a.c_str());
+  bool toolchain = is_toolchain_source(source);
+  for (size_t k = 0; k < drv.pp_args.size(); k++)
+    if (!toolchain || std::find(drv.user_pp_args.begin(), drv.user_pp_args.end(), k) == drv.user_pp_args.end())
+      arglist_add_copy(list, drv.pp_args[k].c_str());
   if (drv.formats_in_force) arglist_add_copy(list, "-E1");
   if (drv.ide == IDE_MORVEL)
     arglist_addf(list, "-LM-%s", obj_file(source, "d").c_str());

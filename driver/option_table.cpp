@@ -733,14 +733,19 @@ static void linker_handler(opt_entry *, const char *value) {
   }
 }
 
+static void user_pp_arg(const std::string &arg) {
+  drv.user_pp_args.push_back(drv.pp_args.size());
+  drv.pp_args.push_back(arg);
+}
+
 static void define_handler(opt_entry *, const char *value) {
-  drv.pp_args.push_back(std::string("-D") + value);
+  user_pp_arg(std::string("-D") + value);
   if (strncmp(value, "__DEBUG", 7) == 0) drv.debug_build = true;
 }
 
-static void include_handler(opt_entry *, const char *value) { drv.pp_args.push_back(std::string("-I") + value); }
+static void include_handler(opt_entry *, const char *value) { user_pp_arg(std::string("-I") + value); }
 
-static void undefine_handler(opt_entry *, const char *value) { drv.pp_args.push_back(std::string("-U") + value); }
+static void undefine_handler(opt_entry *, const char *value) { user_pp_arg(std::string("-U") + value); }
 
 static void map_handler(opt_entry *, const char *value) {
   drv.map_wanted = true;

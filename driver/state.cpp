@@ -55,6 +55,7 @@ void driver_init() {
   drv.include_option = std::string("-I") + (include ? include : "include");
   xfree(include);
   drv.pp_args = {"-DQUENLOR_C", "-SP1,1,1,1,1,1,1"};
+  drv.user_pp_args.clear();
   chipinfo_set_hooks(chip_size_hook, chip_range_hook);
   memory_spaces_new();
   make_temporaries();

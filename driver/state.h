@@ -165,6 +165,7 @@ struct driver_state {
   std::string chip_db;     // path of the chip database
   chip_record *chip;
   std::vector<std::string> pp_args;
+  std::vector<size_t> user_pp_args;  // where in pp_args the user's -D, -U and -I stand
   std::string include_option;  // "-I" and the installation's include folder
   std::vector<std::string> input_files;    // file names of the command line, in order
   std::vector<std::string> command_words;  // the arguments as given, for --echo

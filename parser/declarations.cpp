@@ -48,6 +48,7 @@ struct declarator {
   symbol *sym = nullptr;
   std::string name;
   bool named = false;
+  bool keyword_as_name = false;  // a word of the toolchain's stood for the name (reported)
   std::vector<deriv> ops;  // applied to the specifier type in this order
 };
 
@@ -327,6 +328,18 @@ void parse_params(deriv &op, int context) {
   else msg(194);
 }
 
+// What follows a declarator's name: a word of the toolchain's own (bank1,
+// near, bit ...) written where the name goes was meant as the name.
+bool follows_name(const token &t) {
+  return t.code == T_SEMI || t.code == OP_ARGSEP || t.code == T_RPAREN || t.code == T_LBRACKET ||
+         t.code == OP_ASSIGN || t.code == OP_COLON;
+}
+
+bool is_toolchain_word(const token &t) {
+  if (t.code == K_BIT) return true;
+  return t.code == T_QUAL && t.text != "const" && t.text != "volatile";
+}
+
 bool starts_nested_declarator() {
   const token &n = lex_peek();
   if (n.code == OP_MUL || n.code == T_LPAREN || n.code == T_LBRACKET) return true;
@@ -344,7 +357,8 @@ bool parse_declarator(declarator &d, int context, int depth) {
     lex_next();
     deriv p{};
     p.kind = D_PTR;
-    while (tok.code == T_QUAL || tok.code == T_ATTRIBUTE) {
+    while ((tok.code == T_QUAL || tok.code == T_ATTRIBUTE) &&
+           !(context != DC_TYPENAME && is_toolchain_word(tok) && follows_name(lex_peek()))) {
       if (tok.code == T_QUAL) {
         uint32_t bits = (uint32_t)tok.value;
         if (p.quals & bits) msg(258);
@@ -369,6 +383,10 @@ bool parse_declarator(declarator &d, int context, int depth) {
     d.sym = tok.sym;
     d.name = tok.text;
     d.named = true;
+    lex_next();
+  } else if (context != DC_TYPENAME && is_toolchain_word(tok) && follows_name(lex_peek())) {
+    msg(3321, tok.text.c_str());
+    d.keyword_as_name = true;
     lex_next();
   }
   std::vector<deriv> suffixes;
@@ -583,6 +601,25 @@ void skip_to_declaration_end() {
   if (tok.code == T_SEMI) lex_next();
 }
 
+// A word of the toolchain's stood for the name (reported): what the name
+// would have had, an initialiser or a function's body, is passed over
+// without more messages. False when a body was.
+bool pass_over_unnamed(bool is_func) {
+  if (tok.code == OP_ASSIGN) {
+    lex_next();
+    init_skip();
+    return true;
+  }
+  if (!is_func || tok.code != T_LBRACE) return true;
+  int depth = 0;
+  do {
+    if (tok.code == T_LBRACE) depth++;
+    else if (tok.code == T_RBRACE) depth--;
+    lex_next();
+  } while (depth > 0 && tok.code != T_EOF);
+  return false;
+}
+
 struct pending_definition {
   symbol *fn;
   std::vector<symbol *> params;
@@ -614,6 +651,7 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
   t = finish_type(t, cls);
 
   if (!d.named || !d.sym) {
+    if (spec.keyword_as_name || d.keyword_as_name) return pass_over_unnamed(is_func);
     msg(285);
     return true;
   }
@@ -791,8 +829,18 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
   symbol *tag = nullptr, *td = nullptr;
   type_t tag_type{};
   bool any = false;
+  std::string last_word;  // the toolchain's word just taken after a type, if any
   for (;;) {
     int code = tok.code;
+    bool typed = base || longs || shorts || is_signed || is_unsigned;
+    // "bit" after a type is never a second type.
+    if (typed && context != DC_TYPENAME && is_toolchain_word(tok) && (follows_name(lex_peek()) || code == K_BIT)) {
+      msg(3321, tok.text.c_str());
+      spec.keyword_as_name = true;
+      lex_next();
+      break;
+    }
+    if (decl_starts(tok)) last_word = typed && is_toolchain_word(tok) ? tok.text : std::string();
     if (code == T_STORAGE) {
       int sc = tok.value;
       if (spec.storage && spec.storage != sc) msg(268);
@@ -852,6 +900,12 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     }
     any = true;
     lex_next();
+  }
+  // "void near(void)": a parameter list where the name should stand.
+  if (!spec.keyword_as_name && !last_word.empty() && context != DC_TYPENAME && tok.code == T_LPAREN &&
+      !starts_nested_declarator()) {
+    msg(3321, last_word.c_str());
+    spec.keyword_as_name = true;
   }
   spec.any = any;
   spec.type_given = base || longs || shorts || is_signed || is_unsigned;
@@ -1085,7 +1139,7 @@ void struct_members(symbol *tag) {
       if (bitfield) {
         m->flags |= SF_BITFIELD;
         m->width = (uint16_t)width;
-      } else if (!d.named) {
+      } else if (!d.named && !spec.keyword_as_name && !d.keyword_as_name) {
         msg(285);
       }
       if (d.named) sym_define(m);

@@ -16,6 +16,7 @@ struct decl_spec {
   bool any;          // something was given
   bool type_given;   // a type keyword or typedef name was given
   bool signed_keyword;  // "signed" written
+  bool keyword_as_name;  // a word of the toolchain's stood where the name goes (reported)
 };
 
 enum decl_context {

@@ -123,6 +123,9 @@ void struct_members(const type_t &t, bool braced) {
   bool is_union = s.code == TC_UNION;
   ic_init_open();
   symbol *m = tag->first;
+  // A union takes its value through its first named member.
+  if (is_union)
+    while (m && !m->name[0]) m = m->next;
   while (m) {
     if (tok.code == T_RBRACE || tok.code == T_SEMI || tok.code == T_EOF) break;
     // An unnamed bit-field takes no value of the list: it holds zero.

@@ -1,5 +1,7 @@
 #include "preprocessor/macro.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -702,7 +704,11 @@ void macro_predefine() {
   define_text("__TIME__", "\"" + s.substr(11, 8) + "\"");
 }
 
-void macro_define() {
+namespace {
+
+// A definition from the current input to the end of the line, as "#define"
+// reads it; `report` says whether a different earlier one is message 111.
+void define_from_input(bool report) {
   wch c = pp_getc_nonblank();
   if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
     msg(112);
@@ -753,8 +759,23 @@ void macro_define() {
   body_reader r = {&name, &params, nparams >= 0};
   wtext body;
   if (!read_body(r, c, body)) return;
-  store_definition(name, nparams, body, true);
+  store_definition(name, nparams, body, report);
 }
+
+// Reads text as the rest of a line would be read.
+template <class Read>
+void read_text(const std::string &text, Read read) {
+  pp_input *in = rd_new_text();
+  for (char ch : text) in->store.push_back(static_cast<unsigned char>(ch));
+  rd_push_text(in, PP_IN_ARGUMENT, nullptr);
+  read();
+  while (rd.top && rd.top != in) rd_pop();
+  rd_pop();
+}
+
+}  // namespace
+
+void macro_define() { define_from_input(true); }
 
 void macro_undef() {
   wch c = pp_getc_nonblank();
@@ -771,20 +792,27 @@ void macro_undef() {
 void macro_define_option(const char *text) {
   const char *eq = strchr(text, '=');
   std::string name = eq ? std::string(text, size_t(eq - text)) : std::string(text);
+  const char *value = eq ? eq + 1 : "1";
+  // "-DF(x)=x" is the line "#define F(x) x", as other compilers take it: a
+  // name with a parameter list is never a macro named "F(x)", nor "A B" a
+  // macro of that name, nor "3x" a macro at all.
+  bool identifier = !name.empty() && !isdigit(static_cast<unsigned char>(name[0])) &&
+                    std::all_of(name.begin(), name.end(),
+                                [](char ch) { return isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+  if (!identifier) {
+    read_text(name + " " + value, [] { define_from_input(false); });
+    return;
+  }
   wtext wname = narrow_to_wide(name.c_str());
   wname.pop_back();
   wname.resize(significant(wname.size()));
   // The value reads as the body of a #define line would.
-  pp_input *in = rd_new_text();
-  for (const char *p = eq ? eq + 1 : "1"; *p; p++) in->store.push_back(static_cast<unsigned char>(*p));
-  rd_push_text(in, PP_IN_ARGUMENT, nullptr);
-  std::vector<wtext> none;
-  body_reader r = {&wname, &none, false};
-  wtext body;
-  bool ok = read_body(r, pp_getc(), body);
-  while (rd.top && rd.top != in) rd_pop();
-  rd_pop();
-  if (ok) store_definition(wname, PP_OBJECT_LIKE, body, false);
+  read_text(value, [&] {
+    std::vector<wtext> none;
+    body_reader r = {&wname, &none, false};
+    wtext body;
+    if (read_body(r, pp_getc(), body)) store_definition(wname, PP_OBJECT_LIKE, body, false);
+  });
 }
 
 void macro_undef_option(const char *name) {

@@ -66,6 +66,11 @@ std::vector<unsigned> library_values() {
   for (char c : out) v.push_back(uint8_t(c));
   return v;
 }
+// What oldlib.c leaves (the host's string.h does not take a 16-bit int).
+const std::vector<object> oldlib_results = {{"r", 12}, {"lens", 4}, {"line", 4}, {"written", 1}};
+const std::vector<unsigned> oldlib_values = {'p', 'i', 'c', '1', '8', '-', '-', '-', '-', '-', 0, 0,
+                                             5,   0,   5,   0,   'n', '=', '5', 0,   3};
+const char *const cmdmacros_defines = "'-DTWICE(x)=((x)*2)' '-DSUM(a,b)=((a)+(b))' '-DONE(x)'";
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
 const std::vector<object> bigrom_results = {{"r", 8}, {"cmp", 8}, {"calls", 16}, {"text", 8}, {"words", 8}, {"steps", 5}, {"more", 12}};
 
@@ -206,6 +211,22 @@ const corpus_case corpus[] = {
     // Old-style definitions called with promoted arguments, both double sizes.
     {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452"},
     {"oldstyle.c", 200000, {{"r", 12}, {"rl", 4}}, "18F452", {}, "--double=32", "-DDOUBLE32"},
+    // Library functions called without their header, and a printf of the
+    // program's own renamed on the command line beside the library's.
+    {"oldlib.c", 400000, oldlib_results, "18F452", oldlib_values, "-Dprintf=report"},
+    {"oldlib.c", 400000, oldlib_results, "18F4620", oldlib_values, "-Dprintf=report"},
+    // Initialisers pass over unnamed bit-fields, zero-width or not.
+    {"unnamedbits.c", 100000, {{"r", 12}}, "18F452"},
+    {"unnamedbits.c", 100000, {{"r", 12}}, "18F4620"},
+    // The toolchain's words as names, under --strict.
+    {"keywordnames.c", 100000, {{"r", 4}}, "18F452", {}, "--strict"},
+    {"keywordnames.c", 100000, {{"r", 4}}, "18F4620", {}, "--strict"},
+    // bank1 to bank3 taken and ignored (the host has no such words, nor "using").
+    {"bankwords.c", 100000, {{"r", 6}}, "18F452", {6, 1, 88, 5, 1, 9}},
+    {"bankwords.c", 100000, {{"r", 6}}, "18F4620", {6, 1, 88, 5, 1, 9}},
+    // Function-like macros of the command line.
+    {"cmdmacros.c", 100000, {{"r", 8}}, "18F452", {}, cmdmacros_defines, cmdmacros_defines},
+    {"cmdmacros.c", 100000, {{"r", 8}}, "18F4620", {}, cmdmacros_defines, cmdmacros_defines},
     // Truth values taken into temporaries, which are bytes.
     {"truthtemps.c", 200000, {{"r", 6}}, "18F452"},
     {"truthtemps.c", 200000, {{"r", 6}}, "18F4620"},
@@ -586,6 +607,104 @@ TEST(CCorpus, ThreeBytePointersLoadTheUpperAddressByte) {
     EXPECT_EQ(call, c.wide) << text;
     EXPECT_EQ(read, c.wide) << text;
     EXPECT_NE(text.find("pclath"), std::string::npos);
+  }
+}
+
+// A library function called with no declaration is taken as returning int.
+// When only that differs from the library's function, the library's is
+// called, with a warning that names the header, as long as no call uses a
+// value an int cannot stand for; a function of the program's own gets no
+// such grace.
+TEST(CCorpus, LibraryFunctionsCalledWithoutTheirHeader) {
+  struct {
+    const char *what, *first, *second;
+    const char *message;  // null: builds without a warning of either kind
+    bool builds;
+  } cases[] = {
+      {"pointer results dropped", "char a[8];\nvoid use(void) { strcpy(a, \"ab\"); memset(a, 0, 2); }\n", "",
+       "main.c: 3: (3320) \"strcpy\" is called without a declaration: the library's own is used; include <string.h>",
+       true},
+      {"an unsigned result of int's size used", "unsigned n;\nvoid use(void) { n = strlen(\"abc\"); }\n", "",
+       "main.c: 3: (3320) \"strlen\"", true},
+      {"dropped by a cast to void or a comma",
+       "char a[8];\nint k;\nvoid use(void) { (void)strcpy(a, \"ab\"); strcat(a, \"c\"), k = 1; }\n", "",
+       "(3320) \"strcat\"", true},
+      {"an int result: the library's function as declared", "int d;\nvoid use(void) { d = strcmp(\"a\", \"b\"); }\n",
+       "", nullptr, true},
+      {"the header included by the file read first",
+       "#include <string.h>\nchar b[8], *e;\nvoid more(void) { e = strcpy(b, \"x\"); }\n",
+       "char a[8];\nvoid use(void) { strcpy(a, \"ab\"); }\n", "b.c: 2: (3320) \"strcpy\"", true},
+      {"a pointer result used", "char a[8], *e;\nvoid use(void) { e = strcpy(a, \"ab\"); }\n", "", "(1098)", false},
+      {"a pointer result used, the header included by the file read first",
+       "#include <string.h>\nchar *f;\nvoid more(void) { f = strchr(\"ab\", 'b'); }\n",
+       "char a[8];\nvoid use(void) { if (strchr(a, 'b')) a[0] = 1; }\n", "(1098)", false},
+      {"a function of the program's own returning a pointer", "void use(void) { later(3); }\n",
+       "char *later(int x) { return (char *)0 + x; }\n", "b.c: 1: (1098)", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::folder dir;
+    dir.write("main.c", std::string("void use(void);\n") + c.first + "void main(void) { use(); for (;;) continue; }\n");
+    dir.write("b.c", c.second);
+    dir.write("registry", "");
+    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+    int status = dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c b.c");
+    std::string text = dir.read("out") + dir.read("err");
+    EXPECT_EQ(status == 0, c.builds) << text;
+    if (c.message) {
+      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("(3320)"), std::string::npos) << text;
+    }
+    if (c.builds) {
+      EXPECT_EQ(text.find("(1098)"), std::string::npos) << text;
+    }
+  }
+}
+
+// The library's printf source, compiled with the program, is read with the
+// toolchain's own headers and macros: the user's -D, -U and -I are for the
+// user's sources. Either program below gets the library's printf or
+// vprintf compiled.
+TEST(CCorpus, LibrarySourcesKeepToTheToolchainsHeadersAndMacros) {
+  struct {
+    const char *what, *options, *source, *header;
+  } cases[] = {
+      {"a printf of the program's own, renamed by -D, beside the library's", "-Dprintf=report -UNULL",
+       "#include <stdio.h>\n"
+       "unsigned char calls;\n"
+       "void putch(char c) { calls += c != 0; }\n"
+       "int printf(const char *format, ...) { calls++; return format[0]; }\n"
+       "#undef printf\n"
+       "extern int printf(const char *format, ...);\n"
+       "void main(void) { report(\"x\"); printf(\"%d\", 42); for (;;) continue; }\n",
+       nullptr},
+      {"an include folder with a stdio.h of the program's own", "-Iinc",
+       "#include <stdarg.h>\n"
+       "#include <stdio.h>\n"
+       "unsigned char calls;\n"
+       "void putch(char c) { calls += c != 0; }\n"
+       "int report(const char *format, ...)\n"
+       "{\n  va_list ap;\n  int n;\n  va_start(ap, format);\n  n = vprintf(format, ap);\n  va_end(ap);\n  return n;\n}\n"
+       "void main(void) { report(\"%d\", 42); for (;;) continue; }\n",
+       "/* The program's own: what it uses of the library's, and more. */\n"
+       "#include <stdarg.h>\n"
+       "extern int vprintf(const char *format, va_list args);\n"
+       "extern int report(const char *format, ...);\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::folder dir;
+    dir.write("main.c", c.source);
+    if (c.header) {
+      ASSERT_EQ(dir.run("mkdir inc"), 0);
+      dir.write("inc/stdio.h", c.header);
+    }
+    dir.write("registry", "");
+    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+    EXPECT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel " + c.options + " main.c"), 0)
+        << dir.read("out") << dir.read("err");
+    EXPECT_TRUE(dir.exists("main.hex"));
   }
 }
 

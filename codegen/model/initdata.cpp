@@ -178,6 +178,12 @@ uint32_t bitfield_unit(vec *members, uint32_t first, uint32_t count, cursor &c, 
     symbol *m = static_cast<symbol *>(vec_get(members, k));
     if (!m->bitfield || m->offset != lead->offset || peek(c) != V_VALUE) break;
     tree_node *v = rebuilt(c.values[c.next++]);
+    // A zero-width field holds no bits: its value (the zero given for an
+    // unnamed member) is taken and nothing stored.
+    if (m->bf_width == 0) {
+      tree_free(v);
+      continue;
+    }
     uint32_t mask = m->bf_width >= 32 ? ~0u : (1u << m->bf_width) - 1;
     tree_node *part = tree_build(OP_SHL, tree_build(OP_AND, v, tree_const_typed(int32_t(mask), type_uchar())),
                                  tree_const(m->bf_offset));
@@ -187,12 +193,18 @@ uint32_t bitfield_unit(vec *members, uint32_t first, uint32_t count, cursor &c, 
   return k - first;
 }
 
+bool is_unnamed_bitfield(const symbol *m) { return m->bitfield && m->source_name && m->source_name[0] == '.'; }
+
 uint32_t struct_values(ctype *t, cursor &c) {
   uint32_t bytes = 0;
-  uint32_t count = vec_size(t->members);
-  // A union is initialised through its first member.
-  if (t->is_union && count > 1) count = 1;
-  for (uint32_t k = 0; k < count;) {
+  uint32_t count = vec_size(t->members), k = 0;
+  // A union is initialised through its first named member: an unnamed
+  // bit-field is no member to C.
+  if (t->is_union) {
+    while (k < count && is_unnamed_bitfield(static_cast<symbol *>(vec_get(t->members, k)))) k++;
+    if (k < count) count = k + 1;
+  }
+  while (k < count) {
     value_kind next = peek(c);
     if (next == V_ASM) {
       take_assembly(c);

@@ -147,6 +147,34 @@ void add_statement(symbol *f, vec *nodes) {
   cg_store_statement(ctx, nodes);
 }
 
+// The end of the operand that begins at `at`, in prefix order.
+uint32_t operand_end(vec *nodes, uint32_t at) {
+  const tree_node *n = static_cast<const tree_node *>(vec_get(nodes, at++));
+  if (!n || op_is_leaf(n->op)) return at;
+  at = operand_end(nodes, at);
+  return op_is_unary(n->op) ? at : operand_end(nodes, at);
+}
+
+// Tells each called function whether its value is used: a statement's own
+// value, the left operand of a sequence (C's comma operator) and what is
+// cast to void are dropped. (The "," of an argument list uses both.)
+uint32_t note_used_results(vec *nodes, uint32_t at, bool dropped) {
+  const tree_node *n = static_cast<const tree_node *>(vec_get(nodes, at++));
+  if (!n || op_is_leaf(n->op)) return at;
+  if (n->op == OP_CALL && !dropped) {
+    const tree_node *callee = static_cast<const tree_node *>(vec_get(nodes, at));
+    if (callee && callee->op == OP_ID && callee->sym) sym_note_result_used(callee->sym);
+  }
+  if (op_is_unary(n->op)) return note_used_results(nodes, at, false);
+  bool left_dropped = n->op == OP_SEQ;
+  if (n->op == OP_CONV) {
+    const tree_node *to = static_cast<const tree_node *>(vec_get(nodes, operand_end(nodes, at)));
+    left_dropped = dropped || (to && to->type && type_unqual(to->type) == type_void());
+  }
+  at = note_used_results(nodes, at, left_dropped);
+  return note_used_results(nodes, at, n->op == OP_SEQ && dropped);
+}
+
 void read_statement(lex_stream *s) {
   symbol *f = sym_current_function();
   if (!f) {
@@ -157,6 +185,7 @@ void read_statement(lex_stream *s) {
   bool closed = false;
   vec *nodes = lex_read_expression(s, nullptr, &closed);
   if (!closed) lex_expect_close(s);
+  if (vec_size(nodes)) note_used_results(nodes, 0, true);
   add_statement(f, nodes);
 }
 

@@ -23,6 +23,8 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/hash.h"
+#include "common/osdep.h"
+#include "common/registry.h"
 #include "common/vector.h"
 
 namespace {
@@ -247,7 +249,62 @@ bool prototype_meets_declaration(symbol *declared, symbol *prototyped) {
   return true;
 }
 
+// A function of the toolchain's library as its header declares it: the
+// header's name, else empty. A library module names the header as it was
+// where the library was made.
+std::string library_header(const symbol *s) {
+  if (!s->file) return "";
+  const char *name = os_basename(s->file);
+  size_t length = strlen(name);
+  if (length < 3 || strcmp(name + length - 2, ".h") != 0) return "";
+  if (model.loading_library) return name;
+  char *include = reg_install_dir(REG_DIR_INCLUDE);
+  std::string folder = include ? std::string(include) + "/" : "";
+  xfree(include);
+  if (folder.size() < 2 || strncmp(s->file, folder.c_str(), folder.size()) != 0) return "";
+  return s->file + folder.size();
+}
+
+// A value an int-returning call can stand for: an integer of int's size.
+bool int_sized_integer(ctype *t) {
+  t = type_unqual(t);
+  return t && t->kind == TY_BASIC && type_size(t) == type_size(type_int()) &&
+         (type_arith(t) == ARITH_SIGNED || type_arith(t) == ARITH_UNSIGNED);
+}
+
+// A library function called with no declaration (C takes it as returning
+// int) is the library's own function when only the return type differs,
+// as long as no call uses a value an int cannot stand for. The header to
+// include is named; such a call is refused where it is read.
+bool library_meets_implicit(symbol *bare, symbol *prototyped) {
+  ctype *b = type_unqual(bare->type), *p = type_unqual(prototyped->type);
+  ctype *returned = type_unqual(b->sub);
+  if (!returned || returned->kind != TY_BASIC || !returned->name || strcmp(returned->name, "i") != 0) return false;
+  if (type_qualifiers(bare->type) || library_header(prototyped).empty()) return false;
+  if (p->variadic || (prototyped->flags & SYM_VARIADIC)) return false;
+  for (uint32_t k = 0; k < vec_size(p->params); k++)
+    if (changed_by_promotion(static_cast<ctype *>(vec_get(p->params, k)))) return false;
+  return true;
+}
+
+// Said where the call without a declaration is, once for each file's.
+void report_implicit(symbol *bare, symbol *prototyped) {
+  const char *file = ss().file;
+  int line = ss().line;
+  sym_set_position(bare->file, bare->line);
+  msg(3320, bare->key + (bare->key[0] == '_'), library_header(prototyped).c_str());
+  sym_set_position(file, line);
+}
+
 }  // namespace
+
+void sym_note_result_used(symbol *f) {
+  if (f->kind == SK_SCOPE_ALIAS && f->alias) f = f->alias;
+  if (!type_is_function(f->type)) return;
+  if (without_prototype(f)) f->flags2 |= SYM2_BARE_RESULT_USED;
+  if ((f->flags2 & SYM2_SEEN_AS_IMPLICIT) && !int_sized_integer(type_unqual(f->type)->sub))
+    msg(1098, f->key, f->file, f->line);
+}
 
 symbol *sym_declare(symbol *s) {
   symbol *old = nullptr;
@@ -264,7 +321,14 @@ symbol *sym_declare(symbol *s) {
   bool function = type_is_function(s->type);
   bool old_bare = function && type_is_function(old->type) && without_prototype(old);
   bool new_bare = function && type_is_function(old->type) && without_prototype(s);
-  if (old_bare && !new_bare && prototype_meets_declaration(old, s)) {
+  // Each file's own declaration says how its calls see the function.
+  if (function && !new_bare) old->flags2 &= ~SYM2_SEEN_AS_IMPLICIT;
+  if (old_bare && !new_bare && !prototype_meets_declaration(old, s) && library_meets_implicit(old, s) &&
+      (old->flags2 & SYM2_BARE_RESULT_USED) && !int_sized_integer(type_unqual(s->type)->sub)) {
+    msg(1098, s->key, old->file, old->line);
+  } else if (old_bare && !new_bare &&
+             (prototype_meets_declaration(old, s) || library_meets_implicit(old, s))) {
+    if (!prototype_meets_declaration(old, s)) report_implicit(old, s);
     // The prototype is the function's type from now on; calls bound so far
     // passed their arguments as they stand, which is what it takes.
     old->type = s->type;
@@ -275,6 +339,9 @@ symbol *sym_declare(symbol *s) {
       old->fake_params = nullptr;
     }
   } else if (new_bare && !old_bare && prototype_meets_declaration(s, old)) {
+  } else if (new_bare && !old_bare && library_meets_implicit(s, old)) {
+    report_implicit(s, old);
+    old->flags2 |= SYM2_SEEN_AS_IMPLICIT;
   } else if (!type_equal(old->type, s->type) || (old->flags & compared) != (s->flags & compared) ||
              (function && old->param_reg != s->param_reg))
     msg(1098, s->key, old->file, old->line);

@@ -109,6 +109,9 @@ void sym_enter(symbol *s);
 // Enters a declared symbol, or merges it into the one of the same name and
 // level; answers the symbol that stays.
 symbol *sym_declare(symbol *s);
+// A call uses the value of function f (reported at once when f's value
+// cannot be had through an implicit declaration).
+void sym_note_result_used(symbol *f);
 // The static object of that name in the file being read (level 1), or null.
 symbol *sym_find_file_static(const char *name);
 // A block's extern declaration of a name an inner record hides: from here

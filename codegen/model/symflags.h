@@ -49,6 +49,10 @@ enum : uint32_t {
   SYM2_IN_MEMORY = 0x10000,      // needs a slot in its function's compiled-stack area
   SYM2_REFERENCED = 0x20000,     // named by code or an initialiser: a library module
                                  // that defines it is loaded
+  SYM2_BARE_RESULT_USED = 0x40000,  // a call through a declaration without parameter
+                                    // types used the function's value
+  SYM2_SEEN_AS_IMPLICIT = 0x80000,  // the file being read calls this library function
+                                    // without its header
 };
 
 // Storage classes, printed with the letters "tpares".

@@ -49,8 +49,24 @@ struct types_state {
   vec *all;        // every type made, so that none is ever lost
   ctype *l, *d, *b, *v, *c, *uc, *x, *ux, *i;
   uint32_t packing;
+  bool bank_said[3];  // the warning about bank1, bank2, bank3 was given
 };
 types_state ts;
+
+// The parser's letters of bank1 to bank3: banks are chosen here for every
+// object, so the words are taken and ignored, once said.
+const char BANK_LETTERS[] = "XYZ";
+
+bool is_bank_letter(char c) { return c && strchr(BANK_LETTERS, c); }
+
+void ignore_bank_letter(char c) {
+  int k = int(strchr(BANK_LETTERS, c) - BANK_LETTERS);
+  if (ts.bank_said[k]) return;
+  ts.bank_said[k] = true;
+  char word[] = "bank1";
+  word[4] = char('1' + k);
+  msg(3322, word);
+}
 
 ctype *find_basic(const char *name) {
   for (uint32_t k = 0; k < vec_size(ts.basics); k++) {
@@ -172,6 +188,7 @@ void types_init_basic() {
   ts.ux = find_basic("ux");
   ts.i = find_basic("i");
   ts.packing = 0;
+  for (bool &said : ts.bank_said) said = false;
   pointGraphCompleted = false;
 }
 
@@ -329,7 +346,10 @@ void type_set_ptr_size(ctype *pointer, uint32_t size) {
 ctype *type_parse(const char *text) {
   const char *p = text ? text : "";
   uint32_t quals = 0;
-  while (*p && qualifier_bit(*p) && !isdigit(static_cast<unsigned char>(p[1]))) quals |= qualifier_bit(*p++);
+  for (; *p && (qualifier_bit(*p) || is_bank_letter(*p)) && !isdigit(static_cast<unsigned char>(p[1])); p++) {
+    if (is_bank_letter(*p)) ignore_bank_letter(*p);
+    quals |= qualifier_bit(*p);
+  }
   ctype *t = nullptr;
   if (*p == '*') {
     ctype *base = type_parse(p + 1);

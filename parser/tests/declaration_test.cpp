@@ -2,6 +2,7 @@
 // and the types they give.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "run_parsk.h"
@@ -331,6 +332,37 @@ TEST(ParskDeclarations, KeywordsOfT) {
       {"int x;\n", "-QN,near '-Tk Qnear' '-Tk Qnear'", {1320}},
   };
   for (const row &c : rows) EXPECT_EQ(run_parsk(c.source, c.args).numbers, c.numbers) << c.source << c.args;
+}
+
+// A word of the toolchain's written where a name goes is refused by name,
+// whatever the name would have named; with -strict it is a name.
+TEST(ParskDeclarations, KeywordsOfTheToolchainAsNames) {
+  const std::string driver_words =
+      "-B -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3 -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt "
+      "-QS,persistent";
+  const char *uses[] = {
+      "static void f(signed char K) { }\n",     "void h(int K);\n",
+      "void g(void) { char K; }\n",             "struct S { char K; } s;\n",
+      "char K;\n",                               "void K(void) { }\n",
+      "typedef char K;\n",                       "char K = 3;\n",
+      "char K[4];\n",                            "struct T { unsigned K : 3; } t;\n",
+      "int a, K, b;\n",
+  };
+  for (const char *word :
+       {"bit", "near", "far", "interrupt", "persistent", "bank1", "bank2", "bank3", "low_priority", "bdata"}) {
+    for (const char *use : uses) {
+      std::string source = std::regex_replace(use, std::regex("K"), word);
+      parsk_run r = run_parsk(source, driver_words);
+      EXPECT_EQ(r.numbers, std::vector<int>{3321}) << source << r.err;
+      EXPECT_NE(r.status, 0) << source;
+      parsk_run strict = run_parsk(source, driver_words + " -strict");
+      EXPECT_EQ(strict.numbers, std::vector<int>{}) << source << strict.err;
+      EXPECT_EQ(strict.status, 0) << source;
+    }
+  }
+  // In their places the words keep their meanings.
+  parsk_run r = run_parsk("near char a; char far b; void interrupt isr(void) { }\nbit flag;\n", driver_words);
+  EXPECT_EQ(r.numbers, std::vector<int>{}) << r.err;
 }
 
 TEST(ParskDeclarations, ABuiltInQualifierRedefinedKeepsItsMeaning) {

@@ -104,6 +104,8 @@ const message_case message_cases[] = {
     {"a directive a macro made", "#define H #\nH define Z 2\nint b = Z;\n", "", 0, {161}},
     {"a macro's # inside a line or before no directive", "#define H #\nx H define\n(H define)\nH y\n", "", 0, {}},
     {"undefining an unknown name", "x\n", "-UNOPE", 0, {177}},
+    {"a parameter list on the command line that does not close", "x\n", "'-DF(x'", 1, {112}},
+    {"a name on the command line that is no identifier", "x\n", "-D3x=1", 1, {112}},
     {"unknown option", "x\n", "-Q", 1, {168}},
     {"unknown long option", "x\n", "--bogus", 1, {168}},
     {"too few sizes", "x\n", "-S1,2", 1, {166}},

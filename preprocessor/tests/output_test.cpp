@@ -95,6 +95,13 @@ const output_case output_cases[] = {
      {{"x.c", "X Y Z __STDC__ end\n"}},
      "-DX -DY=2 -DZ= -U__STDC__ -Fnamed.c",
      "\n# 1 \"named.c\"\n1 2 __STDC__ end\n"},
+    // As gcc -E reads them: the text before "=" with a parameter list is a
+    // #define line's name and list; no value is "1"; a blank before "(" makes
+    // the list part of an object-like macro's body.
+    {"-D with a parameter list defines a function-like macro",
+     {{"x.c", "F(3) G(4, 5) H() K(6) K L (y) W\n"}},
+     "'-DF(x)=x+1' '-DG(a,b)=a*b' '-DH()' '-DK(z)' '-DL (x)=2' '-DW V'",
+     "\n# 1 \"x.c\"\n3+1 4*5 1 1 K (x) 2 (y) V 1\n"},
     {"an include named by a macro",
      {{"x.c", "#define Q \"q.h\"\n#define A <a.h>\n#include Q\n#include A\n"},
       {"q.h", "in_q\n"},

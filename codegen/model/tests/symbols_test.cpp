@@ -56,6 +56,9 @@ TEST_F(SymbolsTest, RecordErrors) {
       {"[v _a `i _b e ]", {721}},
       {"[v _s `i 1 s label ]", {}},
       {"[v _s `i 1 s label more ]", {722}},
+      // bank1 to bank3: ignored, said once for each word.
+      {"[v _a `Xuc 1 e ] [v _b `Xi 1 e ] [v _p `*Zuc 1 e ]", {3322, 3322}},
+      {"[v _p `Y*uc 1 e ] [v _a `Qi 1 e ]", {3322, 1097}},
   };
   for (auto &c : cases) {
     fresh_model();
