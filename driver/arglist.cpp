@@ -212,6 +212,7 @@ bool pass_run(arglist *list) {
   if (drv.verbose && !skipped) show_command(path ? path : name, argv.data());
   if (!drv.noexec && !skipped) {
     int status = path ? os_spawn(path, argv.data()) : -1;
+    if (os_stop_signal()) prog_exit(2);
     if (status == -1) {
       // The spawn service gives no reason; the file's own status does.
       int error = ENOENT;
@@ -232,6 +233,7 @@ int pass_run_quietly(arglist *list, const char *errors) {
   std::vector<char *> argv;
   char *path = command_of(list, argv);
   int status = path ? os_spawn_errors_to(path, argv.data(), errors) : -1;
+  if (os_stop_signal()) prog_exit(2);
   xfree(path);
   arglist_free(list);
   return status;

@@ -114,7 +114,7 @@ bool pass_parse(const std::string &base) {
   if (drv.ident_length != 31) arglist_addf(list, "-N%d", int(drv.ident_length));
   if (drv.formats_in_force) arglist_add_copy(list, "-E1");
   if (drv.stop_at_asm || drv.asmlist) arglist_add_copy(list, "-S");
-  if (drv.cross_ref) arglist_add_copy(list, "-ctallik.tmp");
+  if (drv.cross_ref) arglist_addf(list, "-c%s", drv.cross_ref_temp.c_str());
   if (drv.strict) arglist_add_copy(list, "-strict");
   if (drv.proto) arglist_addf(list, "-p%spro", base.c_str());
   arglist_add_copy(list, "-u");
