@@ -162,10 +162,11 @@ static mode_t new_file_mode() {
 }
 
 bool os_install_file(const char *from, const char *to) {
-  // A link is followed: the file it names is replaced, the link stays.
+  // A link to a file is followed: the file is replaced, the link stays.
+  // Any other link (/dev/stdout) is written through.
   std::string target = to;
   struct stat st;
-  if (lstat(to, &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (lstat(to, &st) == 0 && S_ISLNK(st.st_mode) && stat(to, &st) == 0 && S_ISREG(st.st_mode)) {
     char resolved[PATH_MAX];
     if (realpath(to, resolved)) target = resolved;
   }

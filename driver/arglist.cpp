@@ -13,6 +13,7 @@
 #include "common/llist.h"
 #include "common/osdep.h"
 #include "common/registry.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 arglist *arglist_new(int pass) {
@@ -108,7 +109,7 @@ static void write_option_file(const arglist *list, const char *path) {
   }
   for (ll_node *n = ll_head(list->items); n; n = ll_node_next(n))
     if (node_item(n)->flags & ARG_CONFIGURABLE) fprintf(f, "%s\n", node_item(n)->text);
-  fclose(f);
+  close_written_file(f, "option", path);
 }
 
 // --setoption: the file's lines replace the configurable arguments in order;

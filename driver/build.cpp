@@ -343,6 +343,9 @@ static std::string temporary_with(const char *extension) {
   return name;
 }
 
+// The map file the user asked for (empty: a temporary one).
+static std::string map_wanted_path;
+
 static void link_files() {
   if (drv.symbol_off) {
     // The link stages need a symbol file even when the user wants none.
@@ -351,10 +354,9 @@ static void link_files() {
   } else {
     drv.symbol_path = stage_output(drv.symbol_file.empty() ? out_file("sym") : drv.symbol_file);
   }
-  if (!drv.map_file.empty()) {
-    drv.map_path = stage_output(drv.map_file);
-  } else if (drv.map_wanted) {
-    drv.map_path = stage_output(out_file("map"));
+  map_wanted_path = !drv.map_file.empty() ? drv.map_file : drv.map_wanted ? out_file("map") : "";
+  if (!map_wanted_path.empty()) {
+    drv.map_path = stage_output(map_wanted_path);
   } else {
     drv.map_path = drv.map_temp = temporary_with("map");
   }
@@ -389,12 +391,16 @@ static void link() {
   xfree(relative);
   xfree(function_list);
   bool linked = link_stages();
-  // The outputs replace the old ones only when all of them were made whole.
-  if (linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec) stage_install();
+  // The outputs replace the old ones only when all of them were made whole;
+  // the map file, which the summaries read, goes after them (it may be a
+  // device or a pipe that cannot be read back).
+  bool made = linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec;
+  if (made) stage_install(map_wanted_path);
   if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1)
     file_remove(drv.objects.front().c_str());
   // Nothing was linked when the passes were not run.
   if (linked && !drv.getoption && !drv.noexec) summary_after_link(drv.map_path.c_str());
+  if (made) stage_install();
   if (!drv.cross_ref_file.empty() && !driver_failed()) pass_xref();
 }
 

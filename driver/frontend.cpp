@@ -15,6 +15,7 @@
 #include "driver/build.h"
 #include "driver/chipinfo.h"
 #include "driver/files.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 enum { PASS_LISTING = 0, PASS_PREPROCESSOR = 1, PASS_PARSER = 2 };
@@ -184,5 +185,5 @@ void proto_rewrite(const std::string &base) {
     fprintf(f, "/* static functions - include these in %s.c only */\n\n", name.c_str());
     write_block(f, statics);
   }
-  fclose(f);
+  close_written_file(f, "prototype", path);
 }

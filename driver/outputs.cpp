@@ -70,10 +70,15 @@ bool stage_install_one(const std::string &final) {
   return true;
 }
 
-bool stage_install() {
+bool stage_install(const std::string &held_back) {
   bool ok = true;
-  for (const staged_output &s : staged) ok = install(s) && ok;
-  staged.clear();
+  std::vector<staged_output> kept;
+  for (const staged_output &s : staged)
+    if (!held_back.empty() && s.final == held_back)
+      kept.push_back(s);
+    else
+      ok = install(s) && ok;
+  staged = kept;
   return ok;
 }
 

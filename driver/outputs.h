@@ -18,8 +18,9 @@ bool stage_install_one(const std::string &final);
 // A work file of the build, named as given, in the staging folder.
 std::string stage_work(const char *name);
 // Puts every staged output that was made in its place (message 3261 with the
-// system's reason when one cannot be); false when one failed.
-bool stage_install();
+// system's reason when one cannot be), but the one bound for `held_back`;
+// false when one failed.
+bool stage_install(const std::string &held_back = "");
 // Removes the staging folder and what is left in it.
 void stage_remove();
 

@@ -572,19 +572,23 @@ TEST(driver_build, work_files_take_no_user_files_name) {
   EXPECT_TRUE(h.temporaries_left().empty());
 }
 
-// -G naming a device writes through it; the node stays. A private node, in
+// -G or -M naming a device writes through it; the node stays. A private node, in
 // the test's own folder, only where the test may make one.
 TEST(driver_build, a_device_named_as_an_output_is_written_through) {
   build_harness h;
   std::string node = h.work + "/nulldev";
   if (geteuid() != 0 || mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "needs root";
-  build_run r = h.run({"--chip=18F452", "--output=intel", "-Gnulldev", "main.c"},
-                      {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
-  EXPECT_EQ(r.status, 0) << r.output;
-  struct stat st;
-  ASSERT_EQ(stat(node.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_EQ(st.st_rdev, makedev(1, 3));
+  // The map file is read for the summaries before it is written through.
+  for (const char *option : {"-Gnulldev", "-Mnulldev"}) {
+    build_run r = h.run({"--chip=18F452", "--output=intel", option, "main.c"},
+                        {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
+    EXPECT_EQ(r.status, 0) << option << r.output;
+    EXPECT_NE(r.output.find("Memory Summary:"), std::string::npos) << option << r.output;
+    struct stat st;
+    ASSERT_EQ(stat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << option;
+    EXPECT_EQ(st.st_rdev, makedev(1, 3)) << option;
+  }
 }
 
 // SIGINT, SIGTERM and SIGHUP each end the running pass (and what it
