@@ -343,9 +343,6 @@ static std::string temporary_with(const char *extension) {
   return name;
 }
 
-// The map file the user asked for (empty: a temporary one).
-static std::string map_wanted_path;
-
 static void link_files() {
   if (drv.symbol_off) {
     // The link stages need a symbol file even when the user wants none.
@@ -354,9 +351,9 @@ static void link_files() {
   } else {
     drv.symbol_path = stage_output(drv.symbol_file.empty() ? out_file("sym") : drv.symbol_file);
   }
-  map_wanted_path = !drv.map_file.empty() ? drv.map_file : drv.map_wanted ? out_file("map") : "";
-  if (!map_wanted_path.empty()) {
-    drv.map_path = stage_output(map_wanted_path);
+  std::string map_wanted = !drv.map_file.empty() ? drv.map_file : drv.map_wanted ? out_file("map") : "";
+  if (!map_wanted.empty()) {
+    drv.map_path = stage_output(map_wanted);
   } else {
     drv.map_path = drv.map_temp = temporary_with("map");
   }
@@ -364,7 +361,7 @@ static void link_files() {
 
 // Every image is made in the staging folder; true when all were.
 static bool image_outputs() {
-  std::string hex = stage_output(out_file("hex"));
+  std::string hex = stage_image(out_file("hex"));
   bool ok = pass_tohex(hex, drv.output & (OUT_INTEL | OUT_INHX032));
   // The symbol converter finds the debug file beside the program's object.
   bool debug_formats = (drv.output & ((0x80000u << 1) - OUT_COD)) != 0;
@@ -372,7 +369,7 @@ static bool image_outputs() {
   for (uint32_t bit = OUT_COD; ok && bit <= 0x80000; bit <<= 1)
     if (drv.output & bit) ok = pass_symconvert(hex, drv.symbol_path, bit);
   for (uint32_t bit = OUT_TEK; ok && bit <= OUT_BINARY; bit <<= 1)
-    if (drv.output & bit) ok = pass_tohex(stage_output(out_file(output_extension(bit))), bit);
+    if (drv.output & bit) ok = pass_tohex(stage_image(out_file(output_extension(bit))), bit);
   return ok;
 }
 
@@ -391,15 +388,16 @@ static void link() {
   xfree(relative);
   xfree(function_list);
   bool linked = link_stages();
-  // The outputs replace the old ones only when all of them were made whole;
-  // the map file, which the summaries read, goes after them (it may be a
-  // device or a pipe that cannot be read back).
   bool made = linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec;
-  if (made) stage_install(map_wanted_path);
   if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1)
     file_remove(drv.objects.front().c_str());
   // Nothing was linked when the passes were not run.
-  if (linked && !drv.getoption && !drv.noexec) summary_after_link(drv.map_path.c_str());
+  // The summaries read the map file and the hex log where they were made
+  // (a map file may go to a device or pipe that cannot be read back). The
+  // outputs then replace the old ones, only when all of them were made
+  // whole, the images last.
+  if (linked && !drv.getoption && !drv.noexec)
+    summary_after_link(drv.map_path.c_str(), stage_output(out_file("hxl")));
   if (made) stage_install();
   if (!drv.cross_ref_file.empty() && !driver_failed()) pass_xref();
 }

@@ -24,6 +24,7 @@ std::string stage;
 struct staged_output {
   std::string made;
   std::string final;
+  bool image;
 };
 std::vector<staged_output> staged;
 }  // namespace
@@ -45,15 +46,19 @@ const std::string &stage_dir() {
 
 std::string stage_work(const char *name) { return stage_dir() + "/" + name; }
 
-std::string stage_output(const std::string &final) {
+static std::string stage_named(const std::string &final, bool image) {
   for (const staged_output &s : staged)
     if (s.final == final) return s.made;
   std::string made = stage_work(os_basename(final.c_str()));
   for (const staged_output &s : staged)
     if (s.made == made) made = stage_work((std::to_string(staged.size()) + "." + os_basename(final.c_str())).c_str());
-  staged.push_back({made, final});
+  staged.push_back({made, final, image});
   return made;
 }
+
+std::string stage_output(const std::string &final) { return stage_named(final, false); }
+
+std::string stage_image(const std::string &final) { return stage_named(final, true); }
 
 static bool install(const staged_output &s) {
   if (!os_file_exists(s.made.c_str())) return true;
@@ -70,15 +75,12 @@ bool stage_install_one(const std::string &final) {
   return true;
 }
 
-bool stage_install(const std::string &held_back) {
+bool stage_install() {
   bool ok = true;
-  std::vector<staged_output> kept;
-  for (const staged_output &s : staged)
-    if (!held_back.empty() && s.final == held_back)
-      kept.push_back(s);
-    else
-      ok = install(s) && ok;
-  staged = kept;
+  for (bool images : {false, true})
+    for (const staged_output &s : staged)
+      if (s.image == images && ok) ok = install(s);
+  staged.clear();
   return ok;
 }
 

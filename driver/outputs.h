@@ -13,14 +13,17 @@ const std::string &stage_dir();
 // Where the output bound for `final` is made during the build; the pair is
 // remembered for stage_install.
 std::string stage_output(const std::string &final);
+// The same for a program image, which is put in place after every other
+// output, so that a build that could not put them all leaves the old image.
+std::string stage_image(const std::string &final);
 // Puts the one staged output bound for `final` in place now.
 bool stage_install_one(const std::string &final);
 // A work file of the build, named as given, in the staging folder.
 std::string stage_work(const char *name);
-// Puts every staged output that was made in its place (message 3261 with the
-// system's reason when one cannot be), but the one bound for `held_back`;
-// false when one failed.
-bool stage_install(const std::string &held_back = "");
+// Puts every staged output that was made in its place, the images last
+// (message 3261 with the system's reason when one cannot be); false, with
+// the rest left, at the first that failed.
+bool stage_install();
 // Removes the staging folder and what is left in it.
 void stage_remove();
 

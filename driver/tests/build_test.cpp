@@ -578,6 +578,19 @@ TEST(driver_build, a_device_named_as_an_output_is_written_through) {
   build_harness h;
   std::string node = h.work + "/nulldev";
   if (geteuid() != 0 || mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "needs root";
+  // A full device: the build fails with the system's reason and the old
+  // image stays.
+  std::string full = h.work + "/fulldev";
+  ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  for (const char *option : {"-Gfulldev", "-Mfulldev"}) {
+    h.write("main.hex", "old\n");
+    build_run r = h.run({"--chip=18F452", "--output=intel", option, "main.c"},
+                        {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
+    EXPECT_EQ(r.status, 1) << option << r.output;
+    EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3261}) << option << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << option << r.output;
+    EXPECT_EQ(read_file(h.work + "/main.hex"), "old\n") << option;
+  }
   // The map file is read for the summaries before it is written through.
   for (const char *option : {"-Gnulldev", "-Mnulldev"}) {
     build_run r = h.run({"--chip=18F452", "--output=intel", option, "main.c"},
