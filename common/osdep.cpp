@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,6 +90,161 @@ char *os_tempname() {
   }
   return result;
 }
+
+// A name beside the path: the same folder, a hidden name that holds the
+// path's own and a unique tail.
+char *os_tempname_beside(const char *path) {
+  char *dir = os_dirname(path);
+  std::string pattern = dir ? std::string(dir) + "/" : std::string();
+  xfree(dir);
+  pattern += std::string(".") + os_basename(path) + ".tovXXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return nullptr;
+  close(fd);
+  os_temp_node *node = static_cast<os_temp_node *>(xalloc(sizeof(os_temp_node)));
+  if (node) {
+    node->path = str_dup(name.data());
+    node->next = temp_list;
+    temp_list = node;
+    if (!exit_handler_installed) exit_handler_installed = atexit(remove_temps_at_exit) == 0;
+  }
+  return str_dup(name.data());
+}
+
+void os_forget_temp(const char *path) {
+  for (os_temp_node **link = &temp_list; *link; link = &(*link)->next) {
+    os_temp_node *node = *link;
+    if (strcmp(node->path, path) != 0) continue;
+    *link = node->next;
+    xfree(node->path);
+    xfree(node);
+    return;
+  }
+}
+
+// Every byte of the file `from` written to the open descriptor, checked.
+static bool copy_to_fd(const char *from, int to) {
+  int in = open(from, O_RDONLY);
+  if (in < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = write(to, buffer + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        ok = false;
+      } else {
+        done += w;
+      }
+    }
+    if (!ok) break;
+  }
+  int saved = errno;
+  close(in);
+  errno = saved;
+  return ok;
+}
+
+static mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool os_install_file(const char *from, const char *to) {
+  // A link to a file is followed: the file is replaced, the link stays.
+  // Any other link (/dev/stdout) is written through.
+  std::string target = to;
+  struct stat st;
+  if (lstat(to, &st) == 0 && S_ISLNK(st.st_mode) && stat(to, &st) == 0 && S_ISREG(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(to, resolved)) target = resolved;
+  }
+  bool exists = stat(target.c_str(), &st) == 0;
+  bool ok;
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    ok = false;
+  } else if (exists && !S_ISREG(st.st_mode)) {
+    int fd = open(target.c_str(), O_WRONLY | O_TRUNC);
+    ok = fd >= 0 && copy_to_fd(from, fd);
+    int saved = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) ok = false, saved = errno;
+    errno = saved;
+  } else {
+    mode_t mode = exists ? st.st_mode & 07777 : new_file_mode();
+    ok = chmod(from, mode) == 0 && rename(from, target.c_str()) == 0;
+    if (!ok && errno == EXDEV) {
+      char *beside = os_tempname_beside(target.c_str());
+      int fd = beside ? open(beside, O_WRONLY | O_TRUNC) : -1;
+      ok = fd >= 0 && copy_to_fd(from, fd) && fsync(fd) == 0;
+      int saved = errno;
+      if (fd >= 0 && close(fd) != 0 && ok) ok = false, saved = errno;
+      if (ok) ok = chmod(beside, mode) == 0 && rename(beside, target.c_str()) == 0, saved = errno;
+      if (beside) {
+        if (!ok) unlink(beside);
+        os_forget_temp(beside);
+        xfree(beside);
+      }
+      errno = saved;
+    }
+  }
+  int saved = errno;
+  unlink(from);
+  errno = saved;
+  return ok;
+}
+
+bool os_same_path(const char *a, const char *b) {
+  if (!a || !b) return false;
+  struct stat sa, sb;
+  bool has_a = stat(a, &sa) == 0, has_b = stat(b, &sb) == 0;
+  if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (has_a != has_b) return false;
+  char *abs_a = os_abs_path(a), *abs_b = os_abs_path(b);
+  bool same = abs_a && abs_b && strcmp(abs_a, abs_b) == 0;
+  xfree(abs_a);
+  xfree(abs_b);
+  return same;
+}
+
+// ---- Stop signals ----
+
+namespace {
+volatile sig_atomic_t stop_signal;
+bool catching_stop_signals;
+const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void record_stop_signal(int sig) { stop_signal = sig; }
+// Only there so that a child's end wakes the wait below.
+void note_child(int) {}
+}  // namespace
+
+void os_catch_stop_signals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = record_stop_signal;  // no SA_RESTART: a wait is cut short
+  for (int sig : stop_signals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
+  sa.sa_handler = note_child;
+  sa.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &sa, nullptr);
+  catching_stop_signals = true;
+}
+
+int os_stop_signal() { return stop_signal; }
 
 // ---- Program, environment, time ----
 
@@ -325,21 +481,68 @@ void *os_bsearch(const void *key, const void *base, size_t count, size_t size,
 
 // ---- Programs ----
 
+static int exit_status_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// With stop signals caught: the program runs in a process group of its own
+// (a terminal's interrupt reaches the driver alone), and a stop signal ends
+// that whole group; the wait sleeps with the signals blocked but for the
+// sleep itself, so none can slip in between a test and the sleep.
+static int spawn_and_wait_stoppable(const char *path, char *const argv[], const posix_spawn_file_actions_t *actions) {
+  if (stop_signal) return 128 + stop_signal;
+  sigset_t blocked, previous, defaults;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGCHLD);
+  for (int sig : stop_signals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  defaults = blocked;
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &previous);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  pid_t pid;
+  int result = -1;
+  if (posix_spawnp(&pid, path, actions, &attributes, argv, environ) == 0) {
+    bool ended = false;
+    for (;;) {
+      if (stop_signal && !ended) {
+        kill(-pid, stop_signal == SIGINT ? SIGINT : SIGTERM);
+        ended = true;
+      }
+      int status;
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        result = exit_status_of(status);
+        break;
+      }
+      if (done < 0 && errno != EINTR) break;
+      if (done == 0) sigsuspend(&previous);
+    }
+  }
+  posix_spawnattr_destroy(&attributes);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
 // The exit status of the program; a program ended by a signal gives 128 plus
 // the signal number, as shells report it; -1 when it cannot be started.
 static int spawn_and_wait(const char *path, char *const argv[], const posix_spawn_file_actions_t *actions) {
   if (!path || !*path) return -1;
   char *fallback[] = {const_cast<char *>(path), nullptr};
   fflush(nullptr);  // the child must not see our pending output after its own
+  if (catching_stop_signals) return spawn_and_wait_stoppable(path, argv ? argv : fallback, actions);
   pid_t pid;
   if (posix_spawnp(&pid, path, actions, nullptr, argv ? argv : fallback, environ) != 0)
     return -1;
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return exit_status_of(status);
 }
 
 int os_spawn(const char *path, char *const argv[]) { return spawn_and_wait(path, argv, nullptr); }

@@ -21,6 +21,27 @@ char *os_tempname();
 void os_keep_temps(int flag);
 // Removes the registered temporary files now (also run at exit).
 void os_remove_temps();
+// A fresh file beside the path (same folder, so a rename can replace the
+// path), created race-free and registered as os_tempname's are.
+char *os_tempname_beside(const char *path);
+// Takes a registered name off the list (it was renamed away or is kept).
+void os_forget_temp(const char *path);
+// Puts the finished file `from` in the place of `to`: a rename where `to` is
+// missing or a regular file (so readers see the old file or the whole new
+// one), through a copy beside it when the two lie on different file systems;
+// a device or pipe is written through, never removed. False with errno set
+// when that fails; `from` is gone either way.
+bool os_install_file(const char *from, const char *to);
+// True when the two paths name one file: the same file when both exist, else
+// the same absolute path.
+bool os_same_path(const char *a, const char *b);
+
+// SIGINT, SIGTERM and SIGHUP (each unless ignored at start) are recorded,
+// nothing more; os_spawn then runs each program in a process group of its
+// own and ends that group when one of them arrives.
+void os_catch_stop_signals();
+// The stop signal received, 0 while none has been.
+int os_stop_signal();
 
 char *os_progname();
 char *os_quote(const char *text);

@@ -13,6 +13,7 @@
 #include "common/llist.h"
 #include "common/osdep.h"
 #include "common/registry.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 arglist *arglist_new(int pass) {
@@ -108,7 +109,7 @@ static void write_option_file(const arglist *list, const char *path) {
   }
   for (ll_node *n = ll_head(list->items); n; n = ll_node_next(n))
     if (node_item(n)->flags & ARG_CONFIGURABLE) fprintf(f, "%s\n", node_item(n)->text);
-  fclose(f);
+  close_written_file(f, "option", path);
 }
 
 // --setoption: the file's lines replace the configurable arguments in order;
@@ -212,6 +213,7 @@ bool pass_run(arglist *list) {
   if (drv.verbose && !skipped) show_command(path ? path : name, argv.data());
   if (!drv.noexec && !skipped) {
     int status = path ? os_spawn(path, argv.data()) : -1;
+    if (os_stop_signal()) prog_exit(2);
     if (status == -1) {
       // The spawn service gives no reason; the file's own status does.
       int error = ENOENT;
@@ -232,6 +234,7 @@ int pass_run_quietly(arglist *list, const char *errors) {
   std::vector<char *> argv;
   char *path = command_of(list, argv);
   int status = path ? os_spawn_errors_to(path, argv.data(), errors) : -1;
+  if (os_stop_signal()) prog_exit(2);
   xfree(path);
   arglist_free(list);
   return status;

@@ -21,6 +21,7 @@
 #include "driver/memory.h"
 #include "driver/objread.h"
 #include "driver/outpass.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 #include "driver/summary.h"
 #include "driver/symtab.h"
@@ -90,6 +91,7 @@ void delete_build_files() {
     for (const std::string *name : {&drv.cg_temp, &drv.usb_temp, &drv.spool_temp, &drv.map_temp})
       if (!name->empty()) file_remove(name->c_str());
   for (const std::string &f : drv.generated_files) file_remove(f.c_str());
+  stage_remove();
 }
 
 // ---- Input files ----
@@ -347,24 +349,28 @@ static void link_files() {
     drv.symbol_path = temporary_with("sym");
     drv.generated_files.push_back(drv.symbol_path);
   } else {
-    drv.symbol_path = drv.symbol_file.empty() ? out_file("sym") : drv.symbol_file;
+    drv.symbol_path = stage_output(drv.symbol_file.empty() ? out_file("sym") : drv.symbol_file);
   }
-  if (!drv.map_file.empty()) {
-    drv.map_path = drv.map_file;
-  } else if (drv.map_wanted) {
-    drv.map_path = out_file("map");
+  std::string map_wanted = !drv.map_file.empty() ? drv.map_file : drv.map_wanted ? out_file("map") : "";
+  if (!map_wanted.empty()) {
+    drv.map_path = stage_output(map_wanted);
   } else {
     drv.map_path = drv.map_temp = temporary_with("map");
   }
 }
 
-static void image_outputs() {
-  std::string hex = out_file("hex");
+// Every image is made in the staging folder; true when all were.
+static bool image_outputs() {
+  std::string hex = stage_image(out_file("hex"));
   bool ok = pass_tohex(hex, drv.output & (OUT_INTEL | OUT_INHX032));
+  // The symbol converter finds the debug file beside the program's object.
+  bool debug_formats = (drv.output & ((0x80000u << 1) - OUT_COD)) != 0;
+  if (ok && debug_formats) ok = stage_install_one(out_file("sdb"));
   for (uint32_t bit = OUT_COD; ok && bit <= 0x80000; bit <<= 1)
     if (drv.output & bit) ok = pass_symconvert(hex, drv.symbol_path, bit);
   for (uint32_t bit = OUT_TEK; ok && bit <= OUT_BINARY; bit <<= 1)
-    if (drv.output & bit) ok = pass_tohex(out_file(output_extension(bit)), bit);
+    if (drv.output & bit) ok = pass_tohex(stage_image(out_file(output_extension(bit))), bit);
+  return ok;
 }
 
 static void link() {
@@ -375,22 +381,31 @@ static void link() {
     os_setenv("ZVQ_WARN_FORMAT", "Warning #%n: %f; %l: %s");
     os_setenv("ZVQ_MSG_FORMAT", "Advisory #%n: %f; %l: %s");
   }
+  drv.linked_object = stage_work("l.obj");
+  char *function_list = os_path_join(drv.obj_dir.c_str(), "funclist");
+  char *relative = os_rel_path(function_list);
+  symt_set_function_list(stage_output(relative).c_str());
+  xfree(relative);
+  xfree(function_list);
   bool linked = link_stages();
-  if (linked) image_outputs();
+  bool made = linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec;
   if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1)
     file_remove(drv.objects.front().c_str());
-  file_remove("l.obj");
   // Nothing was linked when the passes were not run.
-  if (linked && !drv.getoption && !drv.noexec) summary_after_link(drv.map_path.c_str());
-  if (!drv.cross_ref_file.empty() && !driver_failed()) {
-    pass_xref();
-    file_remove("tallik.tmp");
-  }
+  // The summaries read the map file and the hex log where they were made
+  // (a map file may go to a device or pipe that cannot be read back). The
+  // outputs then replace the old ones, only when all of them were made
+  // whole, the images last.
+  if (linked && !drv.getoption && !drv.noexec)
+    summary_after_link(drv.map_path.c_str(), stage_output(out_file("hxl")));
+  if (made) stage_install();
+  if (!drv.cross_ref_file.empty() && !driver_failed()) pass_xref();
 }
 
 void driver_build() {
   if (drv.cross_ref) {
-    int fd = open("tallik.tmp", O_CREAT | O_TRUNC | O_RDWR, 0600);
+    drv.cross_ref_temp = stage_work("tallik.tmp");
+    int fd = open(drv.cross_ref_temp.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
     if (fd >= 0) close(fd);
   }
   show_banner();
@@ -418,5 +433,7 @@ void driver_build() {
     if (!driver_failed() && !drv.stop_at_asm && !drv.compile_only && !drv.scandep && !(drv.output & OUT_LIB)) link();
     if (!driver_failed() && (drv.output & OUT_LIB)) pass_librarian(false);
   }
+  // What a build without a link made (the debug file of -C or -S).
+  if (!driver_failed() && !drv.getoption && !drv.noexec) stage_install();
   if (drv.time) print_stage_times();
 }

@@ -12,6 +12,7 @@
 #include "driver/chipinfo.h"
 #include "driver/memory.h"
 #include "driver/objread.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 std::string installed_library(const std::string &name) {
@@ -83,7 +84,7 @@ void codegen_target_args(arglist *list) {
 codegen_files codegen_files_for(const std::string &base) {
   // Under -S without --opt=asm the code generator writes the final assembly file itself.
   bool own_assembly = drv.stop_at_asm && !(drv.opt & (OPT_ASM | OPT_ASMFILE));
-  return {base + "sdb", own_assembly ? base + "as" : drv.cg_temp, ""};
+  return {stage_output(base + "sdb"), own_assembly ? base + "as" : drv.cg_temp, ""};
 }
 
 // The code generator's arguments: an analysis run writes its list to

@@ -16,6 +16,7 @@
 #include "driver/build.h"
 #include "driver/chipinfo.h"
 #include "driver/files.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 enum { PASS_LISTING = 0, PASS_PREPROCESSOR = 1, PASS_PARSER = 2 };
@@ -131,7 +132,7 @@ bool pass_parse(const std::string &base) {
   if (drv.ident_length != 31) arglist_addf(list, "-N%d", int(drv.ident_length));
   if (drv.formats_in_force) arglist_add_copy(list, "-E1");
   if (drv.stop_at_asm || drv.asmlist) arglist_add_copy(list, "-S");
-  if (drv.cross_ref) arglist_add_copy(list, "-ctallik.tmp");
+  if (drv.cross_ref) arglist_addf(list, "-c%s", drv.cross_ref_temp.c_str());
   if (drv.strict) arglist_add_copy(list, "-strict");
   if (drv.proto) arglist_addf(list, "-p%spro", base.c_str());
   arglist_add_copy(list, "-u");
@@ -201,5 +202,5 @@ void proto_rewrite(const std::string &base) {
     fprintf(f, "/* static functions - include these in %s.c only */\n\n", name.c_str());
     write_block(f, statics);
   }
-  fclose(f);
+  close_written_file(f, "prototype", path);
 }

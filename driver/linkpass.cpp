@@ -1,5 +1,7 @@
 #include "driver/linkpass.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 #include "driver/chipinfo.h"
 #include "driver/files.h"
 #include "driver/memory.h"
+#include "driver/outputs.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/symtab.h"
@@ -158,9 +161,12 @@ static bool make_startup(bool prelink, const std::string &base) {
     drv.generated_files.push_back(source);
     drv.generated_files.push_back(object);
   }
-  FILE *f = fopen(source.c_str(), "w");
+  // Written aside and renamed into place whole.
+  char *aside = os_tempname_beside(source.c_str());
+  FILE *f = aside ? fopen(aside, "w") : nullptr;
   if (!f) {
     msg(141, "runtime startup", source.c_str());
+    xfree(aside);
     return false;
   }
   int stage = prelink ? STARTUP_PRELINK : STARTUP_FINAL_LINK;
@@ -169,8 +175,15 @@ static bool make_startup(bool prelink, const std::string &base) {
   // could write an image without it.
   uint32_t errors = msg_error_count();
   startup_write(f, stage);
-  fclose(f);
-  if (msg_error_count() != errors) return false;
+  bool written = close_written_file(f, "runtime startup", source);
+  if (written && !os_install_file(aside, source.c_str())) {
+    written = false;
+    msg(3261, "runtime startup", source.c_str());
+  }
+  if (!written) unlink(aside);
+  os_forget_temp(aside);
+  xfree(aside);
+  if (!written || msg_error_count() != errors) return false;
   uint32_t asmlist = drv.asmlist;
   drv.asmlist = keep;
   bool assembled = pass_assemble(base, source.c_str(), true);
@@ -194,7 +207,8 @@ bool pass_link(bool prelink, const std::string &startup_base) {
     if (!drv.debug_build) arglist_add_copy(list, "--norlf");
   }
   arglist_addf(list, "-Q%s", drv.chip->name);
-  if (!prelink) arglist_add_copy(list, "-ol.obj");
+  // The prelink's object, read by nothing, is a work file of its own.
+  arglist_addf(list, "-o%s", prelink ? stage_work("prelink.obj").c_str() : drv.linked_object.c_str());
   for (const std::string &option : drv.linker_options) {
     size_t equals = option.find('=');
     if (equals == std::string::npos)
@@ -244,12 +258,16 @@ bool link_stages() {
     base = std::string(temp) + ".";
     xfree(temp);
   }
-  // The final link reads only what this build's prelink wrote, never the
-  // symbol file of an earlier build.
-  remove(drv.symbol_path.c_str());
+  // The symbol file is a new one of the staging folder: the final link reads
+  // only what this build's prelink wrote. A start-up module kept in the
+  // object folder is that folder's until the final link has read it, so
+  // that another build there cannot put its own in between.
+  bool shared_startup = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
+  int lock = shared_startup ? folder_lock(drv.obj_dir) : -1;
   bool ok = true;
   if (!(drv.runtime & RUNTIME_NO_STARTUP)) ok = pass_link(true, base);
   if (ok) ok = pass_link(false, base);
+  folder_unlock(lock);
   if (ok) {
     symt_reset();
     symt_read(drv.symbol_path.c_str());

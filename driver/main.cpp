@@ -3,6 +3,7 @@
 #include "driver/build.h"
 #include "driver/driver.h"
 #include "driver/option_table.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 #include "driver/summary.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
   driver_check_options();
   classify_inputs();
   name_output();
+  check_output_names();
   driver_build();
   prog_exit(driver_failed());
 }

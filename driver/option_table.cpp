@@ -479,27 +479,14 @@ static void ide_hook(opt_entry *, const char *) {
     set_formats("Error[%n] %f %l : %s", "Warning[%n] %f %l : %s", "Advisory[%n] %f %l : %s");
 }
 
+// The file is opened once the inputs are known, so that naming a source
+// cannot empty it (check_output_names).
 static void error_file_handler(opt_entry *, const char *value) {
   drv.formats_in_force = true;
-  const char *name = value;
-  FILE *f;
-  if (value[0] == '+') {
-    name = value + 1;
-    if (!*name) return;
-    // Appends to the file, or creates it.
-    if ((f = fopen(name, "r+")))
-      fseek(f, 0, SEEK_END);
-    else
-      f = fopen(name, "w");
-  } else {
-    f = fopen(name, "w");
-  }
-  if (!f) {
-    msg(141, "error", name);
-    return;
-  }
-  if (drv.error_file) fclose(drv.error_file);
-  drv.error_file = f;
+  bool append = value[0] == '+';
+  if (append && !value[1]) return;
+  drv.error_file_name = append ? value + 1 : value;
+  drv.error_file_append = append;
 }
 
 static void help_handler(opt_entry *, const char *value) { opt_help(driver_options, value); }

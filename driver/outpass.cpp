@@ -9,6 +9,7 @@
 #include "driver/chipinfo.h"
 #include "driver/files.h"
 #include "driver/memory.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 enum { PASS_TOHEX = 6, PASS_HEXMERGE = 7, PASS_SYMCONVERT = 8, PASS_LIBRARIAN = 9, PASS_XREF = 10 };
@@ -63,10 +64,15 @@ bool pass_tohex(const std::string &output, uint32_t format_bits) {
   }
   if (format_bits & (OUT_INTEL | OUT_AAHEX | OUT_MOTOROLA | OUT_INHX032)) arglist_add_copy(list, "-16,2");
   tohex_fill_args(list, format_bits);
-  arglist_add_copy(list, "l.obj");
-  arglist_add_copy(list, output.c_str());
+  arglist_add_copy(list, drv.linked_object.c_str());
+  // The hex merger reads the image as it comes and writes the merged one.
+  bool merged = (format_bits & (OUT_INTEL | OUT_INHX032)) != 0;
+  std::string image = merged ? stage_work("l.hex") : output;
+  arglist_add_copy(list, image.c_str());
   bool ok = pass_run(list);
-  if (ok && (format_bits & (OUT_INTEL | OUT_INHX032))) ok = pass_hexmerge(output, format_bits);
+  if (ok && merged) ok = pass_hexmerge(image, output, format_bits);
+  // The log names the image the user gets, not the unmerged one.
+  if (ok && merged) stage_rename_in_text(stage_output(out_file("hxl")), image, out_file("hex"));
   return ok;
 }
 
@@ -83,15 +89,15 @@ void hexmerge_errata_args(arglist *list) {
     arglist_add_copy(list, "-break=300000");
 }
 
-bool pass_hexmerge(const std::string &hex_file, uint32_t format_bits) {
+bool pass_hexmerge(const std::string &image, const std::string &hex_file, uint32_t format_bits) {
   if (hex_file.empty()) return true;
   stage_begin("Output file conversion");
   arglist *list = arglist_new(PASS_HEXMERGE);
-  arglist_add_copy(list, hex_file.c_str());
+  arglist_add_copy(list, image.c_str());
   for (const std::string &h : drv.hex_inputs) arglist_add_copy(list, h.c_str());
   if (drv.formats_in_force) arglist_add_copy(list, "-E1");
   arglist_addf(list, "-O%s", hex_file.c_str());
-  arglist_addf(list, "-logfile=%s", out_file("hxl").c_str());
+  arglist_addf(list, "-logfile=%s", stage_output(out_file("hxl")).c_str());
   if (format_bits & OUT_INHX032) arglist_add_copy(list, "-format=INHX032");
   arglist_add_copy(list, "-addressing=1");
   if (drv.serial_given) arglist_addf(list, "-serial=%s", drv.serial.c_str());
@@ -119,14 +125,16 @@ namespace {
 struct symconvert_format {
   uint32_t bit;
   const char *key;
+  const char *extension;  // of the file the converter names after the image
   bool omf;   // "-e" and an output file of its own
   bool mcof;  // "-k" first and the processor identifier
 };
 
 const symconvert_format symconvert_formats[] = {
-    {OUT_COD, "cod", false, false},  {OUT_COFF, "cof", false, false}, {OUT_MCOF, "mcof", false, true},
-    {OUT_ELF, "elf", false, false},  {0x8000, "omf", true, false},    {0x10000, "eomf", true, false},
-    {0x20000, "htk", false, false},
+    {OUT_COD, "cod", "cod", false, false},  {OUT_COFF, "cof", "cof", false, false},
+    {OUT_MCOF, "mcof", "cof", false, true}, {OUT_ELF, "elf", "elf", false, false},
+    {0x8000, "omf", "omf", true, false},    {0x10000, "eomf", "omf", true, false},
+    {0x20000, "htk", "dbg", false, false},
 };
 
 const symconvert_format *symconvert_format_of(uint32_t bit) {
@@ -166,7 +174,9 @@ bool pass_symconvert(const std::string &hex_file, const std::string &symbol_file
   arglist_add_copy(list, symbol_file.c_str());
   arglist_addf(list, "-o%s", format->key);
   if (drv.formats_in_force) arglist_add_copy(list, "-E1");
-  if (format->omf) arglist_add_copy(list, out_file("omf").c_str());
+  // Made beside the staged image, put in place with it.
+  std::string made = stage_output(out_file(format->extension));
+  if (format->omf) arglist_add_copy(list, made.c_str());
   return pass_run(list);
 }
 
@@ -193,6 +203,6 @@ bool pass_xref() {
   arglist *list = arglist_new(PASS_XREF);
   arglist_addf(list, "-o%s", drv.cross_ref_file.c_str());
   arglist_addf(list, "-h%s", out_file("crf").c_str());
-  arglist_add_copy(list, "tallik.tmp");
+  arglist_add_copy(list, drv.cross_ref_temp.c_str());
   return pass_run(list);
 }

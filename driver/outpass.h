@@ -14,7 +14,9 @@ const char *output_extension(uint32_t format_bits);
 
 bool pass_tohex(const std::string &output, uint32_t format_bits);
 // Nothing (and success) without a file.
-bool pass_hexmerge(const std::string &hex_file, uint32_t format_bits);
+// Merges the image made by the object-to-hex converter with the hex inputs
+// into hex_file.
+bool pass_hexmerge(const std::string &image, const std::string &hex_file, uint32_t format_bits);
 bool pass_symconvert(const std::string &hex_file, const std::string &symbol_file, uint32_t format_bit);
 // BASE.lpp from the intermediate files, or BASE.lib from the objects.
 bool pass_librarian(bool pcode);

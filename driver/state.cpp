@@ -1,6 +1,5 @@
 #include "driver/state.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -25,13 +24,13 @@ bool driver_failed() { return drv.failed_passes != 0 || msg_failed(); }
 
 void prog_exit(int status) {
   if (status == 0 && driver_failed()) status = 1;
+  if (os_stop_signal()) status = 2;
   delete_build_files();
   fflush(stdout);
   fflush(stderr);
   exit(status);
 }
 
-static void on_interrupt(int) { prog_exit(2); }
 
 void show_banner() {
   if (drv.banner_shown) return;
@@ -44,7 +43,9 @@ void show_banner() {
 
 void driver_init() {
   drv.initialised = true;
-  if (signal(SIGINT, SIG_IGN) != SIG_IGN) signal(SIGINT, on_interrupt);
+  // A stop signal is only recorded; the pass runner ends the running pass
+  // and the build then exits through prog_exit (status 2).
+  os_catch_stop_signals();
   char *install = reg_install_dir(REG_DIR_ROOT);
   if (!install) msg(1228);
   xfree(install);

@@ -138,6 +138,8 @@ struct driver_state {
 
   bool formats_in_force;   // -E, --errformat, --warnformat, --msgformat or --ide
   FILE *error_file;        // -E, later the driver's standard error
+  std::string error_file_name;  // -E, opened once the inputs are known
+  bool error_file_append;       // -E+
   std::string msgdisable;  // passed on to every pass
   bool msgdisable_given;
   std::string symbol_file; // -G
@@ -194,6 +196,8 @@ struct driver_state {
   std::string map_temp;    // the map file when -M names none
   std::string symbol_path; // symbol file of the link
   std::string map_path;    // map file of the link
+  std::string linked_object;   // the final link's output, in the staging folder
+  std::string cross_ref_temp;  // the raw cross-reference file of --cr
   // Link stage state.
   uint32_t interrupt_flags;     // bit 0 intcode, bit 1 intcodelo (start-up writer)
   int absolute_placements;      // calls of the absolute-psect placement

@@ -344,7 +344,11 @@ static void print_report(report_out &out, uint32_t report, const memory_map &map
     case SUMMARY_PSECT: print_psect_map(out, map, spaces); break;
     case SUMMARY_CLASS: print_class_usage(out, map, spaces, false); break;
     case SUMMARY_MEM: print_class_usage(out, map, spaces, true); break;
-    case SUMMARY_HEX: print_hex_map(out, request.file_stem.empty() ? "" : request.file_stem + "hxl"); break;
+    case SUMMARY_HEX:
+      print_hex_map(out, !request.hex_log.empty()     ? request.hex_log
+                         : request.file_stem.empty() ? ""
+                                                     : request.file_stem + "hxl");
+      break;
   }
 }
 
@@ -393,7 +397,7 @@ static summary_request driver_request(bool side_files) {
   return request;
 }
 
-static void summarise(const char *map_path, bool side_files) {
+static void summarise(const char *map_path, bool side_files, const std::string &hex_log = "") {
   FILE *file = fopen(map_path, "r");
   if (!file) {
     msg(141, "map", map_path);
@@ -402,10 +406,14 @@ static void summarise(const char *map_path, bool side_files) {
   memory_map map;
   mapinfo_read(file, &mem_spaces, map);
   fclose(file);
-  summary_print(map, mem_spaces, driver_request(side_files));
+  summary_request request = driver_request(side_files);
+  request.hex_log = hex_log;
+  summary_print(map, mem_spaces, request);
 }
 
-void summary_after_link(const char *map_path) { summarise(map_path, (drv.summary & SUMMARY_FILE) != 0); }
+void summary_after_link(const char *map_path, const std::string &hex_log) {
+  summarise(map_path, (drv.summary & SUMMARY_FILE) != 0, hex_log);
+}
 
 void summary_memmap(const char *map_path) {
   describe_psects();

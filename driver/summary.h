@@ -44,14 +44,17 @@ struct summary_request {
   // The output name up to and including its last ".": side files and the
   // hex merger's log are this followed by their extensions. Empty: neither.
   std::string file_stem;
+  // Where the hex merger's log is read instead, when not empty.
+  std::string hex_log;
 };
 
 void summary_print(const memory_map &map, mem_space *spaces, const summary_request &request);
 
 // After the final link: reads the map file and prints the reports --summary
 // asks for, with side files under --summary=file (message 141 when the map
-// cannot be opened).
-void summary_after_link(const char *map_path);
+// cannot be opened). The hex merger's log is read from the file named, when
+// one is.
+void summary_after_link(const char *map_path, const std::string &hex_log = "");
 // --memmap: the same reports from any map file, without side files. The
 // chip's memory classes must have been built.
 void summary_memmap(const char *map_path);

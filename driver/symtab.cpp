@@ -12,6 +12,7 @@
 #include "common/hash.h"
 #include "common/vector.h"
 #include "driver/files.h"
+#include "driver/outputs.h"
 
 namespace {
 
@@ -256,9 +257,13 @@ static void assign_psects() {
   }
 }
 
+static std::string function_list_path = "funclist";
+
+void symt_set_function_list(const char *path) { function_list_path = path; }
+
 static void write_function_list() {
   function_total = 0;
-  FILE *out = fopen("funclist", "w");
+  FILE *out = fopen(function_list_path.c_str(), "w");
   for (uint32_t i = 0; i < vec_size(functions); i++) {
     symt_function *fn = static_cast<symt_function *>(vec_get(functions, i));
     uint32_t end = fn->size;
@@ -272,7 +277,7 @@ static void write_function_list() {
   }
   if (out) {
     fprintf(out, "Total: %lu", (unsigned long)function_total);
-    fclose(out);
+    close_written_file(out, "function list", function_list_path);
   }
 }
 

@@ -1,7 +1,7 @@
 // The link symbol table: psects, symbols, segments and functions of the
 // linker's last symbol file. Psect extents are rebuilt from the bound symbols
 // "__L", "__H" and "__B" followed by the psect name. Each read also writes the
-// function-size list "funclist" in the current folder.
+// function-size list, "funclist" in the current folder unless named.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +32,8 @@ void symt_reset();
 void symt_free();
 // 1 after reading; 0, silently, when the file cannot be opened.
 int symt_read(const char *path);
+// Where the function-size list goes.
+void symt_set_function_list(const char *path);
 
 bool symt_sym_defined(const char *name);
 uint32_t symt_sym_value(const char *name);

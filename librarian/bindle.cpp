@@ -30,6 +30,7 @@ enum {
   MSG_REPLACE = 3110,
   MSG_BAD_ENTRY = 3111,
   MSG_SAME_MODULE = 3112,
+  MSG_OUTPUT_IS_INPUT = 3260,
 };
 
 // The temporary library being written, removed when the run ends early.
@@ -339,6 +340,11 @@ int bindle_run(const bindle_command &cmd) {
   std::vector<lib_module> modules;
   if (!bindle_load(cmd.library, cmd.action == 'r', &modules)) return 1;
   if (cmd.action == 'r') {
+    for (const std::string &path : cmd.args)
+      if (os_same_path(path.c_str(), cmd.library.c_str())) {
+        msg(MSG_OUTPUT_IS_INPUT, cmd.library.c_str(), path.c_str());
+        return 1;
+      }
     std::vector<lib_module> added;
     bool ok = true;
     for (const std::string &path : cmd.args) {

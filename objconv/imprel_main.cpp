@@ -1,6 +1,8 @@
 // imprel [options] [input [output]]: located object file to a program image.
 #include "common/osdep.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,10 +11,11 @@
 #include "common/registry.h"
 #include "objconv/imprel.h"
 
-enum { MSG_CANT_OPEN = 141, MSG_CANT_CLOSE = 739 };
+enum { MSG_CANT_OPEN = 141, MSG_CANT_CLOSE = 739, MSG_OUTPUT_IS_INPUT = 3260 };
 
 static imprel_state state;
 static FILE *input_file;
+// Made by this run as regular files: only those go again after a failure.
 static bool output_made, symbol_file_made;
 
 // A failed run leaves no image or symbol file behind that could pass for good.
@@ -40,34 +43,41 @@ static void read_checksums(imprel_state *s) {
   if (in != stdin) fclose(in);
 }
 
+static bool regular_or_missing(const char *path) {
+  struct stat st;
+  return stat(path, &st) != 0 || S_ISREG(st.st_mode);
+}
+
 static void open_files(imprel_state *s) {
   const imprel_options &o = s->opt;
-  if (o.symbol_file && !o.symbols_in_program) {
+  // Opening the object itself for writing would empty it before it is read.
+  bool symbols = o.symbol_file && !o.symbols_in_program;
+  if (os_same_path(o.output, o.input)) msg(MSG_OUTPUT_IS_INPUT, o.output, o.input);
+  if (symbols && os_same_path(o.symbol_file, o.input)) msg(MSG_OUTPUT_IS_INPUT, o.symbol_file, o.input);
+  if (msg_failed()) prog_exit(1);
+  if (symbols) {
+    symbol_file_made = regular_or_missing(o.symbol_file);
     s->symfile = {fopen(o.symbol_file, "w"), o.symbol_file, false};
     if (!s->symfile.fp) {
+      symbol_file_made = false;
       msg(MSG_CANT_OPEN, "symbol", o.symbol_file);
       prog_exit(1);
     }
-    symbol_file_made = true;
   }
   input_file = fopen(o.input, "rb");
   if (!input_file) {
     msg(MSG_CANT_OPEN, "input", o.input);
     prog_exit(1);
   }
-  // Opening the object itself for writing would empty it before it is read.
-  if (os_same_file(input_file, o.output)) {
-    msg(MSG_CANT_OPEN, "output", o.output);
-    prog_exit(1);
-  }
   bool text = s->format == FMT_INTEL || s->format == FMT_MOTOROLA || s->format == FMT_TEK ||
               s->format == FMT_TEK_EXT;
+  bool regular = regular_or_missing(o.output);
   s->out = {fopen(o.output, text ? "w" : "wb"), o.output, false};
   if (!s->out.fp) {
     msg(MSG_CANT_OPEN, "output", o.output);
     prog_exit(1);
   }
-  output_made = true;
+  output_made = regular;
 }
 
 static void close_output(out_stream *o) {

@@ -1,10 +1,13 @@
 #include "common/osdep.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -299,6 +302,64 @@ TEST(OsFile, SameFileThroughAnotherName) {
   fclose(open_file);
 }
 
+// A finished file replaces the old one whole: by rename, keeping the old
+// file's mode; the file a link names is replaced and the link stays; a pipe
+// (like a device) is written through and stays; a folder is refused.
+TEST(OsFile, InstallPutsAFinishedFileInPlace) {
+  scratch_dir dir;
+  auto made = [&](const std::string &text) {
+    std::ofstream(dir / "made") << text;
+    return dir / "made";
+  };
+  auto text_of = [](const fs::path &p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::ofstream(dir / "old") << "old";
+  chmod((dir / "old").c_str(), 0640);
+  EXPECT_TRUE(os_install_file(made("new").c_str(), (dir / "old").c_str()));
+  EXPECT_EQ(text_of(dir / "old"), "new");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "old").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(fs::exists(dir / "made"));
+
+  EXPECT_TRUE(os_install_file(made("fresh").c_str(), (dir / "fresh").c_str()));
+  EXPECT_EQ(text_of(dir / "fresh"), "fresh");
+
+  ASSERT_EQ(symlink((dir / "old").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_TRUE(os_install_file(made("through link").c_str(), (dir / "link").c_str()));
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(text_of(dir / "old"), "through link");
+
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  int reader = open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(os_install_file(made("piped").c_str(), (dir / "pipe").c_str()));
+  char buffer[16] = {};
+  EXPECT_EQ(read(reader, buffer, sizeof buffer), 5);
+  EXPECT_STREQ(buffer, "piped");
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(os_install_file(made("x").c_str(), (dir / "folder").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(OsFile, SamePathThroughAnotherName) {
+  scratch_dir dir;
+  std::ofstream(dir / "f") << "x";
+  ASSERT_EQ(symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+  fs::create_directory(dir / "sub");
+  EXPECT_TRUE(os_same_path((dir / "f").c_str(), (dir / "link").c_str()));
+  EXPECT_TRUE(os_same_path((dir / "f").c_str(), (dir / "sub/../f").c_str()));
+  EXPECT_TRUE(os_same_path((dir / "new").c_str(), (dir / "sub/../new").c_str()));
+  EXPECT_FALSE(os_same_path((dir / "f").c_str(), (dir / "new").c_str()));
+  EXPECT_FALSE(os_same_path((dir / "f").c_str(), nullptr));
+}
+
 // ---- Sorting and searching ----
 
 int compare_ints(const void *a, const void *b) {
@@ -391,6 +452,34 @@ TEST(OsSpawn, GivesTheExitStatusOrMinusOne) {
   };
   for (const auto &c : cases) EXPECT_EQ(spawn(c.argv), c.status) << c.argv[0];
   EXPECT_EQ(os_spawn("true", nullptr), 0);
+}
+
+// A stop signal is recorded, and the running program's whole group ends
+// with it: here the shell's sleeping child too. In a child process, which
+// the handlers belong to.
+TEST(OsSpawn, AStopSignalEndsTheRunningProgramsGroup) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      // Neither ignored nor blocked, whatever the test runner left.
+      signal(sig, SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, sig);
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+      os_catch_stop_signals();
+      std::string line = "kill -" + std::to_string(sig) + " $PPID; exec sleep 20";
+      time_t start = time(nullptr);
+      int status = spawn({"/bin/sh", "-c", line});
+      bool quick = time(nullptr) - start < 10;
+      // Nothing more is started once a stop signal came.
+      bool refused = spawn({"true"}) != 0;
+      _exit(quick && refused && os_stop_signal() == sig && status > 128 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig;
+  }
 }
 
 TEST(OsSpawn, ProgramPathIsTheRunningExecutable) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -125,6 +127,9 @@ class build_harness {
     }
     replace_all(text, inst, "$INST");
     replace_all(text, work, "$WORK");
+    // The build's staging folder.
+    for (size_t at = text.find(".tov"); at != std::string::npos; at = text.find(".tov", at + 1))
+      if (text.size() >= at + 10) text.replace(at, 10, "$STAGE");
     return text;
   }
 
@@ -462,9 +467,166 @@ TEST(driver_build, no_startup_ignores_an_old_symbol_file) {
   build_run r = h.run({"--chip=18F452", "--output=intel", "--runtime=no_startup", "main.c"});
   EXPECT_EQ(r.status, 0) << r.output;
   std::string link = h.log({"jointa"});
-  EXPECT_NE(link.find("\t-ol.obj\n"), std::string::npos);
+  EXPECT_NE(link.find("\t-o$STAGE/l.obj\n"), std::string::npos);
   EXPECT_EQ(link.find("-pparam1=BANK1"), std::string::npos) << link;
   EXPECT_EQ(link.find("-prparam=COMRAM"), std::string::npos) << link;
 }
 
 }  // namespace
+
+namespace {
+
+// The work folder's entries, each name with its contents.
+std::map<std::string, std::string> folder_files(const std::string &folder) {
+  std::map<std::string, std::string> files;
+  for (const auto &e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = e.is_regular_file() ? read_file(e.path().string()) : "<not a file>";
+  return files;
+}
+
+}  // namespace
+
+// An output option naming one of the build's inputs stops the build before
+// anything is written, naming both; the input stays as it was.
+TEST(driver_build, an_output_named_after_an_input_is_refused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-Emain.c", "main.c"},         {"-E+main.c", "main.c"},         {"-Mmain.c", "main.c"},
+      {"-Gmain.c", "main.c"},         {"--cr=main.c", "main.c"},       {"main.c", "util.obj", "-Outil"},
+      {"main.c", "boot.hex", "-Oboot"}, {"main.c", "startup.as"},       {"-S", "main.c", "main.as"},
+      {"main.c", "util.obj", "-O./sub/../util"},
+  };
+  for (const std::vector<std::string> &c : cases) {
+    build_harness h;
+    for (const char *f : {"util.obj", "boot.hex", "startup.as", "main.as"}) h.write(f, std::string("user's ") + f);
+    fs::create_directories(h.work + "/sub");
+    std::map<std::string, std::string> before = folder_files(h.work);
+    std::vector<std::string> args = {"--chip=18F452", "--output=intel"};
+    args.insert(args.end(), c.begin(), c.end());
+    build_run r = h.run(args);
+    std::string what = ::testing::PrintToString(c);
+    EXPECT_EQ(r.status, 1) << what << r.output;
+    EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3260}) << what << r.output;
+    EXPECT_EQ(h.log(), "") << what;
+    EXPECT_EQ(folder_files(h.work), before) << what;
+    EXPECT_TRUE(h.temporaries_left().empty()) << what;
+  }
+  // -O naming an input's base name is fine where the extensions differ.
+  build_harness h;
+  EXPECT_EQ(h.run({"--chip=18F452", "--output=intel", "-Omain", "main.c"}).status, 0);
+}
+
+// The outputs are made aside and put in place only when every one of them
+// was made: a failed link or image step leaves the old files as they were
+// and the work folder without the build's own files.
+TEST(driver_build, a_failed_build_leaves_the_old_outputs) {
+  for (const char *failing : {"jointa", "imprel", "tessik", "forvane"}) {
+    build_harness h;
+    for (const char *f : {"main.hex", "main.sym", "main.map", "main.sdb", "main.hxl", "main.cof", "l.obj"})
+      h.write(f, std::string("old ") + f);
+    std::map<std::string, std::string> before = folder_files(h.work);
+    build_run r = h.run({"--chip=18F452", "--output=intel,mcof", "-M", "main.c"}, {{"STANDIN_FAIL", failing}});
+    EXPECT_EQ(r.status, 1) << failing << r.output;
+    std::map<std::string, std::string> after = folder_files(h.work);
+    // The debug file goes beside the object just before the symbol converter
+    // reads it there.
+    for (const auto &[name, text] : before)
+      if (name != "main.sdb" || strcmp(failing, "forvane") != 0) {
+        EXPECT_EQ(after[name], text) << failing << " " << name;
+      }
+    for (const auto &[name, text] : after)
+      EXPECT_TRUE(before.count(name) || name == "main.lst" || name == "main.pre" || name == "main.parsk" ||
+                  name == "startup.as" || name == "startup.obj" || name == "startup.lst" || name == "main.obj")
+          << failing << " left " << name;
+    EXPECT_TRUE(h.temporaries_left().empty()) << failing;
+  }
+  // A build that succeeds replaces them; the user's l.obj is not the linker's.
+  build_harness h;
+  h.write("main.hex", "old\n");
+  h.write("l.obj", "user's\n");
+  build_run r = h.run({"--chip=18F452", "--output=intel", "main.c"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(read_file(h.work + "/main.hex"), "imprel output\n");
+  EXPECT_EQ(read_file(h.work + "/l.obj"), "user's\n");
+  for (const auto &[name, text] : folder_files(h.work)) EXPECT_NE(name.rfind(".tov", 0), 0u) << name;
+}
+
+// Files a build names for itself in the current folder belong to it alone:
+// the linked object and the raw cross-reference file live in the staging
+// folder, the function list goes to the object folder.
+TEST(driver_build, work_files_take_no_user_files_name) {
+  build_harness h;
+  for (const char *f : {"l.obj", "tallik.tmp", "funclist", "startup.as"}) h.write(f, std::string("user's ") + f);
+  fs::create_directories(h.work + "/obj");
+  std::map<std::string, std::string> before = folder_files(h.work);
+  build_run r = h.run({"--chip=18F452", "--output=intel", "--objdir=obj", "--cr=main.crf", "main.c"},
+                      {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::map<std::string, std::string> after = folder_files(h.work);
+  for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << name;
+  EXPECT_TRUE(fs::exists(h.work + "/obj/funclist"));
+  EXPECT_TRUE(fs::exists(h.work + "/obj/startup.as"));
+  EXPECT_EQ(read_file(h.work + "/main.crf"), "tallik output\n");
+  std::string log = h.log({"parsk", "jointa", "imprel", "tallik"});
+  EXPECT_EQ(log.find("l.obj\n"), log.find("$STAGE/l.obj\n") + 7) << log;
+  EXPECT_NE(log.find("\t-c$STAGE/tallik.tmp\n"), std::string::npos) << log;
+  EXPECT_TRUE(h.temporaries_left().empty());
+}
+
+// -G or -M naming a device writes through it; the node stays. A private node, in
+// the test's own folder, only where the test may make one.
+TEST(driver_build, a_device_named_as_an_output_is_written_through) {
+  build_harness h;
+  std::string node = h.work + "/nulldev";
+  if (geteuid() != 0 || mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "needs root";
+  // A full device: the build fails with the system's reason and the old
+  // image stays.
+  std::string full = h.work + "/fulldev";
+  ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  for (const char *option : {"-Gfulldev", "-Mfulldev"}) {
+    h.write("main.hex", "old\n");
+    build_run r = h.run({"--chip=18F452", "--output=intel", option, "main.c"},
+                        {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
+    EXPECT_EQ(r.status, 1) << option << r.output;
+    EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3261}) << option << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << option << r.output;
+    EXPECT_EQ(read_file(h.work + "/main.hex"), "old\n") << option;
+  }
+  // The map file is read for the summaries before it is written through.
+  for (const char *option : {"-Gnulldev", "-Mnulldev"}) {
+    build_run r = h.run({"--chip=18F452", "--output=intel", option, "main.c"},
+                        {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
+    EXPECT_EQ(r.status, 0) << option << r.output;
+    EXPECT_NE(r.output.find("Memory Summary:"), std::string::npos) << option << r.output;
+    struct stat st;
+    ASSERT_EQ(stat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << option;
+    EXPECT_EQ(st.st_rdev, makedev(1, 3)) << option;
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP each end the running pass (and what it
+// started) and the build, status 2, with nothing of the build left.
+TEST(driver_build, a_stop_signal_ends_the_pass_and_leaves_nothing) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const char *pass : {"parsk", "jointa"}) {
+      build_harness h;
+      pid_t pid = h.start({"--chip=18F452", "--output=intel", "--cr=main.crf", "main.c"}, {{"STANDIN_SLEEP", pass}});
+      std::string pid_file = h.pid_path();
+      for (int i = 0; i < 500 && read_file(pid_file).empty(); i++) usleep(10000);
+      ASSERT_FALSE(read_file(pid_file).empty());
+      pid_t sleeper = std::stoi(read_file(pid_file));
+      kill(pid, sig);
+      build_run r = h.wait(pid);
+      EXPECT_EQ(r.status, 2) << sig << pass << r.output;
+      // The stand-in ended with the driver, not after it.
+      EXPECT_NE(kill(sleeper, 0), 0) << sig << pass;
+      if (kill(sleeper, 0) == 0) kill(sleeper, SIGKILL);
+      EXPECT_TRUE(h.temporaries_left().empty()) << sig << pass << ::testing::PrintToString(h.temporaries_left());
+      for (const auto &[name, text] : folder_files(h.work))
+        EXPECT_TRUE(name == "main.c" || name == "util.c" || name == "lowlevel.as" || name == "main.lst" ||
+                    name == "main.pre" || name == "main.parsk" || name == "main.obj" || name == "startup.as" ||
+                    name == "startup.obj")
+            << sig << pass << " left " << name;
+    }
+  }
+}

@@ -451,7 +451,9 @@ TEST(ImprelCommandLine, BadOptionsAndFiles) {
       {"-U -I l.obj", {410}},
       {"-P -E l.obj", {410}},
       {"missing.obj", {141}},
-      {"l.obj l.obj", {141}},
+      {"l.obj l.obj", {3260}},
+      {"l.obj ./l.obj", {3260}},
+      {"-Sl.obj l.obj out.hex", {3260}},
       {"-Cnone.txt l.obj", {141}},
       {"-Fzz -Bxyz -Axyz -Uxyz l.obj", {402, 408, 406, 407}},
   };

@@ -1,0 +1,206 @@
+#include "driver/outputs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/alert.h"
+#include "common/alloc.h"
+#include "common/osdep.h"
+#include "driver/files.h"
+#include "driver/outpass.h"
+#include "driver/state.h"
+
+enum { MSG_OUTPUT_IS_INPUT = 3260, MSG_CANNOT_WRITE = 3261 };
+
+namespace {
+std::string stage;
+struct staged_output {
+  std::string made;
+  std::string final;
+  bool image;
+};
+std::vector<staged_output> staged;
+}  // namespace
+
+const std::string &stage_dir() {
+  if (!stage.empty()) return stage;
+  std::string pattern = (drv.out_dir.empty() ? std::string(".") : drv.out_dir) + "/.tovXXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) {
+    msg(MSG_CANNOT_WRITE, "work", pattern.c_str());
+    prog_exit(1);
+  }
+  char *relative = os_rel_path(name.data());
+  stage = relative ? relative : name.data();
+  xfree(relative);
+  return stage;
+}
+
+std::string stage_work(const char *name) { return stage_dir() + "/" + name; }
+
+static std::string stage_named(const std::string &final, bool image) {
+  for (const staged_output &s : staged)
+    if (s.final == final) return s.made;
+  std::string made = stage_work(os_basename(final.c_str()));
+  for (const staged_output &s : staged)
+    if (s.made == made) made = stage_work((std::to_string(staged.size()) + "." + os_basename(final.c_str())).c_str());
+  staged.push_back({made, final, image});
+  return made;
+}
+
+std::string stage_output(const std::string &final) { return stage_named(final, false); }
+
+std::string stage_image(const std::string &final) { return stage_named(final, true); }
+
+static bool install(const staged_output &s) {
+  if (!os_file_exists(s.made.c_str())) return true;
+  if (os_stop_signal()) return false;
+  if (drv.verbose) msg_print("mv %s %s", s.made.c_str(), s.final.c_str());
+  if (os_install_file(s.made.c_str(), s.final.c_str())) return true;
+  msg(MSG_CANNOT_WRITE, "output", s.final.c_str());
+  return false;
+}
+
+bool stage_install_one(const std::string &final) {
+  for (const staged_output &s : staged)
+    if (s.final == final) return install(s);
+  return true;
+}
+
+bool stage_install() {
+  bool ok = true;
+  for (bool images : {false, true})
+    for (const staged_output &s : staged)
+      if (s.image == images && ok) ok = install(s);
+  staged.clear();
+  return ok;
+}
+
+void stage_rename_in_text(const std::string &file, const std::string &made, const std::string &final) {
+  FILE *f = fopen(file.c_str(), "rb");
+  if (!f) return;
+  std::string text;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  fclose(f);
+  size_t count = 0;
+  for (size_t at = text.find(made); at != std::string::npos; at = text.find(made, at + final.size()), count++)
+    text.replace(at, made.size(), final);
+  if (!count || !(f = fopen(file.c_str(), "wb"))) return;
+  fwrite(text.data(), 1, text.size(), f);
+  close_written_file(f, "log", file);
+}
+
+int folder_lock(const std::string &folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (os_stop_signal()) prog_exit(2);
+    if (errno != EINTR) break;
+  }
+  return fd;
+}
+
+void folder_unlock(int lock) {
+  if (lock >= 0) close(lock);
+}
+
+// Also under --nodel: the work files left there are this build's alone and
+// the outputs have left it.
+void stage_remove() {
+  if (stage.empty()) return;
+  if (DIR *d = opendir(stage.c_str())) {
+    while (dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlink((stage + "/" + e->d_name).c_str());
+    closedir(d);
+  }
+  rmdir(stage.c_str());
+  stage.clear();
+}
+
+bool close_written_file(FILE *file, const char *kind, const std::string &path) {
+  bool ok = fflush(file) == 0 && !ferror(file);
+  int error = errno;
+  if (fclose(file) != 0 && ok) ok = false, error = errno;
+  if (!ok) {
+    errno = error ? error : EIO;
+    msg(MSG_CANNOT_WRITE, kind, path.c_str());
+  }
+  return ok;
+}
+
+// ---- Outputs that would land on inputs ----
+
+namespace {
+struct named_output {
+  std::string path;
+  bool written;  // the build may write it
+};
+
+std::vector<named_output> build_outputs() {
+  std::vector<named_output> outputs;
+  auto add = [&outputs](const std::string &path, bool written) {
+    if (!path.empty()) outputs.push_back({path, written});
+  };
+  bool links = !drv.stop_at_asm && !drv.compile_only && !drv.scandep && !(drv.output & (OUT_LIB | OUT_LPP));
+  add(drv.symbol_file, links);
+  add(drv.map_file, links);
+  add(drv.cross_ref_file, links);
+  add(drv.error_file_name, true);
+  if (!drv.out_name.empty()) {
+    add(out_file(drv.compile_only ? "obj" : "hex"), true);
+    add(out_file("obj"), !drv.pass1 && !drv.sources.empty());
+    add(out_file("as"), drv.stop_at_asm != 0);
+    add(out_file("lib"), (drv.output & OUT_LIB) != 0);
+    add(out_file("lpp"), (drv.output & OUT_LPP) != 0);
+    for (uint32_t bit = OUT_TEK; bit <= OUT_BINARY; bit <<= 1)
+      add(out_file(output_extension(bit)), links && (drv.output & bit));
+  }
+  for (const std::string &source : drv.sources) {
+    bool assembly = is_asm_source(source.c_str());
+    add(obj_file(source.c_str(), assembly ? "obj" : "parsk"), true);
+  }
+  bool keep = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
+  for (const char *ext : {"as", "obj"}) add(obj_file("startup", ext), links && keep);
+  return outputs;
+}
+}  // namespace
+
+void check_output_names() {
+  bool error_file_clashes = false;
+  for (const named_output &out : build_outputs()) {
+    if (!out.written) continue;
+    for (const std::string &input : drv.input_files)
+      if (os_same_path(out.path.c_str(), input.c_str())) {
+        msg(MSG_OUTPUT_IS_INPUT, out.path.c_str(), input.c_str());
+        if (out.path == drv.error_file_name) error_file_clashes = true;
+        break;
+      }
+  }
+  if (error_file_clashes || drv.error_file_name.empty()) return;
+  const char *name = drv.error_file_name.c_str();
+  FILE *f;
+  if (drv.error_file_append) {
+    // Appends to the file, or creates it.
+    if ((f = fopen(name, "r+")))
+      fseek(f, 0, SEEK_END);
+    else
+      f = fopen(name, "w");
+  } else {
+    f = fopen(name, "w");
+  }
+  if (!f) {
+    msg(141, "error", name);
+    return;
+  }
+  drv.error_file = f;
+}

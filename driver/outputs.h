@@ -1,0 +1,43 @@
+// The build's own files: outputs are made in a staging folder beside the
+// output folder and put in place only when the build succeeded, so a failed
+// or interrupted build leaves the user's old files (or none), never a new
+// half-made one; work files that no user names live there too. Before any
+// pass runs, an output that would land on one of the build's inputs stops
+// the build.
+#pragma once
+#include <cstdio>
+#include <string>
+
+// The staging folder, made on first use in the output folder.
+const std::string &stage_dir();
+// Where the output bound for `final` is made during the build; the pair is
+// remembered for stage_install.
+std::string stage_output(const std::string &final);
+// The same for a program image, which is put in place after every other
+// output, so that a build that could not put them all leaves the old image.
+std::string stage_image(const std::string &final);
+// Puts the one staged output bound for `final` in place now.
+bool stage_install_one(const std::string &final);
+// A work file of the build, named as given, in the staging folder.
+std::string stage_work(const char *name);
+// Puts every staged output that was made in its place, the images last
+// (message 3261 with the system's reason when one cannot be); false, with
+// the rest left, at the first that failed.
+bool stage_install();
+// Removes the staging folder and what is left in it.
+void stage_remove();
+
+// Holds the folder for this build alone (other builds that ask wait) until
+// unlocked or the end of the build; -1 when no lock could be taken.
+int folder_lock(const std::string &folder);
+void folder_unlock(int lock);
+// Where a text file names the staged file, it names the final one instead.
+void stage_rename_in_text(const std::string &file, const std::string &made, const std::string &final);
+
+// Message 3260 for every output that names an input file; opens the -E
+// error file (held back until now, so it cannot empty a source first).
+void check_output_names();
+
+// Writes and closes a text file the driver makes itself; false (message 3261
+// with the system's reason) when a write or the close failed.
+bool close_written_file(FILE *file, const char *kind, const std::string &path);

@@ -1,0 +1,140 @@
+// Builds as build systems run them, with the real programs: two builds at
+// once in one folder, a source named like the driver's work files, a disk
+// that fills up. No user file may change and no failure may exit 0.
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "tests/e2e.h"
+
+namespace fs = std::filesystem;
+using e2e::folder;
+using e2e::program;
+
+namespace {
+
+const char *const program_a =
+    "unsigned char a_count;\nvoid main(void) { while (a_count < 7) a_count++; }\n";
+const char *const program_b =
+    "unsigned int b_total;\nunsigned char b_table[] = {1, 2, 3, 4};\n"
+    "void main(void) { unsigned char i; for (i = 0; i < 4; i++) b_total += b_table[i] * 9; }\n";
+
+struct setup {
+  folder dir;
+  setup() {
+    fs::create_directories(dir / "work");
+    fs::create_directories(dir / "tmp");
+    dir.write("registry", "");
+  }
+  std::string command(const std::string &args) const {
+    return "cd '" + (dir / "work") + "' && TOVRA18_REGISTRY='" + (dir / "registry") + "' TMPDIR='" + (dir / "tmp") +
+           "' " + program("tovra18") + " --chip=18F452 --output=intel " + args;
+  }
+  run_result build(const std::string &args) const { return run_in(dir.path, command(args)); }
+};
+
+std::vector<std::string> hidden_entries(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind(".tov", 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// make -j: two programs built at the same time in one folder, with and
+// without folders of their own, give the images of a build alone.
+TEST(BuildFiles, TwoBuildsAtOnceInOneFolderGiveTheImagesOfSerialBuilds) {
+  setup s;
+  s.dir.write("work/a.c", program_a);
+  s.dir.write("work/b.c", program_b);
+  fs::create_directories(s.dir / "work/outa");
+  fs::create_directories(s.dir / "work/outb");
+  struct variant {
+    const char *a_args, *b_args, *a_hex, *b_hex;
+  };
+  const variant variants[] = {
+      {"a.c", "b.c", "a.hex", "b.hex"},
+      {"--outdir=outa --objdir=outa a.c", "--outdir=outb --objdir=outb b.c", "outa/a.hex", "outb/b.hex"},
+  };
+  for (const variant &v : variants) {
+    ASSERT_EQ(s.build(v.a_args).status, 0);
+    ASSERT_EQ(s.build(v.b_args).status, 0);
+    std::string a_alone = s.dir.read(std::string("work/") + v.a_hex), b_alone = s.dir.read(std::string("work/") + v.b_hex);
+    ASSERT_FALSE(a_alone.empty());
+    ASSERT_NE(a_alone, b_alone);
+    for (int round = 0; round < 8; round++) {
+      // Each through a shell of its own, with its own output files.
+      auto both = [&](const char *args, const char *tag) {
+        return std::async(std::launch::async, [&s, args, tag] {
+          std::string cmd = s.command(args) + " >'" + (s.dir / tag) + ".out' 2>&1";
+          int raw = system(cmd.c_str());
+          return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        });
+      };
+      auto a = both(v.a_args, "a"), b = both(v.b_args, "b");
+      int a_status = a.get(), b_status = b.get();
+      EXPECT_EQ(a_status, 0) << s.dir.read("a.out");
+      EXPECT_EQ(b_status, 0) << s.dir.read("b.out");
+      EXPECT_EQ(s.dir.read(std::string("work/") + v.a_hex), a_alone) << v.a_args << " round " << round;
+      EXPECT_EQ(s.dir.read(std::string("work/") + v.b_hex), b_alone) << v.b_args << " round " << round;
+    }
+  }
+  EXPECT_TRUE(hidden_entries(s.dir / "work").empty());
+  EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+}
+
+// A source may take the name the linker's output once had.
+TEST(BuildFiles, ASourceNamedLikeTheLinkedObjectBuilds) {
+  setup s;
+  s.dir.write("work/l.c", program_a);
+  run_result r = s.build("l.c");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(s.dir.exists("work/l.hex"));
+}
+
+// A disk that fills up during the build: the build fails with the system's
+// reason and leaves no image. A small file system of the test's own, where
+// the test may mount one (as root); skipped elsewhere.
+TEST(BuildFiles, AFullDiskFailsTheBuildAndLeavesNoImage) {
+  setup s;
+  std::string mount_point = s.dir / "work/full";
+  fs::create_directories(mount_point);
+  if (geteuid() != 0 || mount("tovra_full", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point};
+  s.dir.write("work/main.c", program_b);
+  s.dir.write("work/full/main.hex", "old image\n");
+  // Each size of free room fails at another step of the build: in a pass,
+  // which names the file it could not write, or in the driver's own writing
+  // (the start-up module, the outputs put in place), which gives the
+  // system's reason.
+  bool system_reason_seen = false;
+  for (int room_kb : {0, 4, 8, 16, 24}) {
+    std::string filler = mount_point + "/filler";
+    fs::remove(filler);
+    fs::remove(mount_point + "/main.obj");
+    {
+      std::ofstream f(filler, std::ios::binary);
+      std::string block(1024, 'x');
+      for (int kb = 0; kb < 64 - 4 - room_kb; kb++) f << block;
+    }
+    run_result r = s.build("--outdir=full --objdir=full main.c");
+    std::string said = r.out + r.err;
+    EXPECT_NE(r.status, 0) << room_kb << "\n" << said;
+    bool reason = said.find("No space left on device") != std::string::npos;
+    system_reason_seen = system_reason_seen || reason;
+    EXPECT_TRUE(reason || said.find("full/") != std::string::npos) << room_kb << "\n" << said;
+    for (const char *output : {"main.sym", "main.cof", "main.sdb", "main.hxl", "funclist", "l.obj"})
+      EXPECT_FALSE(s.dir.exists(std::string("work/full/") + output)) << room_kb << " " << output;
+    EXPECT_EQ(s.dir.read("work/full/main.hex"), "old image\n") << room_kb;
+    EXPECT_TRUE(hidden_entries(mount_point).empty()) << room_kb;
+  }
+  EXPECT_TRUE(system_reason_seen);
+  EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+}
