@@ -371,6 +371,8 @@ const corpus_case corpus[] = {
     {"bigcalls.c", 20000000, {{"sums", 24}}, "18F4620", {}, "-DLARGE", "-DLARGE"},
     {"bigautos.c", 5000000, {{"sums", 24}}, "18F4620"},
     {"bigautos.c", 5000000, {{"sums", 24}}, "18F6520"},
+    {"bigvalues.c", 2000000, {{"r", 4}}, "18F4620"},
+    {"bigvalues.c", 2000000, {{"r", 4}}, "18F6520"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
