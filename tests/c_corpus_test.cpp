@@ -373,6 +373,9 @@ const corpus_case corpus[] = {
     {"bigautos.c", 5000000, {{"sums", 24}}, "18F6520"},
     {"bigvalues.c", 2000000, {{"r", 4}}, "18F4620"},
     {"bigvalues.c", 2000000, {{"r", 4}}, "18F6520"},
+    // Structures copied through pointers to RAM or program memory.
+    {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4520"},
+    {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer

@@ -209,6 +209,87 @@ rule copy_struct_from_code_pointer
   | bra uNN1
   | E10N
 
+# Through a pointer that may point to RAM or to program memory: its value
+# tells which (as for one byte, in 48-tables.pat), and the bytes come
+# through a third FSR or through TBLPTR. The value is looked at in TBLPTR:
+# an FSR keeps only 12 bits of it.
+goal mixed_object_at
+
+rule mixed_object_at_pointer
+  goals mixed_object_at
+  op *U
+  left mixed_ptr
+  kind left
+  text L
+
+rule copy_struct_from_mixed_pointer_over_256
+  goals stmt
+  op =
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  right mixed_object_at
+  second class7
+  kind none
+  clobber wreg status prod tblptr
+  code
+  | movff ~0/2R,tblptrl
+  | movff ~1/2R,tblptrh
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw E34N
+  | subwf tblptrh,w,c
+  | movlw low(ZN)
+  | bc uNN2
+  | movff tblptrl,Y0N
+  | movff tblptrh,Y1N
+  : uNN1:
+  | movff Y0N+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+  | bra uNN3
+  : uNN2:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN2
+  | decfsz prodl,f,c
+  | bra uNN2
+  | E10N
+  : uNN3:
+
+rule copy_struct_from_mixed_pointer
+  goals stmt
+  op =
+  pred STRUCTURE !OVER_256_BYTES
+  left struct_fsr
+  right mixed_object_at
+  second class7
+  kind none
+  clobber wreg status tblptr
+  code
+  | movff ~0/2R,tblptrl
+  | movff ~1/2R,tblptrh
+  | movlw E34N
+  | subwf tblptrh,w,c
+  | movlw low(ZN)
+  | bc uNN2
+  | movff tblptrl,Y0N
+  | movff tblptrh,Y1N
+  : uNN1:
+  | movff Y0N+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | bra uNN3
+  : uNN2:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN2
+  | E10N
+  : uNN3:
+
 rule return_struct_over_256
   goals stmt
   op )
