@@ -1,8 +1,8 @@
 /* Structures of more than 256 bytes (300, or 1100 with LARGE on a chip
    with the RAM for it, and 257) passed and returned by value: the callee
    works on a whole copy of its argument, and the caller gets the whole
-   result, made in RAM or read from program memory; assigned along a chain
-   and through a function pointer. */
+   result, made in RAM or read from program memory; assigned along a
+   chain; called through function pointers. */
 typedef unsigned char u8;
 typedef unsigned int u16;
 
@@ -64,6 +64,7 @@ struct s257 step257(struct s257 v)
 }
 
 struct big (*giver)(u8) = give;
+u16 (*taker)(struct big) = take;
 
 void main(void)
 {
@@ -86,6 +87,7 @@ void main(void)
 	sums[7] = hash(u.b, 257);
 	g = giver(11);
 	sums[8] = hash(g.b, N);
+	sums[9] = taker(g);
 	for (;;)
 		continue;
 }
