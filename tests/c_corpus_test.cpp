@@ -373,9 +373,11 @@ const corpus_case corpus[] = {
     {"bigautos.c", 5000000, {{"sums", 24}}, "18F6520"},
     {"bigvalues.c", 2000000, {{"r", 4}}, "18F4620"},
     {"bigvalues.c", 2000000, {{"r", 4}}, "18F6520"},
-    // Structures copied through pointers to RAM or program memory.
+    // Structures copied through pointers to RAM or program memory, of two
+    // bytes and (a chip of 128 KiB, run as in bigrom.c) of three.
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4520"},
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4620"},
+    {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer

@@ -19,7 +19,7 @@ struct big ram_big, big_copy;
 volatile u8 k;
 volatile u16 sums[4];
 
-u16 hash(const u8 *p, u16 n)
+u16 hash(u8 *p, u16 n)
 {
 	u16 i, h = 0;
 	for (i = 0; i < n; i++)
