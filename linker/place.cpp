@@ -314,6 +314,10 @@ void range_insert(std::vector<addr_range> &list, psect_info *cls, uint32_t link,
 
 void range_subtract(std::vector<addr_range> &list, uint32_t from, uint32_t to, uint8_t space) {
   link_trace(2, "Subrange %lX-%lX space %d\n", (unsigned long)from, (unsigned long)to, space);
+  // An empty psect takes nothing: cutting a range at its address would
+  // leave no piece of a class that spans several banks (the empty psect
+  // of each bank's compiled stack) longer than a bank.
+  if (to <= from) return;
   for (size_t i = 0; i < list.size(); i++) {
     addr_range &r = list[i];
     if (r.cls->space != space) continue;

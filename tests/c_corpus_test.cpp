@@ -381,6 +381,27 @@ const corpus_case corpus[] = {
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F452"},
     // Declarations that name what they declare before it is complete.
     {"decls.c", 100000, {{"r", 10}}, "18F4620"},
+    // Structures and arrays of more than 256 bytes copied whole: assigned,
+    // initialised, passed and returned by value, from RAM and from program
+    // memory, on chips of 1.5 KB and of 3.9 KB of RAM (the largest sizes
+    // only where they fit).
+    {"bigassign.c", 200000, {{"r_copy", 1}, {"r_init", 1}}, "18F4520"},
+    {"bigassign.c", 200000, {{"r_copy", 1}, {"r_init", 1}}, "18F4620"},
+    {"bigcopies.c", 5000000, {{"sums", 32}}, "18F4520"},
+    {"bigcopies.c", 5000000, {{"sums", 32}}, "18F4620"},
+    {"bigcopies.c", 20000000, {{"sums", 32}}, "18F4620", {}, "-DLARGE", "-DLARGE"},
+    {"bigcalls.c", 5000000, {{"sums", 24}}, "18F4520"},
+    {"bigcalls.c", 5000000, {{"sums", 24}}, "18F4620"},
+    {"bigcalls.c", 20000000, {{"sums", 24}}, "18F4620", {}, "-DLARGE", "-DLARGE"},
+    {"bigautos.c", 5000000, {{"sums", 24}}, "18F4620"},
+    {"bigautos.c", 5000000, {{"sums", 24}}, "18F6520"},
+    {"bigvalues.c", 2000000, {{"r", 4}}, "18F4620"},
+    {"bigvalues.c", 2000000, {{"r", 4}}, "18F6520"},
+    // Structures copied through pointers to RAM or program memory, of two
+    // bytes and (a chip of 128 KiB, run as in bigrom.c) of three.
+    {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4520"},
+    {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4620"},
+    {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer

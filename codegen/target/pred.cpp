@@ -214,6 +214,8 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     case P_NOTBYTE: return n != 1;
     case P_OBJ_BIGER_4: return n > 4;
     case P_BIG_OBJECT: return n > 255;
+    // More than a count in one byte can move (0 counts 256).
+    case P_OVER_256_BYTES: return n > 256;
     // Size of a child.
     case P_LBYTE: return size(L) == 1;
     case P_LWORD: return size(L) == 2;

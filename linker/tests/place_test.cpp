@@ -151,6 +151,9 @@ TEST_F(Placement, RangeSubtractionCases) {
       {"high part", 0x1C0, 0x210, {{0x100, 0xC0, 0x100, 0}}},
       {"in the extension", 0x208, 0x300, {{0x100, 0x100, 0x100, 8}}},
       {"nothing", 0x0, 0x0, {{0x100, 0x100, 0x100, 0x10}}},
+      // An empty psect inside the range (a bank's empty compiled stack)
+      // leaves it whole, for a psect longer than a bank.
+      {"nothing inside", 0x180, 0x180, {{0x100, 0x100, 0x100, 0x10}}},
       {"beyond", 0x300, 0x400, {{0x100, 0x100, 0x100, 0x10}}},
   };
   for (auto &c : cases) {

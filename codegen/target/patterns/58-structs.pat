@@ -2,6 +2,12 @@
 # FSRs, the bytes moved through POSTINC in a loop counted in W. (Smaller
 # ones move as the values of their size do.) A structure is returned in
 # `structret`, from which the caller takes it at once.
+#
+# W counts at most 256 bytes: it is loaded with the size's low byte, and
+# 0 counts 256. A larger object is moved in passes counted in PRODL: the
+# first pass moves the low byte's count, every further pass 256 bytes, so
+# high(size + 255) passes move the whole. Each copy has both forms; the
+# single loop stays for the sizes one byte can count.
 
 goal struct_fsr
 
@@ -62,16 +68,35 @@ rule struct_returned_through_pointer
   | lfsr ~XN,structret
   text X0N
 
+rule copy_struct_over_256
+  goals stmt
+  op =
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  right struct_fsr
+  kind none
+  clobber wreg status prod
+  code
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw low(ZN)
+  : uNN1:
+  | movff R+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+
 rule copy_struct
   goals stmt
   op =
-  pred STRUCTURE
+  pred STRUCTURE !OVER_256_BYTES
   left struct_fsr
   right struct_fsr
   kind none
   clobber wreg status
   code
-  | movlw ZN
+  | movlw low(ZN)
   : uNN1:
   | movff R+5,L+5
   | decfsz wreg,f,c
@@ -87,10 +112,36 @@ rule code_object_id
   kind none
   text SN
 
+rule copy_struct_from_code_over_256
+  goals stmt
+  op =
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  right code_object
+  kind none
+  clobber wreg status prod tblptr
+  code
+  | movlw low(SR)
+  | movwf tblptrl,c
+  | movlw high(SR)
+  | movwf tblptrh,c
+  | E27R
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw low(ZN)
+  : uNN1:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+  | E10N
+
 rule copy_struct_from_code
   goals stmt
   op =
-  pred STRUCTURE
+  pred STRUCTURE !OVER_256_BYTES
   left struct_fsr
   right code_object
   kind none
@@ -101,7 +152,7 @@ rule copy_struct_from_code
   | movlw high(SR)
   | movwf tblptrh,c
   | E27R
-  | movlw ZN
+  | movlw low(ZN)
   : uNN1:
   | tblrd *+
   | movff tablat,L+5
@@ -120,16 +171,37 @@ rule code_object_at_pointer
   kind left
   text L
 
+rule copy_struct_from_code_pointer_over_256
+  goals stmt
+  op =
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  right code_object_at
+  kind none
+  clobber wreg status prod tblptr
+  code
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw low(ZN)
+  : uNN1:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+  | E10N
+
 rule copy_struct_from_code_pointer
   goals stmt
   op =
-  pred STRUCTURE
+  pred STRUCTURE !OVER_256_BYTES
   left struct_fsr
   right code_object_at
   kind none
   clobber wreg status tblptr
   code
-  | movlw ZN
+  | movlw low(ZN)
   : uNN1:
   | tblrd *+
   | movff tablat,L+5
@@ -137,10 +209,113 @@ rule copy_struct_from_code_pointer
   | bra uNN1
   | E10N
 
+# Through a pointer that may point to RAM or to program memory: its value
+# tells which (as for one byte, in 48-tables.pat), and the bytes come
+# through a third FSR or through TBLPTR. The value is looked at in TBLPTR:
+# an FSR keeps only 12 bits of it.
+goal mixed_object_at
+
+rule mixed_object_at_pointer
+  goals mixed_object_at
+  op *U
+  left mixed_ptr
+  kind left
+  text L
+
+rule copy_struct_from_mixed_pointer_over_256
+  goals stmt
+  op =
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  right mixed_object_at
+  second class7
+  kind none
+  clobber wreg status prod tblptr
+  code
+  | movff ~0/2R,tblptrl
+  | movff ~1/2R,tblptrh
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw E34N
+  | subwf tblptrh,w,c
+  | movlw low(ZN)
+  | bc uNN2
+  | movff tblptrl,Y0N
+  | movff tblptrh,Y1N
+  : uNN1:
+  | movff Y0N+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+  | bra uNN3
+  : uNN2:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN2
+  | decfsz prodl,f,c
+  | bra uNN2
+  | E10N
+  : uNN3:
+
+rule copy_struct_from_mixed_pointer
+  goals stmt
+  op =
+  pred STRUCTURE !OVER_256_BYTES
+  left struct_fsr
+  right mixed_object_at
+  second class7
+  kind none
+  clobber wreg status tblptr
+  code
+  | movff ~0/2R,tblptrl
+  | movff ~1/2R,tblptrh
+  | movlw E34N
+  | subwf tblptrh,w,c
+  | movlw low(ZN)
+  | bc uNN2
+  | movff tblptrl,Y0N
+  | movff tblptrh,Y1N
+  : uNN1:
+  | movff Y0N+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | bra uNN3
+  : uNN2:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN2
+  | E10N
+  : uNN3:
+
+rule return_struct_over_256
+  goals stmt
+  op )
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  result class7
+  kind xreg
+  flags xreg_used
+  clobber wreg status prod structret
+  code
+  | E7N
+  | lfsr ~XN,structret
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw low(ZN)
+  : uNN1:
+  | movff L+5,X0N+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+
 rule return_struct
   goals stmt
   op )
-  pred STRUCTURE
+  pred STRUCTURE !OVER_256_BYTES
   left struct_fsr
   result class7
   kind xreg
@@ -149,7 +324,7 @@ rule return_struct
   code
   | E7N
   | lfsr ~XN,structret
-  | movlw ZN
+  | movlw low(ZN)
   : uNN1:
   | movff L+5,X0N+5
   | decfsz wreg,f,c
@@ -157,10 +332,39 @@ rule return_struct
 
 # A structure returned from program memory: read through TBLPTR into
 # `structret`.
+rule return_struct_from_code_over_256
+  goals stmt
+  op )
+  pred STRUCTURE OVER_256_BYTES
+  left code_object
+  result class7
+  kind xreg
+  flags xreg_used
+  clobber wreg status prod structret tblptr
+  code
+  | E7N
+  | lfsr ~XN,structret
+  | movlw low(SL)
+  | movwf tblptrl,c
+  | movlw high(SL)
+  | movwf tblptrh,c
+  | E27L
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movlw low(ZN)
+  : uNN1:
+  | tblrd *+
+  | movff tablat,X0N+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+  | E10N
+
 rule return_struct_from_code
   goals stmt
   op )
-  pred STRUCTURE
+  pred STRUCTURE !OVER_256_BYTES
   left code_object
   result class7
   kind xreg
@@ -174,7 +378,7 @@ rule return_struct_from_code
   | movlw high(SL)
   | movwf tblptrh,c
   | E27L
-  | movlw ZN
+  | movlw low(ZN)
   : uNN1:
   | tblrd *+
   | movff tablat,X0N+5

@@ -175,6 +175,97 @@ rule mixed3_byte
   : uNN2:
   text XN
 
+# A structure copied through such a pointer: program memory when TBLPTRU
+# is set or TBLPTRH at or above the first page that may hold constants;
+# RAM through a free FSR. The byte count as for the other copies
+# (58-structs.pat).
+goal mixed_object_at3
+
+rule mixed_object_at_pointer3
+  goals mixed_object_at3
+  op *U
+  left mixed_ptr3
+  kind left
+  text L
+
+rule copy_struct_from_mixed_pointer3_over_256
+  goals stmt
+  op =
+  pred STRUCTURE OVER_256_BYTES
+  left struct_fsr
+  right mixed_object_at3
+  second class7
+  kind none
+  clobber wreg status prod tblptr
+  code
+  | movff ~0/3R,tblptrl
+  | movff ~1/3R,tblptrh
+  | movff ~2/3R,tblptru
+  | movlw high(255+ZN)
+  | movwf prodl,c
+  | movf tblptru,w,c
+  | bnz uNN2
+  | movlw E34N
+  | subwf tblptrh,w,c
+  | bc uNN2
+  | movff tblptrl,Y0N
+  | movff tblptrh,Y1N
+  | movlw low(ZN)
+  : uNN1:
+  | movff Y0N+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | decfsz prodl,f,c
+  | bra uNN1
+  | bra uNN4
+  : uNN2:
+  | movlw low(ZN)
+  : uNN3:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN3
+  | decfsz prodl,f,c
+  | bra uNN3
+  | E10N
+  : uNN4:
+
+rule copy_struct_from_mixed_pointer3
+  goals stmt
+  op =
+  pred STRUCTURE !OVER_256_BYTES
+  left struct_fsr
+  right mixed_object_at3
+  second class7
+  kind none
+  clobber wreg status tblptr
+  code
+  | movff ~0/3R,tblptrl
+  | movff ~1/3R,tblptrh
+  | movff ~2/3R,tblptru
+  | movf tblptru,w,c
+  | bnz uNN2
+  | movlw E34N
+  | subwf tblptrh,w,c
+  | bc uNN2
+  | movff tblptrl,Y0N
+  | movff tblptrh,Y1N
+  | movlw low(ZN)
+  : uNN1:
+  | movff Y0N+5,L+5
+  | decfsz wreg,f,c
+  | bra uNN1
+  | bra uNN4
+  : uNN2:
+  | movlw low(ZN)
+  : uNN3:
+  | tblrd *+
+  | movff tablat,L+5
+  | decfsz wreg,f,c
+  | bra uNN3
+  | E10N
+  : uNN4:
+
 rule mixed3_word
   goals word_tmp
   op *U

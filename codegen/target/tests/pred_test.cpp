@@ -68,6 +68,7 @@ TEST_F(PredTest, SizesAndClassesOfTheNodeAndItsChildren) {
       {P_LONG, 4, 0, ARITH_SIGNED, 0, true},         {P_LONG, 4, 0, ARITH_FLOAT, 0, false},
       {P_DWORD, 4, 0, ARITH_FLOAT, 0, true},         {P_BIG_OBJECT, 256, 0, 0, 0, true},
       {P_BIG_OBJECT, 255, 0, 0, 0, false},           {P_NOTBYTE, 3, 0, 0, 0, true},
+      {P_OVER_256_BYTES, 257, 0, 0, 0, true},        {P_OVER_256_BYTES, 256, 0, 0, 0, false},
       {P_SIGNWORD, 2, 0, ARITH_SIGNED, 0, true},     {P_SIGNWORD, 2, 0, ARITH_UNSIGNED, 0, false},
       {P_ISDOUBLE, 4, 0, ARITH_FLOAT, 0, true},      {P_TRIFLOAT, 3, 0, ARITH_FLOAT, 0, true},
       {P_ISLOGICAL, 0, 0, ARITH_BIT, 0, true},       {P_LLONGER, 1, 5, 0, 0, true},
