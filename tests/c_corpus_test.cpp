@@ -355,6 +355,9 @@ const corpus_case corpus[] = {
     // The library's printf family declared by the program, not by stdio.h.
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F4620"},
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F452"},
+    // Variadic functions called only through pointers.
+    {"varptr.c", 100000, {{"r", 6}, {"rl", 4}}, "18F4520", {123, 0, 2, 0, 0xFB, 0xFF, 0xB7, 0x86, 0x01, 0x00}},
+    {"varptr.c", 100000, {{"r", 6}, {"rl", 4}}, "18F4620", {123, 0, 2, 0, 0xFB, 0xFF, 0xB7, 0x86, 0x01, 0x00}},
     // Declarations that name what they declare before it is complete.
     {"decls.c", 100000, {{"r", 10}}, "18F4620"},
 };
