@@ -379,6 +379,7 @@ const corpus_case corpus[] = {
     {"printfrt.c", 5000000, printfrt_results, "18F4620", printfrt_values},
     {"printfrt.c", 20000000, printfrt_results, "18F4520", printfrt_float_values, "-DFLOATS"},
     {"printfrt.c", 20000000, printfrt_results, "18F4620", printfrt_float_values, "-DFLOATS"},
+    {"printfrt.c", 20000000, printfrt_results, "18F4620", printfrt_float_values, "-DFLOATS --double=32"},
     // vsprintf in a printf-like function whose calls are not checked: it
     // takes a va_list, or it is called only through a pointer.
     {"printfwrap.c", 3000000, {{"passed", 1}, {"bad", 16}}, "18F4520", printfwrap_values},
