@@ -8,8 +8,7 @@
    no input. printf and its kin are compiled with each program that uses
    them, with the code of only the conversions and flags its formats use:
    a format that is not a string literal gets every flag, width and
-   precision, %% and %n, and every conversion its arguments' types can
-   meet. The formats of vprintf and vsprintf cannot be read: called from a
+   precision, %%, and every conversion its arguments' types can meet. The formats of vprintf and vsprintf cannot be read: called from a
    printf-like function of the program's own that takes "...", they get
    the features of its calls, and called elsewhere, every feature. */
 #ifndef _STDIO_H_
