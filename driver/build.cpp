@@ -182,6 +182,8 @@ static const char *const printf_features[] = {
     "TEN",     "EIGHT",   "COUNT",     "UNSIGN",    "EFMT",     "GFMT",       "FFMT",
     "POINTER", "WIDTH",   "PRECISION", "STAR",      "STRING",   "CHAR",       "PERCPERC",
     "HEXUPCASE", "HEXLOWCASE", "CUSTOM_PRINTF", "RETVALUE",
+    nullptr,  // "b" for "hh", which needs no code of its own
+    "LDOUBLE",
 };
 
 static std::vector<std::string> codegen_inputs() {
@@ -214,7 +216,7 @@ static bool printf_analysis(const std::string &list) {
   fclose(f);
   if (!mask) return false;
   for (size_t bit = 0; bit < sizeof printf_features / sizeof *printf_features; bit++)
-    if (mask & (1u << bit)) drv.pp_args.push_back(std::string("-D") + printf_features[bit]);
+    if ((mask & (1u << bit)) && printf_features[bit]) drv.pp_args.push_back(std::string("-D") + printf_features[bit]);
   char *source = reg_install_path(REG_DIR_LIB, "doprnt.c");
   std::string path = source ? source : "doprnt.c";
   xfree(source);

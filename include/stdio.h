@@ -7,9 +7,9 @@
    write into a string instead, and need no putch. There are no files and
    no input. printf and its kin are compiled with each program that uses
    them, with the code of only the conversions and flags its formats use:
-   a format that is not a string literal gets the features that its
-   arguments' types suggest. The formats of vprintf and vsprintf cannot be
-   read: called from a printf-like function of the program's own, they get
+   a format that is not a string literal gets every flag, width and
+   precision, %%, and every conversion its arguments' types can meet. The formats of vprintf and vsprintf cannot be read: called from a
+   printf-like function of the program's own that takes "...", they get
    the features of its calls, and called elsewhere, every feature. */
 #ifndef _STDIO_H_
 #define _STDIO_H_

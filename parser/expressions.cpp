@@ -462,7 +462,7 @@ expr_node *identifier_leaf() {
     return expr_int(0, type_plain(TC_INT));
   }
   s->flags |= SF_USED;
-  if ((s->flags & SF_LIBRARY_PRINTF) && tok.code != T_LPAREN) printf_note_unchecked_use(s);
+  if ((s->flags & (SF_LIBRARY_PRINTF | SF_PRINTF)) && tok.code != T_LPAREN) printf_note_name_use(s);
   if (s->cls == SC_EXTERN && !(s->flags & SF_WRITTEN)) ic_symbol(s, IC_NONE);
   expr_node *e = expr_ident(s);
   return e;

@@ -102,12 +102,6 @@ int declared_params(const type_t &f) {
   return (int)pl->count;
 }
 
-bool ends_in_ellipsis(const type_t &f) {
-  if (!f.params) return false;
-  const type_t &last = f.params->types[f.params->count - 1];
-  return last.code == TC_ELLIPSIS && !last.ptr && !last.kind;
-}
-
 bool lists_params(const type_t &f) {
   if (!f.params) return false;
   const param_list *pl = f.params;
@@ -247,7 +241,7 @@ std::string class_field(const symbol *s) {
     if (s->flags & SF_REGARGS) out += 'f';
     int n = declared_params(st);
     if (n > 0) out += std::to_string(n);
-    if (ends_in_ellipsis(st)) out += 'v';
+    if (type_is_variadic(st)) out += 'v';
   }
   if (s->flags & SF_ABSOLUTE) out += "@" + std::to_string((unsigned long)s->address);
   else if (s->base) out += "@" + ic_name(s->base) + "+" + std::to_string((unsigned long)s->address);

@@ -18,14 +18,17 @@ namespace {
 std::string format_text;
 size_t scan_pos;
 int state;      // 0 outside, 1 after %, 2 after * width, 3 after '.', 4 after modifier, 5 width, 6 precision
-int modifier;   // 0, 'h', 'H' (hh), 'l', 'L' (ll)
+int modifier;   // 0, 'h', 'H' (hh), 'l', 'q' (ll), 'L'
 
-int integer_result() {
+int fail(unsigned number, int c);
+
+int integer_result(int c) {
   switch (modifier) {
     case 'h': return PF_SHORT;
     case 'H': return PF_CHAR;
     case 'l': return PF_LONG;
-    case 'L': printf_features |= 0x10; return PF_LONGLONG;
+    case 'q': printf_features |= 0x10; return PF_LONGLONG;
+    case 'L': return fail(972, c);
     default: return PF_INT;
   }
 }
@@ -49,8 +52,12 @@ struct library_function {
 library_function library_family[] = {
     {"printf", true, 0}, {"sprintf", true, 0}, {"vprintf", false, 0}, {"vsprintf", false, 0}};
 
-constexpr uint32_t ALL_FEATURES = 0x7fffff;  // every conversion, flag and modifier
+constexpr uint32_t LONG_DOUBLE = 0x4000000;  // length "L", of a long double
+constexpr uint32_t ALL_FEATURES = 0x7fffff | LONG_DOUBLE;  // every conversion, flag and modifier
 constexpr uint32_t CALLED = 0x800000;        // what any call of the family adds
+// A format that is not a literal may hold any flag, width and precision,
+// and %%, whatever its arguments.
+constexpr uint32_t UNSEEN_FORMAT = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x8000 | 0x10000 | 0x100000;
 
 void add_features(symbol *fn, uint32_t mask) {
   fn->features |= mask;
@@ -120,10 +127,15 @@ int printf_format_scan(const char *format, size_t length) {
           modifier = 'l';
           printf_features |= 0x10;
         } else if (modifier == 'l') {
-          modifier = 'L';
+          modifier = 'q';
         } else {
           msg(974);
         }
+        state = 4;
+        continue;
+      case 'L':
+        if (modifier == 0) modifier = 'L';
+        else msg(974);
         state = 4;
         continue;
       case 'b': case 'B':
@@ -137,11 +149,12 @@ int printf_format_scan(const char *format, size_t length) {
         printf_features |= c == 'd' || c == 'i' ? 0x80 : c == 'o' ? 0x100 : c == 'u' ? 0x400
                          : c == 'x' ? 0x400000 : 0x200000;
         state = 0;
-        return integer_result();
+        return integer_result(c);
       case 'e': case 'E': case 'f': case 'g': case 'G':
         printf_features |= c == 'e' ? 0x800 : c == 'E' ? 0x840 : c == 'f' ? 0x2000 : c == 'g' ? 0x1000 : 0x1040;
         state = 0;
-        if (modifier) return fail(971, c);
+        if (modifier == 'L') printf_features |= LONG_DOUBLE;
+        else if (modifier) return fail(971, c);
         return PF_DOUBLE;
       case 'c': case 's':
         printf_features |= c == 'c' ? 0x80000 : 0x40000;
@@ -152,6 +165,7 @@ int printf_format_scan(const char *format, size_t length) {
         printf_features |= 0x200;
         state = 0;
         if (modifier == 'l') return PF_LONG_PTR;
+        if (modifier == 'h') return PF_SHORT_PTR;
         if (modifier) return fail(973, c);
         return PF_INT_PTR;
       case 'p':
@@ -199,12 +213,19 @@ uint32_t pointee_code(const type_t &t) {
   return d.code;
 }
 
+// The features of the conversions an argument of a type may meet, for a
+// format that is not read.
 uint32_t argument_features(const type_t &t) {
   if (type_is_pointer(t)) {
     uint32_t c = pointee_code(t);
-    return (c == TC_CHAR || c == TC_UCHAR) ? 0x5c008 : 0x1c008;
+    if (c == TC_CHAR || c == TC_UCHAR) return 0x5c008;
+    // %n, %hn, %ln
+    if (c >= TC_SHORT && c <= TC_UINT) return 0x1c208;
+    if (c == TC_LONG || c == TC_ULONG) return 0x1c218;
+    return 0x1c008;
   }
-  if (type_is_float(t)) return 0x1b86a;
+  // %Lf as well as %f: long double is double.
+  if (type_is_float(t)) return 0x1b86a | LONG_DOUBLE;
   type_t s = type_strip(t);
   if (s.code < TC_SHORTLONG || s.code == TC_ENUM) return 0x6b85ad;
   return 0x6185bd;
@@ -245,7 +266,7 @@ void printf_check_call(symbol *fn, std::vector<expr_node *> &args, size_t fixed)
     const std::string &text = string_text_of(fmt->str.number);
     expected = printf_format_scan(text.data(), text.size());
   } else {
-    printf_features |= 0x100200;
+    printf_features |= UNSEEN_FORMAT;
   }
   bool stopped = false;
   for (size_t i = fixed; i < args.size(); i++) {
@@ -322,9 +343,15 @@ void printf_mark_library(symbol *fn) {
 }
 
 void printf_note_unchecked_use(symbol *fn) {
-  bool inside_printf_like = current_function && (current_function->flags & SF_PRINTF);
+  // The calls of a printf-like function of the program's own give the
+  // features of the formats it passes on, when they are checked: it takes
+  // "..." and is called by name.
+  bool inside_printf_like = current_function && (current_function->flags & SF_PRINTF) &&
+                            type_is_variadic(current_function->type);
   add_features(fn, CALLED | (inside_printf_like ? 0 : ALL_FEATURES));
 }
+
+void printf_note_name_use(symbol *fn) { add_features(fn, CALLED | ALL_FEATURES); }
 
 void printf_write_library_features() {
   for (const library_function &f : library_family)

@@ -32,11 +32,14 @@ void printf_mark(symbol *fn, uint32_t quals);
 // <stdio.h> declared it, as C90 lets a program declare it itself; printf
 // and sprintf are marked as that header marks them.
 void printf_mark_library(symbol *fn);
-// A use of one of the family that no format check sees: a call of vprintf
-// or vsprintf, or a name used other than to call it. Its formats are
+// A call of one of the family that no format check sees: of vprintf or
+// vsprintf, or of a function declared without prototype. Its formats are
 // unknown, so the library's printf is built with every feature; inside a
-// printf-like function of the program's own, that function's checked calls
-// give them instead.
+// printf-like function of the program's own whose calls are checked, those
+// calls give them instead.
 void printf_note_unchecked_use(symbol *fn);
+// The name of one of the family, or of a printf-like function, used other
+// than to call it: its calls through pointers may use every feature.
+void printf_note_name_use(symbol *fn);
 // The "[p f" records of the family's functions this file uses.
 void printf_write_library_features();

@@ -321,6 +321,13 @@ bool type_is_function(const type_t &t) {
   return s.kind == TK_FUNCTION;
 }
 
+bool type_is_variadic(const type_t &t) {
+  type_t s = type_strip(t);
+  if (s.kind != TK_FUNCTION || !s.params) return false;
+  const type_t &last = s.params->types[s.params->count - 1];
+  return last.code == TC_ELLIPSIS && !last.ptr && !last.kind;
+}
+
 bool type_is_array(const type_t &t) {
   type_t s = type_strip(t);
   return s.kind == TK_ARRAY;

@@ -127,6 +127,7 @@ bool type_is_arith(const type_t &t);
 bool type_is_pointer(const type_t &t);
 bool type_is_float(const type_t &t);
 bool type_is_function(const type_t &t);   // function (not pointer to)
+bool type_is_variadic(const type_t &t);   // function whose prototype ends in ", ..."
 bool type_is_array(const type_t &t);
 bool type_is_struct(const type_t &t);     // structure or union value
 bool type_is_unsigned(const type_t &t);

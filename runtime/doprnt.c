@@ -14,7 +14,7 @@
 	!defined(GFMT) && !defined(FFMT) && !defined(POINTER) && !defined(WIDTH) && \
 	!defined(PRECISION) && !defined(STAR) && !defined(STRING) && !defined(CHAR) && \
 	!defined(PERCPERC) && !defined(HEXUPCASE) && !defined(HEXLOWCASE) && \
-	!defined(CUSTOM_PRINTF) && !defined(RETVALUE)
+	!defined(CUSTOM_PRINTF) && !defined(RETVALUE) && !defined(LDOUBLE)
 #define SPCSIGN
 #define MANSIGN
 #define FILL
@@ -38,6 +38,7 @@
 #define PERCPERC
 #define HEXUPCASE
 #define HEXLOWCASE
+#define LDOUBLE
 #endif
 
 /* The entry points: printf and vprintf write through putch, sprintf and
@@ -490,6 +491,11 @@ static int dp_format(const char *f, va_list ap)
 #ifdef LONG
 		for (; c == 'l'; c = *++f)
 			size = 'l';
+#endif
+#ifdef LDOUBLE
+		/* L: a long double, which is a double. */
+		if (c == 'L')
+			c = *++f;
 #endif
 		if (c == 0)
 			break;

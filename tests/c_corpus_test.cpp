@@ -71,6 +71,23 @@ const std::vector<object> oldlib_results = {{"r", 12}, {"lens", 4}, {"line", 4},
 const std::vector<unsigned> oldlib_values = {'p', 'i', 'c', '1', '8', '-', '-', '-', '-', '-', 0, 0,
                                              5,   0,   5,   0,   'n', '=', '5', 0,   3};
 const char *const cmdmacros_defines = "'-DTWICE(x)=((x)*2)' '-DSUM(a,b)=((a)+(b))' '-DONE(x)'";
+// Cases passed per group, then the first wrong output (none).
+const std::vector<object> printfrt_results = {{"passed", 6}, {"bad", 24}};
+const std::vector<unsigned> printfrt_values = [] {
+  std::vector<unsigned> v = {51, 15, 12, 12, 6, 5};
+  v.resize(30, 0);
+  return v;
+}();
+const std::vector<unsigned> printfrt_float_values = [] {
+  std::vector<unsigned> v = {29, 2, 6};
+  v.resize(30, 0);
+  return v;
+}();
+const std::vector<unsigned> printfwrap_values = [] {
+  std::vector<unsigned> v = {5};
+  v.resize(17, 0);
+  return v;
+}();
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
 const std::vector<object> bigrom_results = {{"r", 8}, {"cmp", 8}, {"calls", 16}, {"text", 8}, {"words", 8}, {"steps", 5}, {"more", 12}};
 
@@ -379,6 +396,23 @@ const corpus_case corpus[] = {
     // The library's printf family declared by the program, not by stdio.h.
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F4620"},
     {"printfdecl.c", 3000000, {{"r", 12}}, "18F452"},
+    // printf and its kin with formats that are not literals: every flag,
+    // width and precision, and the conversions of the arguments' types;
+    // then the float conversions and %n.
+    {"printfrt.c", 5000000, printfrt_results, "18F4520", printfrt_values},
+    {"printfrt.c", 5000000, printfrt_results, "18F4620", printfrt_values},
+    {"printfrt.c", 20000000, printfrt_results, "18F4520", printfrt_float_values, "-DFLOATS"},
+    {"printfrt.c", 20000000, printfrt_results, "18F4620", printfrt_float_values, "-DFLOATS"},
+    {"printfrt.c", 20000000, printfrt_results, "18F4620", printfrt_float_values, "-DFLOATS --double=32"},
+    // vsprintf in a printf-like function whose calls are not checked: it
+    // takes a va_list, or it is called only through a pointer.
+    {"printfwrap.c", 3000000, {{"passed", 1}, {"bad", 16}}, "18F4520", printfwrap_values},
+    {"printfwrap.c", 3000000, {{"passed", 1}, {"bad", 16}}, "18F4620", printfwrap_values},
+    {"printfwrap.c", 3000000, {{"passed", 1}, {"bad", 16}}, "18F4520", printfwrap_values, "-DBYPOINTER"},
+    {"printfwrap.c", 3000000, {{"passed", 1}, {"bad", 16}}, "18F4620", printfwrap_values, "-DBYPOINTER"},
+    // Variadic functions called only through pointers.
+    {"varptr.c", 100000, {{"r", 6}, {"rl", 4}}, "18F4520", {123, 0, 2, 0, 0xFB, 0xFF, 0xB7, 0x86, 0x01, 0x00}},
+    {"varptr.c", 100000, {{"r", 6}, {"rl", 4}}, "18F4620", {123, 0, 2, 0, 0xFB, 0xFF, 0xB7, 0x86, 0x01, 0x00}},
     // Declarations that name what they declare before it is complete.
     {"decls.c", 100000, {{"r", 10}}, "18F4620"},
     // Structures and arrays of more than 256 bytes copied whole: assigned,

@@ -528,6 +528,7 @@ int optim_program() {
   // sizing fits statements whose pointer types would otherwise keep the
   // size given before the graph was known.
   sym_propagate_targets();
+  stack_widen_pointer_targets();
   sym_size_pointers();
   prepare_functions(st.functions, true);
   mark_objects();

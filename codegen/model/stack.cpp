@@ -357,6 +357,18 @@ void stack_widen_param_area(symbol *f) {
     f->params_size = ret;
 }
 
+void stack_widen_pointer_targets() {
+  vec *sets = ptr_sets_list();
+  for (uint32_t k = 0; k < vec_size(sets); k++) {
+    ptr_targets *set = item<ptr_targets>(sets, k);
+    if (!set->owner || !set->owner->arg_max) continue;
+    for (uint32_t t = 0; t < vec_size(set->targets); t++) {
+      symbol *f = item<ptr_targets>(set->targets, t)->owner;
+      if (f && type_is_function(f->type)) f->arg_max2 = std::max(f->arg_max2, set->owner->arg_max);
+    }
+  }
+}
+
 void size_function(symbol *f) {
   if (!f || !f->cg) return;
   if (f->cg->flags & CG_POINTER) {

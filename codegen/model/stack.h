@@ -15,6 +15,10 @@ uint32_t stack_autos_part(const symbol *f);
 // The parameter area holds what calls bind beyond the declared parameters
 // and a value of two to four bytes returned through it.
 void stack_widen_param_area(symbol *f);
+// A call through a function pointer binds its arguments in the area its
+// targets share: each target's area holds what those calls bind (a
+// variadic function's arguments), as its own calls' do.
+void stack_widen_pointer_targets();
 // The whole block: the "??" area and the parameters.
 uint32_t stack_block_size(const symbol *f);
 

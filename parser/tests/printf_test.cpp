@@ -19,8 +19,12 @@ TEST(ParskPrintf, FormatsAgainstArguments) {
       {"p(\"%lld\", l)", {}, 0x800090},
       {"p(\"%*d\", i, i)", {}, 0x828080},
       {"p(\"%.*s\", i, s)", {}, 0x870000},
-      {"p(fmt, i)", {}, 0xfb87ad},
-      {"p(fmt, s, d)", {}, 0x95fa6a},
+      // A format that is not a literal: every flag, width and precision,
+      // %%, and the conversions of the arguments' types.
+      {"p(fmt, i)", {}, 0xfb85af},
+      {"p(fmt, s, d)", {}, 0x495f86f},
+      {"p(fmt, &l)", {}, 0x91c23f},
+      {"p(fmt, &i, &h)", {}, 0x91c22f},
       {"p(\"%%\")", {}, 0x900000},
       {"p(\"%d %d\", i)", {331}, 0x800080},
       {"p(\"%d\", i, i)", {324}, 0xeb85ad},
@@ -33,7 +37,10 @@ TEST(ParskPrintf, FormatsAgainstArguments) {
       {"p(\"%q\", i)", {975, 325}, 0x800000},
       {"p(\"%5\", i)", {969, 325}, 0x808000},
       {"p(\"%lf\", d)", {971, 325}, 0x802010},
-      {"p(\"%hn\", &i)", {973, 325}, 0x800200},
+      {"p(\"%Lf %LG\", d, d)", {}, 0x4803040},
+      {"p(\"%Ld\", i)", {972, 325}, 0x800080},
+      {"p(\"%hn\", &h)", {}, 0x800200},
+      {"p(\"%hhn\", &i)", {973, 325}, 0x800200},
       {"p(\"%lhd\", i)", {974, 326}, 0x800090},
       {"p(\"%d.-\", i)", {}, 0x800080},
       {"p(\"%.+d\", i)", {970}, 0x800080},
@@ -42,7 +49,7 @@ TEST(ParskPrintf, FormatsAgainstArguments) {
   };
   for (const row &r : rows) {
     std::string source = "#pragma printf_check p\nint p(const char *, ...);\n"
-                         "void f(const char *fmt, int i, long l, double d, char *s) { " +
+                         "void f(const char *fmt, int i, long l, double d, char *s, short h) { " +
                          std::string(r.call) + "; }\n";
     parsk_run run = run_parsk(source, "-Fp");
     EXPECT_EQ(run.numbers, r.numbers) << r.call;
@@ -81,12 +88,20 @@ TEST(ParskPrintf, TheLibraryFamilyWithoutItsHeader) {
        {"[p f _sprintf 8389632 ]"}},
       // Formats that cannot be read ask for every feature.
       {"int vsprintf(char *, const char *, void *);\nvoid f(char *b, void *ap) { vsprintf(b, \"%d\", ap); }\n",
-       {"[p f _vsprintf 16777215 ]"}},
-      {"int printf(const char *, ...);\nint (*p)(const char *, ...) = printf;\n", {"[p f _printf 16777215 ]"}},
+       {"[p f _vsprintf 83886079 ]"}},
+      {"int printf(const char *, ...);\nint (*p)(const char *, ...) = printf;\n", {"[p f _printf 83886079 ]"}},
       // A printf-like function of the program's own gives them instead.
       {"#pragma printf_check(g) const\nint vprintf(const char *, void *);\n"
        "int g(const char *f, ...) { return vprintf(f, 0); }\nvoid h(void) { g(\"%u\", 1u); }\n",
        {"[p f _g 8389632 ]", "[p f _vprintf 8388608 ]"}},
+      // Not when its calls are not checked: it takes no "...", or it is
+      // called through a pointer.
+      {"#pragma printf_check(g) const\nint vprintf(const char *, void *);\n"
+       "int g(const char *f, void *ap) { return vprintf(f, ap); }\nvoid h(void) { g(\"%u\", 0); }\n",
+       {"[p f _vprintf 83886079 ]"}},
+      {"#pragma printf_check(g) const\nint vprintf(const char *, void *);\n"
+       "int g(const char *f, ...) { return vprintf(f, 0); }\nint (*p)(const char *, ...) = g;\n",
+       {"[p f _g 83886079 ]", "[p f _vprintf 8388608 ]"}},
       // Other things of those names are not the library's.
       {"void f(void) { int printf = 1; printf++; }\n", {}},
   };

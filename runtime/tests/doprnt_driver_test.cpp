@@ -16,7 +16,7 @@ using e2e::program;
 const char *const features[] = {
     "SPCSIGN", "MANSIGN", "FILL",   "LEFT",   "LONG",     "ALTERN",    "UPCASE",     "TEN",           "EIGHT",
     "COUNT",   "UNSIGN",  "EFMT",   "GFMT",   "FFMT",     "POINTER",   "WIDTH",      "PRECISION",     "STAR",
-    "STRING",  "CHAR",    "PERCPERC", "HEXUPCASE", "HEXLOWCASE", "CUSTOM_PRINTF", "RETVALUE",
+    "STRING",  "CHAR",    "PERCPERC", "HEXUPCASE", "HEXLOWCASE", "CUSTOM_PRINTF", "RETVALUE", "LDOUBLE",
 };
 
 std::string doprnt_source() { return std::string(TOVRA_STAGE) + "/lib/doprnt.c"; }
