@@ -717,7 +717,7 @@ void mark_referenced(tree_node *t) {
 void want_rewrite_routines(symbol *f) {
   if (!f || !f->ctx) return;
   // The statements made here are dropped: so are their labels.
-  uint16_t last = label_last();
+  uint32_t last = label_last();
   for (uint32_t k = 0; k < vec_size(f->ctx->stored); k++) {
     tree_node *t = tree_rebuild_stored(item<stored_statement>(f->ctx->stored, k));
     if (!t) continue;

@@ -291,8 +291,13 @@ const char *byte_prefix(uint32_t index, uint32_t size) {
 }
 
 uint32_t label_of(tree_node *n) {
-  // The node's label number is kept in its spare word, which nothing else uses.
-  if (n->spare <= 0) n->spare = int32_t(label_new());
+  // The node's label number is kept in its spare word, which nothing else
+  // uses. A function compiled again for another level is written again in
+  // the same file: its labels take numbers of their own.
+  if (n->spare <= 0 || n->spare_levels != sym_compile_levels()) {
+    n->spare = int32_t(label_new());
+    n->spare_levels = sym_compile_levels();
+  }
   return uint32_t(n->spare);
 }
 
