@@ -115,6 +115,9 @@ static arglist *codegen_args(const codegen_files &files, const std::vector<std::
     if (obj_symbol_defined(s) && s->name[0] == '_' && strcmp(s->name, "_main") != 0)
       arglist_addf(list, "-B%s", s->name);
   }
+  // The compiled stack's psect the objects lay out theirs in: this build's
+  // goes in the same, as the link lays out one call graph in one psect.
+  if (*obj_stack_psect()) arglist_addf(list, "-PSTACK=%s", obj_stack_psect());
   vec *triples = obj_fninfo_triples();
   for (uint32_t i = 0; i < vec_size(triples); i++) {
     const obj_fninfo_triple *t = static_cast<const obj_fninfo_triple *>(vec_get(triples, i));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/alert.h"
 #include "common/alloc.h"
@@ -46,6 +47,7 @@ struct reader_state {
   io_maps maps = io_little_endian;
   uint8_t ident[6] = {};
   bool have_ident = false;
+  std::string stack_psect;  // of the first FNCONF record
   vec *universe = nullptr;
   std::vector<std::unique_ptr<module>> modules;
 };
@@ -294,6 +296,9 @@ bool read_object(FILE *f, const std::string &name, module *library) {
       case IO_SYM: read_sym(m, c); break;
       case IO_IDENT: read_ident(c); break;
       case IO_FNINFO: read_fninfo(c); break;
+      case IO_FNCONF:
+        if (st.stack_psect.empty()) st.stack_psect = c.text();
+        break;
       case IO_PSECTBOUND: read_psect_bounds(c); break;
       case IO_END: return true;
       default: break;
@@ -328,6 +333,8 @@ vec *obj_symbols() {
   ensure_tables();
   return st.symbol_list;
 }
+
+const char *obj_stack_psect() { return st.stack_psect.c_str(); }
 
 vec *obj_psects() {
   ensure_tables();

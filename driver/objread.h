@@ -45,6 +45,8 @@ void link_order(std::vector<std::string> &paths);
 void obj_read_file(const char *path, vec *libraries);
 vec *obj_symbols();  // of obj_symbol
 vec *obj_psects();   // of obj_psect
+// The psect the objects' FNCONF record names for the compiled stack ("" none).
+const char *obj_stack_psect();
 vec *obj_fninfo_pairs();    // of obj_fninfo_pair (sub-code 1)
 vec *obj_fninfo_triples();  // of obj_fninfo_triple (sub-code 5)
 // Whether a symbol record has been defined by a module.

@@ -469,56 +469,216 @@ std::vector<unsigned> words_of(const std::string &text) {
   return values;
 }
 
+// Writes the case's sources (main's file as main.c, the others under their
+// own names) and the host's copies of them.
+void write_sources(e2e::folder &dir, const corpus_case &c, std::vector<std::string> &files,
+                   std::vector<std::string> &hosts) {
+  std::istringstream names(c.file);
+  for (std::string name; names >> name;) {
+    std::string source = read_file(std::string(TOVRA_TEST_DIR) + "/c/" + name);
+    ASSERT_FALSE(source.empty()) << name;
+    files.push_back(files.empty() ? "main.c" : name);
+    dir.write(files.back(), source);
+    hosts.push_back("host" + std::to_string(hosts.size()));
+    dir.write(hosts.back() + ".c", host_source(source));
+  }
+}
+
+// The values the case's objects must hold: its own, else the host build's.
+void expected_values(e2e::folder &dir, const corpus_case &c, const std::vector<std::string> &hosts,
+                     std::vector<unsigned> &expected) {
+  expected = c.expected;
+  if (!expected.empty()) return;
+  dir.write("host_main.c", host_main(c));
+  // The target's int is 16 bits wide; both are little-endian.
+  std::string host_build;
+  for (const std::string &h : hosts)
+    host_build += std::string("cc -w -Dint=short -Dmain=corpus_main ") + c.host_defines + " -c " + h + ".c && ";
+  host_build += "cc -w -o host";
+  for (const std::string &h : hosts) host_build += " " + h + ".o";
+  ASSERT_EQ(dir.run(host_build + " host_main.c"), 0) << dir.read("err");
+  ASSERT_EQ(dir.run("timeout 20 ./host"), 0) << dir.read("err");
+  expected = words_of(dir.read("out"));
+}
+
+// Runs `program`.hex in gpsim and reads the case's objects by `program`.sym.
+void simulated_values(e2e::folder &dir, const corpus_case &c, const std::string &program, std::vector<unsigned> &got) {
+  dir.write("run.stc", "break c " + std::to_string(c.cycles) + "\nrun\ndump r\nquit\n");
+  std::string sim = "p" + std::string(c.sim ? c.sim : c.chip);
+  for (char &ch : sim) ch = char(tolower(uint8_t(ch)));
+  ASSERT_EQ(dir.run("timeout 60 gpsim -i -p " + sim + " -c run.stc " + program + ".hex < /dev/null"), 0)
+      << dir.read("err");
+  std::map<unsigned, unsigned> ram = e2e::ram_dump(dir.read("out"));
+  ASSERT_FALSE(ram.empty()) << dir.read("out");
+  std::string symbols = dir.read(program + ".sym");
+  for (const object &o : c.objects) {
+    long address = e2e::symbol_value(symbols, std::string("_") + o.name);
+    ASSERT_GE(address, 0) << o.name;
+    for (unsigned i = 0; i < o.size; i++) got.push_back(ram[unsigned(address) + i]);
+  }
+}
+
+// A case ready to build in `dir`: its sources written, the values its
+// objects must hold, the names of its files, and tovra18's command for its
+// chip and options.
+struct prepared_case {
+  std::vector<unsigned> expected;
+  std::string sources, tovra;
+};
+
+void prepare_case(e2e::folder &dir, const corpus_case &c, prepared_case &p) {
+  std::vector<std::string> files, hosts;
+  ASSERT_NO_FATAL_FAILURE(write_sources(dir, c, files, hosts));
+  ASSERT_NO_FATAL_FAILURE(expected_values(dir, c, hosts, p.expected));
+  dir.write("registry", "");
+  for (const std::string &f : files) p.sources += " " + f;
+  p.tovra = "TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") + " --chip=" + c.chip + " " +
+            c.options;
+}
+
 TEST(CCorpus, ProgramsAgreeWithTheHostCompiler) {
   if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
   if (!e2e::have_tool("cc")) GTEST_SKIP() << "no host C compiler";
   for (const corpus_case &c : corpus) {
     SCOPED_TRACE(std::string(c.file) + " for the " + c.chip + " " + c.options);
     e2e::folder dir;
-    std::istringstream names(c.file);
-    std::vector<std::string> files, hosts;
-    for (std::string name; names >> name;) {
-      std::string source = read_file(std::string(TOVRA_TEST_DIR) + "/c/" + name);
-      ASSERT_FALSE(source.empty()) << name;
-      files.push_back(files.empty() ? "main.c" : name);
-      dir.write(files.back(), source);
-      hosts.push_back("host" + std::to_string(hosts.size()));
-      dir.write(hosts.back() + ".c", host_source(source));
-    }
-    std::vector<unsigned> expected = c.expected;
-    if (expected.empty()) {
-      dir.write("host_main.c", host_main(c));
-      // The target's int is 16 bits wide; both are little-endian.
-      std::string host_build;
-      for (const std::string &h : hosts)
-        host_build += std::string("cc -w -Dint=short -Dmain=corpus_main ") + c.host_defines + " -c " + h + ".c && ";
-      host_build += "cc -w -o host";
-      for (const std::string &h : hosts) host_build += " " + h + ".o";
-      ASSERT_EQ(dir.run(host_build + " host_main.c"), 0) << dir.read("err");
-      ASSERT_EQ(dir.run("timeout 20 ./host"), 0) << dir.read("err");
-      expected = words_of(dir.read("out"));
-    }
-
-    dir.write("registry", "");
-    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ", sources;
-    for (const std::string &f : files) sources += " " + f;
-    ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=" + c.chip + " " + c.options + " --output=intel" + sources),
-              0)
-        << dir.read("out") << dir.read("err");
-    dir.write("run.stc", "break c " + std::to_string(c.cycles) + "\nrun\ndump r\nquit\n");
-    std::string sim = "p" + std::string(c.sim ? c.sim : c.chip);
-    for (char &ch : sim) ch = char(tolower(uint8_t(ch)));
-    ASSERT_EQ(dir.run("timeout 60 gpsim -i -p " + sim + " -c run.stc main.hex < /dev/null"), 0) << dir.read("err");
-    std::map<unsigned, unsigned> ram = e2e::ram_dump(dir.read("out"));
-    ASSERT_FALSE(ram.empty()) << dir.read("out");
-    std::string symbols = dir.read("main.sym");
+    prepared_case p;
+    ASSERT_NO_FATAL_FAILURE(prepare_case(dir, c, p));
+    ASSERT_EQ(dir.run(p.tovra + " --output=intel" + p.sources), 0) << dir.read("out") << dir.read("err");
     std::vector<unsigned> got;
-    for (const object &o : c.objects) {
-      long address = e2e::symbol_value(symbols, std::string("_") + o.name);
-      ASSERT_GE(address, 0) << o.name;
-      for (unsigned i = 0; i < o.size; i++) got.push_back(ram[unsigned(address) + i]);
+    ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+    EXPECT_EQ(got, p.expected);
+  }
+}
+
+// Every program of the corpus as a library: all of its files, main renamed,
+// built as an object library (--output=lib) and as a p-code library
+// (--output=lpp), then linked into a program whose own main calls it. Its
+// objects must hold what the whole program's do. The cases run in shards,
+// each a test of its own, so that they run side by side.
+constexpr size_t LIBRARY_SHARDS = 8;
+class CCorpusLibrary : public ::testing::TestWithParam<size_t> {};
+
+void run_from_library(const corpus_case &c, const std::string &kind) {
+  e2e::folder dir;
+  prepared_case p;
+  ASSERT_NO_FATAL_FAILURE(prepare_case(dir, c, p));
+  ASSERT_EQ(dir.run(p.tovra + " --output=" + kind + " -Dmain=corpus_main" + p.sources), 0)
+      << dir.read("out") << dir.read("err");
+  dir.write("start.c", "void corpus_main(void);\nvoid main(void) { corpus_main(); }\n");
+  ASSERT_EQ(dir.run(p.tovra + " --output=intel start.c main." + kind), 0) << dir.read("out") << dir.read("err");
+  std::vector<unsigned> got;
+  ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "start", got));
+  EXPECT_EQ(got, p.expected);
+}
+
+TEST_P(CCorpusLibrary, ProgramsRunFromLibraries) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  if (!e2e::have_tool("cc")) GTEST_SKIP() << "no host C compiler";
+  for (size_t k = GetParam(); k < std::size(corpus); k += LIBRARY_SHARDS)
+    for (const char *kind : {"lib", "lpp"}) {
+      const corpus_case &c = corpus[k];
+      SCOPED_TRACE(std::string(c.file) + " for the " + c.chip + " " + c.options + " through a ." + kind);
+      run_from_library(c, kind);
     }
-    EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CCorpusLibrary, ::testing::Range(size_t(0), LIBRARY_SHARDS));
+
+// Pointers that cross from a program into a library's functions, of each
+// kind: the two builds must agree on what each pointer holds and reaches.
+// Each library is built as objects and as p-code, on a chip whose program
+// pointers take two bytes and on one where RAM has sixteen banks.
+TEST(CCorpus, PointersCrossALibraryBoundary) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  const std::string program_head =
+      "unsigned char buf[4] = {1, 2, 3, 4};\nconst unsigned char tab[3] = {10, 20, 30};\n"
+      "char word[6] = \"hello\";\nvolatile unsigned char r[4];\n";
+  struct {
+    const char *what, *library, *declarations, *body;
+    std::vector<unsigned> expected;
+  } cases[] = {
+      {"a pointer to RAM, read and stored through",
+       "void store(unsigned char *p, unsigned char v) { *p = v; }\n"
+       "unsigned char second(unsigned char *p) { return p[1]; }\n",
+       "void store(unsigned char *p, unsigned char v);\nunsigned char second(unsigned char *p);\n",
+       "store(&buf[2], 9); r[0] = buf[2]; r[1] = second(buf); r[2] = second(&buf[2]);",
+       {9, 2, 4, 0}},
+      {"a pointer to const given only RAM",
+       "unsigned int sum(const unsigned char *p, unsigned char n)\n"
+       "{ unsigned int s = 0; while (n--) s += *p++; return s; }\n",
+       "unsigned int sum(const unsigned char *p, unsigned char n);\n",
+       "unsigned int s = sum(buf, 4); r[0] = s; r[1] = s >> 8;",
+       {10, 0, 0, 0}},
+      {"a pointer to const given only program memory",
+       "unsigned int sum(const unsigned char *p, unsigned char n)\n"
+       "{ unsigned int s = 0; while (n--) s += *p++; return s; }\n",
+       "unsigned int sum(const unsigned char *p, unsigned char n);\n",
+       "unsigned int s = sum(tab, 3); r[0] = s; r[1] = s >> 8;",
+       {60, 0, 0, 0}},
+      {"a pointer to const given both",
+       "unsigned int sum(const unsigned char *p, unsigned char n)\n"
+       "{ unsigned int s = 0; while (n--) s += *p++; return s; }\n",
+       "unsigned int sum(const unsigned char *p, unsigned char n);\n",
+       "r[0] = sum(buf, 4); r[1] = sum(tab, 3); r[2] = sum(\"AB\", 2); r[3] = sum(tab + 1, 2);",
+       {10, 60, 131, 50}},
+      {"a function pointer",
+       "unsigned char apply(unsigned char (*f)(unsigned char), unsigned char v) { return f(v) + 1; }\n",
+       "unsigned char apply(unsigned char (*f)(unsigned char), unsigned char v);\n"
+       "unsigned char twice(unsigned char x) { return x * 2; }\n"
+       "unsigned char half(unsigned char x) { return x / 2; }\n",
+       "r[0] = apply(twice, 21); r[1] = apply(half, 21);",
+       {43, 11, 0, 0}},
+      {"pointers inside a structure",
+       "struct rec { const char *name; unsigned char *slot; unsigned char n; };\n"
+       "unsigned char use(const struct rec *p) { *p->slot = p->n; return p->name[1]; }\n",
+       "struct rec { const char *name; unsigned char *slot; unsigned char n; };\n"
+       "unsigned char use(const struct rec *p);\n",
+       "struct rec a; unsigned char cell = 0; a.name = \"xyz\"; a.slot = &cell; a.n = 5;\n"
+       "r[0] = use(&a); r[1] = cell; a.name = word; r[2] = use(&a);",
+       {'y', 5, 'e', 0}},
+      {"pointer results",
+       "const unsigned char *pick(const unsigned char *a, const unsigned char *b, unsigned char which)\n"
+       "{ return which ? b : a; }\nunsigned char *next(unsigned char *p) { return p + 1; }\n",
+       "const unsigned char *pick(const unsigned char *a, const unsigned char *b, unsigned char which);\n"
+       "unsigned char *next(unsigned char *p);\n",
+       "r[0] = *pick(buf, tab, 1); r[1] = *pick(buf, tab, 0); r[2] = *next(buf); *next(buf) = 7; r[3] = buf[1];",
+       {10, 1, 2, 7}},
+  };
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const char *kind : {"lib", "lpp"})
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " on the " + chip + " through a ." + kind);
+        e2e::folder dir;
+        dir.write("lib.c", c.library);
+        dir.write("main.c", program_head + c.declarations + "void main(void) {\n" + c.body +
+                                "\n  for (;;) continue;\n}\n");
+        dir.write("registry", "");
+        std::string tovra =
+            "TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") + " --chip=" + chip;
+        ASSERT_EQ(dir.run(tovra + " --output=" + kind + " lib.c"), 0) << dir.read("out") << dir.read("err");
+        ASSERT_EQ(dir.run(tovra + " --output=intel main.c lib." + kind), 0) << dir.read("out") << dir.read("err");
+        corpus_case run{"main.c", 100000, {{"r", 4}}, chip};
+        std::vector<unsigned> got;
+        ASSERT_NO_FATAL_FAILURE(simulated_values(dir, run, "main", got));
+        EXPECT_EQ(got, c.expected);
+      }
+}
+
+// A library build whose stack layout once never settled (a function called
+// through a pointer from main and, being external, from outside) ends: it
+// builds, or says why it cannot.
+TEST(CCorpus, ALibraryBuildEnds) {
+  e2e::folder dir;
+  dir.write("libhang.c",
+            "long rl[8];\nfloat half(float a, float b) { return a / 2; }\nfloat (*pf2)() = half;\nlong l(void);\n"
+            "void main(void) { rl[5] = (long)(pf2() * 0) + l(); }\n");
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  int status = dir.run(env + "timeout 120 " + e2e::program("tovra18") + " --chip=18F4620 -Q --output=lib libhang.c");
+  ASSERT_NE(status, 124) << "still running after two minutes";
+  if (status != 0) {
+    EXPECT_TRUE(std::regex_search(dir.read("out") + dir.read("err"), std::regex(R"(\(\d+\) )")));
   }
 }
 

@@ -514,6 +514,9 @@ bool cg_write_fncalls(symbol *root) {
       symbol *g = cg_symbol(e->target);
       if (!(e->flags & EDGE_CALL) || !g || !g->cg || !(g->cg->flags & CG_FUNCTION)) continue;
       if ((g->flags & (SYM_COMPILER_MADE | SYM_NEVER_USED)) || (g->flags2 & SYM2_INLINE)) continue;
+      // A call between two functions of other builds: their objects tell
+      // the link, naming callees that may be an object's locals.
+      if (!f->ctx && !g->ctx) continue;
       char *caller = str_dup(sym_level_name(f));
       out_printf("\tFNCALL\t%s,%s\n", caller, sym_level_name(g));
       xfree(caller);
@@ -590,7 +593,7 @@ void cg_reset() {
 }
 
 bool cg_aligned_set(const ptr_targets *set) {
-  return (!set->owner || set->owner->use_count) && vec_size(set->targets) >= 2;
+  return (!set->owner || set->owner->use_count || sym_param_crosses_builds(set->owner)) && vec_size(set->targets) >= 2;
 }
 
 bool cg_aligned_member(const symbol *f) {

@@ -288,6 +288,9 @@ void codrel_declare_names() {
   }
   for (const codrel_options::call_edge &q : copt.calls) {
     lib_want_name(q.caller.c_str());
+    // A routine an object calls and no object defines comes from the
+    // p-code libraries, as for this build's own calls.
+    if (!q.callee.empty() && !sym_is_asm_defined(q.callee.c_str())) lib_want_name(q.callee.c_str());
     optim_declare_call(q.caller.c_str(), q.callee.c_str());
   }
 }

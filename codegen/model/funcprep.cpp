@@ -11,6 +11,7 @@
 #include "codegen/model/iset.h"
 #include "codegen/model/ops.h"
 #include "codegen/model/optim.h"
+#include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
 #include "codegen/model/regs.h"
 #include "codegen/model/rewrite.h"
@@ -717,7 +718,7 @@ void mark_referenced(tree_node *t) {
 void want_rewrite_routines(symbol *f) {
   if (!f || !f->ctx) return;
   // The statements made here are dropped: so are their labels.
-  uint16_t last = label_last();
+  uint32_t last = label_last();
   for (uint32_t k = 0; k < vec_size(f->ctx->stored); k++) {
     tree_node *t = tree_rebuild_stored(item<stored_statement>(f->ctx->stored, k));
     if (!t) continue;
@@ -1061,6 +1062,8 @@ void drop_never_used(vec *list, bool drop) {
   for (uint32_t k = vec_size(list); k-- > 0;) {
     symbol *s = item<symbol>(list, k);
     if (s->use_count || (s->flags2 & SYM2_FIXED) || (s->flags & SYM_DECLARED_ONLY)) continue;
+    // A library keeps every external object: code of other builds uses it.
+    if ((mode_word & MODE_LIBRARY) && s->sclass == SC_EXTERN) continue;
     s->flags |= SYM_NEVER_USED;
     const char *file = sym_current_file();
     int line = sym_current_line();
@@ -1085,6 +1088,19 @@ void mark_indirect_targets() {
         vec_free(reached);
       },
       nullptr, VISIT_POINTERS);
+  // A function of another build calls what is passed in its function
+  // pointer parameters.
+  vec *objects = sym_global_objects();
+  for (uint32_t k = 0; k < vec_size(objects); k++) {
+    vec *targets = ptr_crossing_call_targets(item<symbol>(objects, k));
+    for (uint32_t n = 0; n < vec_size(targets); n++) {
+      symbol *t = item<symbol>(targets, n);
+      if (t->flags & (SYM_DECLARED_ONLY | SYM_COMPILER_MADE)) continue;
+      t->flags |= SYM_CALLED_INDIRECTLY;
+      cg_record(t)->flags |= CG_RETURNS_IN_PARAMS;
+    }
+    vec_free(targets);
+  }
 }
 
 void add_transitive_callers(symbol *d, vec *working) {

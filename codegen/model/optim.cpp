@@ -398,7 +398,7 @@ void write_fnalign_lines() {
   vec *sets = ptr_sets_list();
   for (uint32_t k = 0; k < vec_size(sets); k++) {
     ptr_targets *set = item<ptr_targets>(sets, k);
-    if (set->owner && !set->owner->use_count) continue;
+    if (set->owner && !set->owner->use_count && !sym_param_crosses_builds(set->owner)) continue;
     write_pointer_area(set);
     if (!cg_aligned_set(set)) continue;
     std::string line;
@@ -446,7 +446,35 @@ void write_debug_records(const std::vector<allocation_entry> &order) {
   vec_free(all);
 }
 
+// A function of another build calls what this one passes in its function
+// pointer parameters, while the function that called it here is live: to
+// the link's call graph, that caller calls the targets (the other build's
+// function has its block where this build's never are).
+void write_calls_through_crossing_pointers() {
+  vec *functions = os().functions;
+  for (uint32_t k = 0; k < vec_size(functions); k++) {
+    symbol *h = item<symbol>(functions, k);
+    if (!h->cg) continue;
+    vec *edges = h->cg->node->edges;
+    for (uint32_t e = 0; e < vec_size(edges); e++) {
+      dag_edge *edge = item<dag_edge>(edges, e);
+      symbol *g = cg_symbol(edge->target);
+      if (!(edge->flags & EDGE_CALL) || !g || g->ctx) continue;
+      vec *targets = ptr_crossing_call_targets(g);
+      for (uint32_t n = 0; n < vec_size(targets); n++) {
+        symbol *f = item<symbol>(targets, n);
+        if (!f->use_count) continue;
+        char *caller = str_dup(sym_level_name(h));
+        out_printf("\tFNCALL\t%s,%s\n", caller, sym_level_name(f));
+        xfree(caller);
+      }
+      vec_free(targets);
+    }
+  }
+}
+
 void write_call_graph() {
+  write_calls_through_crossing_pointers();
   if (!ra_saw_nonreentrant_code()) return;
   cg_set_level_mask(1);
   if (symbol *main = cg_main(); main && cg_write_fncalls(main)) out_printf("\tFNROOT\t%s\n", sym_level_name(main));
@@ -466,16 +494,28 @@ void write_call_graph() {
   cg_set_level_mask(1);
 }
 
+// Each level's copies of two functions carry the edge under that level's
+// names; a function of no plain copy (all of a library's are copies when
+// it has no main) is named only so.
 void write_argument_edges() {
-  cg_set_level_mask(0);
   vec *list = cg_argument_edge_list();
+  std::set<std::string> written;
   for (uint32_t k = 0; k < vec_size(list); k++) {
     symbol *f = item<symbol>(list, k);
     if (f->flags2 & SYM2_REENTRANT) continue;
-    std::string name = sym_level_name(f);
-    for (uint32_t p = 0; p < vec_size(f->cg->partners); p++)
-      out_printf("\tFNARG\t%s,%s\n", name.c_str(), sym_level_name(item<symbol>(f->cg->partners, p)));
+    for (uint32_t p = 0; p < vec_size(f->cg->partners); p++) {
+      symbol *partner = item<symbol>(f->cg->partners, p);
+      uint32_t levels = f->levels_called & partner->levels_called;
+      if (!levels) levels = 1;
+      for (uint32_t level = 0; level < 32; level++) {
+        if (!(levels & (1u << level))) continue;
+        cg_set_level_mask(level ? 1u << level : 0);
+        std::string line = std::string("\tFNARG\t") + sym_level_name(f) + "," + sym_level_name(partner) + "\n";
+        if (written.insert(line).second) out_printf("%s", line.c_str());
+      }
+    }
   }
+  cg_set_level_mask(0);
 }
 
 }  // namespace

@@ -74,9 +74,41 @@ void list_set(ptr_targets *set) {
   vec_push(st().listed, set);
 }
 
-// Pointer parameters of functions compiled apart (assembly, or a library's
-// callers) may point anywhere in their pointed-to type's memory space.
-// True when a pair was added.
+// A pointer that crosses between builds. Neither side sees what the other
+// stores in it, so both take the one kind they can agree on: a pointer to
+// const reaches RAM and program memory alike, any other reaches RAM (no
+// store reaches program memory). A structure it reaches holds such pointers
+// too. True when a pair was added.
+bool pair_with_every_space(symbol *pointer) {
+  if (pointer->flags2 & SYM2_SPACE_PAIRED) return false;
+  pointer->flags2 |= SYM2_SPACE_PAIRED;
+  ctype *plain = type_unqual(pointer->type);
+  while (plain && plain->kind == TY_ARRAY) plain = type_unqual(plain->sub);
+  bool added = false;
+  if (plain && plain->kind == TY_STRUCT) {
+    for (uint32_t k = 0; k < vec_size(plain->members); k++)
+      added |= pair_with_every_space(static_cast<symbol *>(vec_get(plain->members, k)));
+    return added;
+  }
+  if (!plain || plain->kind != TY_POINTER) return false;
+  ctype *pointee = type_target(plain);
+  if (type_is_function(plain->sub)) {
+    if (symbol *space = emit_space_target(pointee, pointer->type, 0))
+      sym_pair_targets(sym_ptr_targets(pointer), 1, sym_ptr_targets(space), 0);
+    return true;
+  }
+  sym_pair_targets(sym_ptr_targets(pointer), 1, sym_ptr_targets(emit_space_target(nullptr, nullptr, 0)), 0);
+  if (type_qualifiers(pointee) & Q_CONST)
+    sym_pair_targets(sym_ptr_targets(pointer), 1, sym_ptr_targets(emit_program_space()), 0);
+  ctype *below = type_unqual(plain->sub);
+  if (below && below->kind == TY_STRUCT)
+    for (uint32_t k = 0; k < vec_size(below->members); k++)
+      pair_with_every_space(static_cast<symbol *>(vec_get(below->members, k)));
+  return true;
+}
+
+// Parameters and results of functions compiled apart (assembly, a library,
+// or a library's callers) cross between builds. True when a pair was added.
 bool pair_asm_defined_params() {
   bool added = false;
   vec *objects = sym_global_objects();
@@ -84,16 +116,11 @@ bool pair_asm_defined_params() {
     symbol *f = static_cast<symbol *>(vec_get(objects, k));
     if (!type_is_function(f->type) || !sym_called_from_outside(f)) continue;
     vec *params = sym_params(f);
-    for (uint32_t p = 0; p < vec_size(params); p++) {
-      symbol *param = static_cast<symbol *>(vec_get(params, p));
-      if ((param->flags2 & SYM2_SPACE_PAIRED) || !type_is_pointer(param->type)) continue;
-      param->flags2 |= SYM2_SPACE_PAIRED;
-      ctype *pointee = type_target(type_unqual(param->type));
-      if (symbol *space = emit_space_target(pointee, param->type, 0)) {
-        sym_pair_targets(sym_ptr_targets(param), 1, sym_ptr_targets(space), 0);
-        added = true;
-      }
-    }
+    for (uint32_t p = 0; p < vec_size(params); p++)
+      added |= pair_with_every_space(static_cast<symbol *>(vec_get(params, p)));
+    ctype *result = type_unqual(type_unqual(f->type)->sub);
+    if (result && (result->kind == TY_POINTER || result->kind == TY_STRUCT))
+      added |= pair_with_every_space(sym_return_rep(f));
   }
   return added;
 }
@@ -268,6 +295,22 @@ const char *sym_targets_text(ptr_targets *set) {
   }
   text += ")";
   return text.c_str();
+}
+
+vec *ptr_crossing_call_targets(symbol *g) {
+  vec *out = vec_new_default();
+  if (!type_is_function(g->type) || !sym_called_from_outside(g)) return out;
+  vec *params = sym_params(g);
+  for (uint32_t p = 0; p < vec_size(params); p++) {
+    symbol *param = static_cast<symbol *>(vec_get(params, p));
+    ctype *pointer = type_unqual(param->type);
+    if (!pointer || pointer->kind != TY_POINTER || !type_is_function(pointer->sub) || !param->targets) continue;
+    for (uint32_t n = 0; n < vec_size(param->targets->targets); n++) {
+      symbol *f = target_at(param->targets, n)->owner;
+      if (f && type_is_function(f->type)) vec_push_unique(out, f);
+    }
+  }
+  return out;
 }
 
 vec *ptr_sets_list() {

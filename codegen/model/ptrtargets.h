@@ -38,6 +38,9 @@ bool sym_propagate_targets();
 regset *sym_targets_regs(ptr_targets *set);
 void sym_size_pointers();
 const char *sym_targets_text(ptr_targets *set);
+// New vector of the functions passed in g's function pointer parameters,
+// which code of another build calls when g is called from outside.
+vec *ptr_crossing_call_targets(symbol *g);
 // The program's list of pointer-target sets.
 vec *ptr_sets_list();
 // Forgets every set and pair (a fresh program).

@@ -107,6 +107,9 @@ void read_operand(statement_reader &r, operand_role role) {
   }
   if (n->op == OP_CONST && (role == ROLE_JUMP_LABEL || role == ROLE_SWITCH_CHAIN))
     n->value = offset_label(rs().jump_base, n->value, &rs().jump_high);
+  // A label of the source belongs to its function: a copy of the function
+  // for another level names its labels apart.
+  if (n->op == OP_ID && role == ROLE_JUMP_LABEL && n->sym && !n->sym->owner) n->sym->owner = sym_current_function();
   vec_push(r.nodes, n);
   uint32_t op = n->op;
   if (op_is_leaf(op)) return;

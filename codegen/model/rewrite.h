@@ -30,10 +30,10 @@ bool nodeRewrite(tree_node *tree, vec *list);
 tree_node *jump_if_false(tree_node *owner, tree_node *label);
 // A new label: from the current function's own numbers once it has been
 // rebuilt, from the program's otherwise.
-uint16_t label_new();
+uint32_t label_new();
 // The function's statements are rebuilt: they take its numbers from the first.
 void label_restart(const symbol *f);
 // The last number the program gave out; giving out from there again (labels
 // of statements that are dropped).
-uint16_t label_last();
-void label_set_last(uint16_t last);
+uint32_t label_last();
+void label_set_last(uint32_t last);

@@ -42,6 +42,7 @@ std::map<pin_key, uint32_t> pin_floors;  // the largest size each block was pinn
 std::map<pin_key, uint32_t> align_bases;  // the lowest base of a block that shares its "?" area
 bool stack_is_pinned, pins_changed;
 constexpr uint32_t BANK_BYTES = 0x100;
+constexpr uint32_t PIN_ROUND_LIMIT = 1000;  // rounds of stack pinning before the layout is a fault
 
 template <typename T>
 T *item(const vec *v, uint32_t k) {
@@ -303,7 +304,7 @@ const pinned_block *pinned_of(const symbol *f) {
 // A pinned block's areas are defined here, so the linker lays out no copy.
 void write_pinned_areas(symbol *f, const char *level_name, bool with_globals = false) {
   uint32_t address = stack_block_address(f);
-  if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT)) return;
+  if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT) || sym_compiled_elsewhere(f)) return;
   if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(1253, stack_size(), stack_size() > 1 ? "s" : "");
   if (with_globals) out_printf("\tglobal\t??%s\n\tglobal\t?%s\n", level_name, level_name);
   out_printf("?%s\tequ\t0%Xh\n??%s\tequ\t0%Xh\n", level_name, address, level_name, address + f->params_size);
@@ -312,27 +313,36 @@ void write_pinned_areas(symbol *f, const char *level_name, bool with_globals = f
 // The functions a pointer may call take their arguments in one area, the
 // pointer's: their blocks must begin at one address. Each member of a set
 // gets the highest base of the set's blocks until they all agree.
-bool align_pointer_targets(uint32_t origin) {
-  bool aligned = true;
+// The first function of a set whose blocks were not yet aligned, null
+// when all are.
+const symbol *align_pointer_targets(uint32_t origin) {
+  const symbol *unaligned = nullptr;
   vec *sets = ptr_sets_list();
   for (uint32_t k = 0; k < vec_size(sets); k++) {
     ptr_targets *set = item<ptr_targets>(sets, k);
-    std::vector<pin_key> members;
-    uint32_t lowest = ~0u, highest = 0;
+    // A call through the pointer at one level reaches that level's
+    // blocks: those are aligned, each level apart. The blocks of one
+    // function at two levels lie in two levels' areas, never together.
+    std::map<uint32_t, std::vector<pin_key>> members;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> span;  // lowest, highest
     for (uint32_t t = 0; t < vec_size(set->targets); t++) {
       const symbol *f = item<ptr_targets>(set->targets, t)->owner;
       if (!f || !type_is_function(f->type) || (f->flags2 & SYM2_REENTRANT)) continue;
       for (auto b = pinned_blocks.lower_bound({f, 0}); b != pinned_blocks.end() && b->first.first == f; ++b) {
-        members.push_back(b->first);
-        lowest = std::min(lowest, b->second.address);
-        highest = std::max(highest, b->second.address);
+        members[b->first.second].push_back(b->first);
+        auto at = span.try_emplace(b->first.second, b->second.address, b->second.address).first;
+        at->second.first = std::min(at->second.first, b->second.address);
+        at->second.second = std::max(at->second.second, b->second.address);
       }
     }
-    if (lowest == highest || members.size() < 2) continue;
-    aligned = false;
-    for (const pin_key &m : members) align_bases[m] = highest - origin;
+    for (const auto &[level, list] : members) {
+      auto [lowest, highest] = span[level];
+      if (lowest == highest || list.size() < 2) continue;
+      if (!unaligned) unaligned = list.front().first;
+      for (const pin_key &m : list) align_bases[m] = highest - origin;
+    }
   }
-  return aligned;
+  return unaligned;
 }
 
 uint32_t log2_of(uint32_t mask) { return mask ? uint32_t(31 - __builtin_clz(mask)) : 0; }
@@ -433,12 +443,19 @@ uint32_t stack_pin_blocks(uint32_t origin) {
   align_bases.clear();
   pin_walk w;
   // Each round only raises bases, so the rounds end, at worst with more
-  // bytes than memory has.
-  do {
+  // bytes than memory has; a layout that still moves after that many
+  // rounds is a fault, named rather than run for ever.
+  for (uint32_t round = 0;; round++) {
     pinned_blocks.clear();
     w = {origin, 0};
     lay_out_blocks(pin_block, &w, &w.top);
-  } while (!align_pointer_targets(origin));
+    const symbol *unaligned = align_pointer_targets(origin);
+    if (!unaligned) break;
+    if (round == PIN_ROUND_LIMIT) {
+      sym_report_at(const_cast<symbol *>(unaligned), 3300, sym_asm_name(const_cast<symbol *>(unaligned)));
+      break;
+    }
+  }
   return w.top;
 }
 

@@ -75,9 +75,21 @@ uint32_t string_hash(const void *key) { return sym_hash_name(static_cast<const c
 
 int lowest_bit(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 
+// The area of a pointer parameter that crosses between builds is named by
+// the parameter's place, which both builds know, not by its name, which a
+// declaration may give otherwise or not at all.
+std::string area_base_name(symbol *f) {
+  if (f->owner && type_is_function(f->owner->type) && sym_param_crosses_builds(f)) {
+    int32_t k = vec_find(sym_params(f->owner), f);
+    if (k >= 0) return std::string(f->owner->name) + "$" + std::to_string(k);
+  }
+  return sym_level_name(f);
+}
+
 // Names the areas of a function's compiled-stack block.
 void make_areas(symbol *f) {
-  const char *level_name = sym_level_name(f);
+  std::string base = area_base_name(f);
+  const char *level_name = base.c_str();
   bool reentrant = f->flags2 & SYM2_REENTRANT;
   uint8_t area_class = f->sclass == SC_EXTERN ? SC_EXTERN : SC_STATIC;
   for (int k = 0; k < 2; k++) {
@@ -455,6 +467,15 @@ bool sym_is_asm_defined(const char *name) {
 
 bool sym_called_from_outside(const symbol *f) {
   return sym_is_asm_defined(f->name) || ((mode_word & MODE_LIBRARY) && f->sclass == SC_EXTERN);
+}
+
+bool sym_compiled_elsewhere(const symbol *f) {
+  return !f->ctx && f->name && sym_is_asm_defined((std::string("__end_of") + f->name).c_str());
+}
+
+bool sym_param_crosses_builds(const symbol *p) {
+  return p && p->sclass == SC_PARAM && p->owner && type_is_function(p->owner->type) &&
+         sym_called_from_outside(p->owner);
 }
 
 uint16_t sym_next_sequence() { return ++ss().global_sequence; }

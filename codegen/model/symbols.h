@@ -148,6 +148,12 @@ bool sym_is_asm_defined(const char *name);
 // program calls there: one an object defines, or any external one of a
 // library build.
 bool sym_called_from_outside(const symbol *f);
+// A function compiled from C in another build (an object library's): its
+// object defines its end label and its own areas.
+bool sym_compiled_elsewhere(const symbol *f);
+// A parameter of such a function: what a caller stores in it is read by
+// code of another build.
+bool sym_param_crosses_builds(const symbol *p);
 
 // The next global sequence number (kept in the storage offset of objects).
 uint16_t sym_next_sequence();

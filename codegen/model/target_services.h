@@ -35,6 +35,8 @@ uint32_t emit_pointer_size(ptr_targets *set);
 bool emit_ptr_program_only(const tree_node *pointer);
 // The pseudo-symbol standing for the whole memory area of a pointed-to type.
 symbol *emit_space_target(ctype *pointee, ctype *owner, int flag);
+// The pseudo-symbol standing for all of program memory.
+symbol *emit_program_space();
 // Sets the enum's size and signedness from its range (message 700 past 16 bits).
 void emit_enum_range(ctype *enum_type, int32_t min, int32_t max);
 uint32_t emit_small_size(symbol *s);

@@ -55,6 +55,7 @@ struct tree_node {
   uint32_t indir;            // 0 after taking an address, 1 a plain object
   uint32_t call_site;        // function number << 16 | argument offset
   int32_t spare;             // code emission: the node's label number
+  uint32_t spare_levels;     // the levels being compiled when that number was taken
   int line;
   uint32_t own_reg;
   uint16_t height;

@@ -214,6 +214,14 @@ void print_value(const tree_node *n) {
     out_printf("0%lXh", (unsigned long)uint32_t(v));
 }
 
+// The name, after its "?", of the area a call through the pointer passes
+// its arguments in: a parameter that crosses between builds names its area
+// by its place.
+const char *pointer_area_name(symbol *pointer) {
+  if (sym_param_crosses_builds(pointer)) return sym_asm_name(sym_param_area(pointer)) + 1;
+  return sym_asm_name(pointer);
+}
+
 void print_text_of(const tree_node *n, const tmpl_item &item) {
   switch (n->op) {
     case OP_CONST: out_printf("%ld", long(n->value)); return;
@@ -230,14 +238,16 @@ void print_text_of(const tree_node *n, const tmpl_item &item) {
     case OP_REG: out_printf("%s", register_name(uint32_t(n->value))); return;
     case OP_CALL:
     case OP_CALLZAP:
-      if (n->left && n->left->sym) out_printf("%s", sym_level_name(n->left->sym));
+      if (n->left && n->left->sym)
+        out_printf("%s", sym_param_crosses_builds(n->left->sym) ? pointer_area_name(n->left->sym)
+                                                                : sym_level_name(n->left->sym));
       // Through a pointer: the pointer (or the table or structure holding
       // it) the arguments went to names the area its targets share, though
       // the pointer may since have been taken into a temporary.
       else if (n->callee)
-        out_printf("%s", sym_asm_name(n->callee));
+        out_printf("%s", pointer_area_name(n->callee));
       else if (n->left && n->left->op == OP_DEREF && n->left->left && n->left->left->op == OP_ID && n->left->left->sym)
-        out_printf("%s", sym_asm_name(n->left->left->sym));
+        out_printf("%s", pointer_area_name(n->left->left->sym));
       return;
     case OP_ASM: out_printf("%s", n->text ? n->text : ""); return;
     case OP_ID: break;
@@ -291,8 +301,13 @@ const char *byte_prefix(uint32_t index, uint32_t size) {
 }
 
 uint32_t label_of(tree_node *n) {
-  // The node's label number is kept in its spare word, which nothing else uses.
-  if (n->spare <= 0) n->spare = int32_t(label_new());
+  // The node's label number is kept in its spare word, which nothing else
+  // uses. A function compiled again for another level is written again in
+  // the same file: its labels take numbers of their own.
+  if (n->spare <= 0 || n->spare_levels != sym_compile_levels()) {
+    n->spare = int32_t(label_new());
+    n->spare_levels = sym_compile_levels();
+  }
   return uint32_t(n->spare);
 }
 

@@ -221,16 +221,19 @@ bool emit_ptr_program_only(const tree_node *pointer) {
 // The debug side file's readers take pointer types without a kind letter.
 char emit_pointer_kind(ptr_targets *) { return 0; }
 
+symbol *emit_program_space() {
+  memmodel_state &m = memmodel();
+  if (!m.rom_area) {
+    m.rom_area = sym_new_area("ROM", Q_CONST, emit_chip().rom_size, 0);
+    m.rom_area->sclass = SC_STATIC;
+    sym_ptr_targets(m.rom_area)->class_bits |= TARGET_CONST;
+  }
+  return m.rom_area;
+}
+
 symbol *emit_space_target(ctype *pointee, ctype *, int address) {
   memmodel_state &m = memmodel();
-  if (pointee && (type_qualifiers(pointee) & Q_CONST)) {
-    if (!m.rom_area) {
-      m.rom_area = sym_new_area("ROM", Q_CONST, emit_chip().rom_size, 0);
-      m.rom_area->sclass = SC_STATIC;
-      sym_ptr_targets(m.rom_area)->class_bits |= TARGET_CONST;
-    }
-    return m.rom_area;
-  }
+  if (pointee && (type_qualifiers(pointee) & Q_CONST)) return emit_program_space();
   if (address == 0 || (pointee && type_size(pointee) == 1)) {
     if (!m.ram_any) m.ram_any = sym_new_area("RAM", 0, 255, 0);
     return m.ram_any;

@@ -3,6 +3,7 @@
 // bank, the const model, and the size and kind of pointers from what they
 // point to. Placement itself (placement.cpp) fills this state.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <unordered_map>
 
@@ -43,6 +44,9 @@ struct memmodel_state {
   mem_range *data_ranges = nullptr;  // the initialised-data block
   // A compiled stack across banks: the span its blocks take from its origin.
   uint32_t stack_origin = 0, stack_span = 0;
+  // The compiled stack's psect that objects of the link already lay out
+  // ("rparam", "param<bank>", "bigparam"); empty when none does.
+  std::string linked_stack_psect;
   std::unordered_map<const symbol *, int32_t> banks;
   // Placement rounds so far, and the weights variables keep from the round
   // after which they no longer change.

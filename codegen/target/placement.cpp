@@ -252,8 +252,55 @@ bool place_stack_across_banks(mem_class *big) {
 
 // The compiled stack lies within one bank where it fits in one: one bank
 // selection reaches all of it, and its psect is that bank's.
+// The bank of the compiled stack's psect that objects of the link use:
+// BANK_COMMON for the access bank's, BANK_CROSSING for the psect of blocks
+// across banks, BANK_UNKNOWN when they use none.
+int32_t linked_stack_bank() {
+  const std::string &name = memmodel().linked_stack_psect;
+  if (name == "rparam") return BANK_COMMON;
+  if (name == "bigparam") return BANK_CROSSING;
+  if (name.size() > 5 && !name.compare(0, 5, "param")) return int32_t(strtol(name.c_str() + 5, nullptr, 10));
+  return BANK_UNKNOWN;
+}
+
+// The first free address of the class within the bank from which `size`
+// bytes fit, reserved in every class of its space; false when none is.
+bool allocate_in_bank(mem_class *cls, int32_t bank, uint32_t size, uint32_t *address) {
+  mem_range *free = cls_free_chunks(cls);
+  bool found = false;
+  uint64_t first = uint64_t(bank) << 8, last = first + 0xFF;
+  for (const mem_range *r = free; r && !found; r = r->next) {
+    uint64_t lo = std::max<uint64_t>(r->lo, first), hi = std::min<uint64_t>(r->hi, last);
+    if (lo + size - 1 <= hi) {
+      *address = uint32_t(lo);
+      found = true;
+    }
+  }
+  rng_free(free);
+  if (found && size) ms_add_range_all(cls->space, RNG_RESERVED, *address, *address + size - 1, 0);
+  return found;
+}
+
+// The compiled stack goes in the psect that the objects of the link lay
+// out theirs in: the link lays out one call graph in one psect. Where this
+// build's blocks do not fit there, the link says there is no room.
+void place_stack_as_linked(mem_class *ram, uint32_t stack) {
+  int32_t bank = linked_stack_bank();
+  uint32_t address = 0;
+  if (bank == BANK_CROSSING) {
+    if (!stack)
+      stack_pin_blocks(0);
+    else if (!place_stack_across_banks(memmodel_data_class("BIGRAM")))
+      sym_report_program(1253, stack, plural(stack));
+  } else if (bank >= 0) {
+    allocate_in_bank(ram, bank, stack, &address);
+  }
+  emit_chip().param_bank = bank;
+}
+
 void place_compiled_stack(mem_class *ram, uint32_t stack) {
   uint32_t address;
+  if (linked_stack_bank() != BANK_UNKNOWN && linked_stack_bank() != BANK_COMMON) return place_stack_as_linked(ram, stack);
   if (!stack || emit_chip().param_bank != BANK_UNKNOWN) return;
   if (allocate_in_one_bank(ram, stack, &address) || allocate(ram, stack, &address))
     emit_chip().param_bank = memmodel_block_bank(address, stack);
@@ -371,6 +418,8 @@ void emit_parse_chip_option(const char *text) {
     emit_chip().comram_top = cls_top(common);
   } else if (!strncmp(text, "FARRAM", 6)) {
     rng_parse_spec(memmodel_far_class(true), text);
+  } else if (!strncmp(text, "STACK=", 6)) {
+    memmodel().linked_stack_psect = text + 6;
   } else if (!strncmp(text, "REALICE=", 8)) {
     memmodel().realice = int32_t(strtol(text + 8, nullptr, 10));
     memmodel().has_realice = true;
@@ -461,7 +510,12 @@ vec *emit_place_variables() {
   uint32_t stack = stack_size(), address;
   emit_chip().param_bank = BANK_UNKNOWN;
   stack_unpin();
-  if (stack && allocate(common, stack, &address)) emit_chip().param_bank = BANK_COMMON;
+  if (linked_stack_bank() == BANK_COMMON) {
+    allocate(common, stack, &address);
+    emit_chip().param_bank = BANK_COMMON;
+  } else if (linked_stack_bank() == BANK_UNKNOWN && stack && allocate(common, stack, &address)) {
+    emit_chip().param_bank = BANK_COMMON;
+  }
   place_by_weight(kept_general, changed);
   place_by_weight(kept_zeroed, changed);
   place_compiled_stack(ram, stack);

@@ -214,22 +214,37 @@ TEST(LabelNumbers, RebuildsTakeTheSameNumbers) {
   auto take = [](symbol *fn, int count) {
     sym_set_current_function(fn);
     if (fn) label_restart(fn);
-    std::vector<uint16_t> out;
+    std::vector<uint32_t> out;
     for (int k = 0; k < count; k++) out.push_back(label_new());
     return out;
   };
-  std::vector<uint16_t> first = take(&f, 3);
-  std::vector<uint16_t> other = take(&g, 40);
+  std::vector<uint32_t> first = take(&f, 3);
+  std::vector<uint32_t> other = take(&g, 40);
   EXPECT_EQ(take(&f, 3), first);
-  std::vector<uint16_t> more = take(&f, 60);
+  std::vector<uint32_t> more = take(&f, 60);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), more.begin())) << "a longer rebuild begins as the last";
-  std::vector<uint16_t> outside = take(nullptr, 2);
-  std::vector<uint16_t> all = more;
+  std::vector<uint32_t> outside = take(nullptr, 2);
+  std::vector<uint32_t> all = more;
   all.insert(all.end(), other.begin(), other.end());
   all.insert(all.end(), outside.begin(), outside.end());
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a number given twice";
   EXPECT_EQ(take(&g, 40), other);
+  sym_set_current_function(saved);
+}
+
+// A program of thousands of functions gives out more than 65,536 numbers:
+// none comes round again.
+TEST(LabelNumbers, NumbersPastSixteenBitsStayUnique) {
+  symbol *saved = sym_current_function();
+  sym_set_current_function(nullptr);
+  uint32_t last = label_last();
+  label_set_last(0xFFFE);
+  uint32_t a = label_new(), b = label_new(), c = label_new();
+  EXPECT_EQ(a, 0xFFFFu);
+  EXPECT_EQ(b, 0x10000u);
+  EXPECT_EQ(c, 0x10001u);
+  label_set_last(last);
   sym_set_current_function(saved);
 }
 
