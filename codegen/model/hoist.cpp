@@ -7,6 +7,7 @@
 #include "codegen/model/symbols.h"
 #include "codegen/model/symflags.h"
 #include "codegen/model/tree.h"
+#include "codegen/model/types.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ bool is_private_local(const symbol *s, const symbol *f) {
 // Integer arithmetic on constants and private locals: no reads through
 // pointers, no calls, nothing that can trap or have an effect.
 bool is_pure_arithmetic(const tree_node *t, const symbol *f) {
-  if (!t || is_floating(t)) return false;
+  if (!t || is_floating(t) || tree_is_pointer(t)) return false;
+  if (tree_arith(t) != ARITH_SIGNED && tree_arith(t) != ARITH_UNSIGNED) return false;
   switch (t->op) {
     case OP_CONST: return true;
     case OP_ID: return !tree_is_volatile(t) && is_private_local(t->sym, f);
@@ -85,27 +87,28 @@ int32_t label_of(const tree_node *t) {
 }
 
 // Where the work of the loop statements[head..test] may go so that it runs
-// once on every way in: before the jump to the test that enters it, or
-// before its head; -1 when a jump from elsewhere enters the loop.
+// once on every way in: before the jumps just above its head (a for loop's
+// first test, a jump to its test), which only that place reaches; -1 when
+// a jump from elsewhere enters the loop.
 int32_t loop_entry(const std::vector<tree_node *> &statements, const std::unordered_map<int32_t, std::size_t> &labels,
                    std::size_t head, std::size_t test) {
   auto inside = [&](int32_t label) {
     auto found = labels.find(label);
     return found != labels.end() && found->second >= head && found->second <= test;
   };
-  bool entered_by_jump = head > 0 && statements[head - 1]->op == OP_JUMP && inside(label_of(statements[head - 1]));
+  std::size_t first = head;
+  while (first > 0 && (statements[first - 1]->op == OP_JUMP || statements[first - 1]->op == OP_CJUMP)) first--;
   for (std::size_t p = 0; p < statements.size(); p++) {
     const tree_node *t = statements[p];
-    if (t->op != OP_JUMP && t->op != OP_CJUMP) continue;
-    if (p >= head && p <= test) continue;
-    if (entered_by_jump && p == head - 1) continue;
+    if ((t->op != OP_JUMP && t->op != OP_CJUMP) || (p >= first && p <= test)) continue;
     if (inside(label_of(t))) return -1;
   }
-  return int32_t(entered_by_jump ? head - 1 : head);
+  return int32_t(first);
 }
 
 // The operand of the loop's test to take out: invariant, and worth it.
-tree_node **invariant_operand(const std::vector<tree_node *> &statements, std::size_t head, std::size_t test, symbol *f) {
+tree_node **invariant_operand(const std::vector<tree_node *> &statements, std::size_t entry, std::size_t test,
+                              symbol *f) {
   tree_node *cond = statements[test]->left;
   if (!cond || !op_is_compare(cond->op)) return nullptr;
   for (tree_node **side : {&cond->right, &cond->left}) {
@@ -117,7 +120,7 @@ tree_node **invariant_operand(const std::vector<tree_node *> &statements, std::s
     // nothing takes their address.
     bool invariant = true;
     for (std::size_t p = 0; p < statements.size() && invariant; p++) {
-      symbol_search search{&used.symbols, p >= head && p <= test};
+      symbol_search search{&used.symbols, p >= entry && p <= test};
       if (tree_find(statements[p], &search, changes_or_exposes)) invariant = false;
     }
     if (invariant) return side;
@@ -147,13 +150,13 @@ void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
     auto found = labels.find(label_of(test));
     if (found == labels.end() || found->second >= k) continue;
     std::size_t head = found->second;
-    bool plain = true;
-    for (std::size_t p = head; p <= k && plain; p++)
-      if (tree_find(statements[p], nullptr, is_call_or_asm)) plain = false;
-    if (!plain) continue;
     int32_t entry = loop_entry(statements, labels, head, k);
     if (entry < 0) continue;
-    tree_node **side = invariant_operand(statements, head, k, f);
+    bool plain = true;
+    for (std::size_t p = std::size_t(entry); p <= k && plain; p++)
+      if (tree_find(statements[p], nullptr, is_call_or_asm)) plain = false;
+    if (!plain) continue;
+    tree_node **side = invariant_operand(statements, std::size_t(entry), k, f);
     if (!side) continue;
     tree_node *bound = *side;
     symbol *temp = sym_new_temp(bound);
