@@ -1,8 +1,10 @@
 #include "codegen/model/hoist.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <unordered_map>
 
+#include "codegen/model/build.h"
 #include "codegen/model/foldsupport.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/symflags.h"
@@ -86,6 +88,95 @@ int32_t label_of(const tree_node *t) {
   return -1;
 }
 
+struct value_range {
+  int64_t lo, hi;
+};
+
+struct local_bound {
+  const symbol *local;
+  value_range range;
+};
+
+value_range type_range(const tree_node *t) { return {type_min_value(t->type), type_max_value(t->type)}; }
+
+// The values integer arithmetic t can take, where `bounds` holds what the
+// loop's place in the function tells of some locals.
+value_range range_of(const tree_node *t, const std::vector<local_bound> &bounds) {
+  value_range whole = type_range(t), r = whole;
+  switch (t->op) {
+    case OP_CONST: return {const_value(t), const_value(t)};
+    case OP_ID:
+      for (const local_bound &b : bounds)
+        if (b.local == t->sym) r = {std::max(r.lo, b.range.lo), std::min(r.hi, b.range.hi)};
+      return r;
+    case OP_CONV: r = range_of(t->left, bounds); break;
+    case OP_NEG: {
+      value_range a = range_of(t->left, bounds);
+      r = {-a.hi, -a.lo};
+      break;
+    }
+    case OP_ADD:
+    case OP_SUB: {
+      value_range a = range_of(t->left, bounds), b = range_of(t->right, bounds);
+      r = t->op == OP_ADD ? value_range{a.lo + b.lo, a.hi + b.hi} : value_range{a.lo - b.hi, a.hi - b.lo};
+      break;
+    }
+  }
+  // Outside the type the value wraps: anything of the type.
+  return r.lo >= whole.lo && r.hi <= whole.hi ? r : whole;
+}
+
+// An unsigned byte local compared with a constant: the local, else null.
+const symbol *byte_compared(const tree_node *t) {
+  if (is_conversion(t) && is_unsigned(t->left) && tree_size(t->left) <= tree_size(t)) t = t->left;
+  return t->op == OP_ID && is_unsigned(t) && !tree_is_pointer(t) && tree_size(t) == 1 ? t->sym : nullptr;
+}
+
+// What every way to the statement at `entry` tells of the local: the head
+// of the loop around it, reached only by tests local < c (or <=), then
+// statements that do not store to it.
+bool guarded_range(const std::vector<tree_node *> &statements, std::size_t entry, const symbol *local,
+                   value_range *range) {
+  std::vector<const symbol *> one{local};
+  symbol_search search{&one, true};
+  std::size_t p = entry;
+  while (p > 0 && statements[p - 1]->op != OP_LABEL)
+    if (tree_find(statements[--p], &search, changes_or_exposes)) return false;
+  if (p < 2 || statements[p - 2]->op != OP_JUMP) return false;
+  int32_t head = label_of(statements[p - 1]);
+  int64_t hi = -1;
+  for (const tree_node *t : statements) {
+    if ((t->op != OP_JUMP && t->op != OP_CJUMP) || label_of(t) != head) continue;
+    const tree_node *cond = t->op == OP_CJUMP ? t->left : nullptr;
+    if (!cond || (cond->op != OP_LT && cond->op != OP_LE) || byte_compared(cond->left) != local ||
+        !is_const(cond->right))
+      return false;
+    int64_t limit = const_value(cond->right) - (cond->op == OP_LT ? 1 : 0);
+    hi = std::max(hi, limit);
+  }
+  if (hi < 0) return false;
+  *range = {0, hi};
+  return true;
+}
+
+// The bound, its range known to lie within a byte, compared with an
+// unsigned byte widened: both compare as bytes, as C's result is the same.
+bool fits_byte_compare(const std::vector<tree_node *> &statements, std::size_t entry, const tree_node *bound,
+                       const tree_node *other) {
+  if (!is_conversion(other) || !is_unsigned(other->left) || tree_size(other->left) != 1 ||
+      tree_size(other) <= 1 || tree_is_pointer(other->left))
+    return false;
+  symbol_list used;
+  tree_find(const_cast<tree_node *>(bound), &used, collect_symbol);
+  std::vector<local_bound> bounds;
+  for (const symbol *s : used.symbols) {
+    value_range r;
+    if (guarded_range(statements, entry, s, &r)) bounds.push_back({s, r});
+  }
+  value_range r = range_of(bound, bounds);
+  return r.lo >= 0 && r.hi <= 255;
+}
+
 // Where the work of the loop statements[head..test] may go so that it runs
 // once on every way in: before the jumps just above its head (a for loop's
 // first test, a jump to its test), which only that place reaches; -1 when
@@ -159,6 +250,14 @@ void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
     tree_node **side = invariant_operand(statements, std::size_t(entry), k, f);
     if (!side) continue;
     tree_node *bound = *side;
+    tree_node **other = side == &test->left->left ? &test->left->right : &test->left->left;
+    if (fits_byte_compare(statements, std::size_t(entry), bound, *other)) {
+      tree_node *conv = *other;
+      *other = conv->left;
+      conv->left = nullptr;
+      tree_free(conv);
+      bound = tree_convert_to(bound, type_uchar());
+    }
     symbol *temp = sym_new_temp(bound);
     tree_node *read = tree_ident(temp);
     read->type = bound->type;

@@ -3,7 +3,7 @@
    the body, through a pointer, in the test itself, or by a way into the
    loop that skips its start. */
 volatile unsigned char out[16];
-volatile unsigned int count[8];
+volatile unsigned int count[12];
 unsigned char data[12];
 int gm;
 
@@ -91,6 +91,36 @@ inside:
 	for (i = 0; i < lim - 100; i++)
 		n++;
 	count[7] = n;
+	/* The outer test keeps i below 10: 10 - i fits a byte, as j does. */
+	n = 0;
+	for (i = 0; i < 10; i++)
+		for (j = 0; j < 10 - i; j++)
+			n += j;
+	count[8] = n;
+	/* An outer test that lets the bound fall below zero. */
+	n = 0;
+	for (i = 0; i < 20; i++)
+		for (j = 0; j < 10 - i; j++)
+			n++;
+	count[9] = n;
+	/* The outer test holds at the head, but i changes before the loop. */
+	n = 0;
+	for (i = 0; i < 5; i++) {
+		m = i;
+		i = 200;
+		for (j = 0; j < 100 - i; j++)
+			n++;
+		i = m;
+	}
+	count[10] = n;
+	/* A head reached by falling into it, not only by the test. */
+	n = 0;
+	i = 250;
+	do {
+		for (j = 0; j < 100 - i; j++)
+			n++;
+	} while (++i < 3);
+	count[11] = n;
 	for (;;)
 		continue;
 }
