@@ -128,7 +128,8 @@ value_range range_of(const tree_node *t, const std::vector<local_bound> &bounds)
 
 // An unsigned byte local compared with a constant: the local, else null.
 const symbol *byte_compared(const tree_node *t) {
-  if (is_conversion(t) && is_unsigned(t->left) && tree_size(t->left) <= tree_size(t)) t = t->left;
+  // Only a widening keeps every value: (signed char)i does not.
+  if (is_conversion(t) && is_unsigned(t->left) && tree_size(t->left) < tree_size(t)) t = t->left;
   return t->op == OP_ID && is_unsigned(t) && !tree_is_pointer(t) && tree_size(t) == 1 ? t->sym : nullptr;
 }
 

@@ -3,7 +3,7 @@
    the body, through a pointer, in the test itself, or by a way into the
    loop that skips its start. */
 volatile unsigned char out[16];
-volatile unsigned int count[12];
+volatile unsigned int count[13];
 unsigned char data[12];
 int gm;
 
@@ -121,6 +121,15 @@ inside:
 			n++;
 	} while (++i < 3);
 	count[11] = n;
+	/* An outer test on i seen as signed: it holds for i above 127. */
+	n = 0;
+	for (i = 200; (signed char)i < 5; i++) {
+		for (j = 0; j < 100 - i; j++)
+			n++;
+		if (i == 201)
+			break;
+	}
+	count[12] = n;
 	for (;;)
 		continue;
 }
