@@ -242,6 +242,10 @@ void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
     auto found = labels.find(label_of(test));
     if (found == labels.end() || found->second >= k) continue;
     std::size_t head = found->second;
+    // The scans of the whole function only for a test with a bound to take out.
+    tree_node *cond = test->left;
+    auto candidate = [&](const tree_node *side) { return side && has_arithmetic(side) && is_pure_arithmetic(side, f); };
+    if (!cond || !op_is_compare(cond->op) || (!candidate(cond->left) && !candidate(cond->right))) continue;
     int32_t entry = loop_entry(statements, labels, head, k);
     if (entry < 0) continue;
     bool plain = true;
