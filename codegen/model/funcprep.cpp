@@ -8,6 +8,7 @@
 #include "codegen/model/build.h"
 #include "codegen/model/callgraph.h"
 #include "codegen/model/fold.h"
+#include "codegen/model/hoist.h"
 #include "codegen/model/iset.h"
 #include "codegen/model/ops.h"
 #include "codegen/model/optim.h"
@@ -822,6 +823,13 @@ void rebuild_statements(symbol *f, bool graph_pass) {
       for (size_t i = seqs.size(); i-- > 0;) tree_set_height(seqs[i]);
       vec_set(rebuilt, t, k);
     }
+  {
+    std::vector<tree_node *> list;
+    for (uint32_t k = 0; k < vec_size(rebuilt); k++) list.push_back(item<tree_node>(rebuilt, k));
+    hoist_loop_bounds(f, list, held);
+    vec_clear(rebuilt);
+    for (tree_node *t : list) vec_push(rebuilt, t);
+  }
   for (uint32_t k = 0; k < vec_size(rebuilt); k++) {
     vec *simple = vec_new_default();
     uint32_t made = vec_size(f->temps);

@@ -163,9 +163,11 @@ int fixed_mark(const peep_line &l) {
 bool counts_instructions(const peep_line &l) {
   if (l.kind != PL_INSN && l.kind != PL_BARRIER) return false;
   const std::string &text = l.kind == PL_INSN ? l.operand : *l.text;
-  if (text.find('$') != std::string::npos) return true;
-  if (l.kind == PL_INSN && (l.mnemonic == "movwf" || l.mnemonic == "movff")) return false;
   auto name_char = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // The location counter, not the $ inside a temporary's name (_main$1).
+  for (size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + 1))
+    if (at == 0 || !name_char(text[at - 1])) return true;
+  if (l.kind == PL_INSN && (l.mnemonic == "movwf" || l.mnemonic == "movff")) return false;
   for (size_t at = 0; at + 3 <= text.size(); at++) {
     if (tolower(static_cast<unsigned char>(text[at])) != 'p' || tolower(static_cast<unsigned char>(text[at + 1])) != 'c' ||
         tolower(static_cast<unsigned char>(text[at + 2])) != 'l')

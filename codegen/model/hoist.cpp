@@ -1,0 +1,285 @@
+#include "codegen/model/hoist.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+
+#include "codegen/model/build.h"
+#include "codegen/model/foldsupport.h"
+#include "codegen/model/symbols.h"
+#include "codegen/model/symflags.h"
+#include "codegen/model/tree.h"
+#include "codegen/model/types.h"
+
+namespace {
+
+// A local of f that only its own statements can change: nothing takes its
+// address, and it is not volatile.
+bool is_private_local(const symbol *s, const symbol *f) {
+  return s && s->owner == f && (s->sclass == SC_AUTO || s->sclass == SC_PARAM || s->sclass == SC_REGISTER) &&
+         !(s->flags & SYM_COMPILER_MADE) && !(s->flags2 & SYM2_ADDRESS_TAKEN);
+}
+
+// Integer arithmetic on constants and private locals: no reads through
+// pointers, no calls, nothing that can trap or have an effect.
+bool is_pure_arithmetic(const tree_node *t, const symbol *f) {
+  if (!t || is_floating(t) || tree_is_pointer(t)) return false;
+  if (tree_arith(t) != ARITH_SIGNED && tree_arith(t) != ARITH_UNSIGNED) return false;
+  switch (t->op) {
+    case OP_CONST: return true;
+    case OP_ID: return !tree_is_volatile(t) && is_private_local(t->sym, f);
+    case OP_CONV: return is_pure_arithmetic(t->left, f);
+    case OP_NEG:
+    case OP_COMPL: return is_pure_arithmetic(t->left, f);
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR: return is_pure_arithmetic(t->left, f) && is_pure_arithmetic(t->right, f);
+    case OP_SHL:
+    case OP_SHR: return is_pure_arithmetic(t->left, f) && is_const(t->right);
+  }
+  return false;
+}
+
+// Worth a temporary: more than a widened object or a constant.
+bool has_arithmetic(const tree_node *t) {
+  while (t->op == OP_CONV) t = t->left;
+  return t->op != OP_ID && t->op != OP_CONST;
+}
+
+bool is_call_or_asm(tree_node *n, void *) {
+  return n->op == OP_CALL || n->op == OP_CALLARGS || n->op == OP_CALLZAP || n->op == OP_SEQCALL ||
+         n->op == OP_ASM || n->op == OP_SWITCH || n->op == OP_LABEL_EXIT;
+}
+
+bool is_store(uint32_t op) {
+  return (op_dope(op) & D_SIDE_EFFECT) && op != OP_CALL && op != OP_CALLARGS && op != OP_CALLZAP;
+}
+
+struct symbol_list {
+  std::vector<const symbol *> symbols;
+};
+
+bool collect_symbol(tree_node *n, void *ctx) {
+  if (n->op == OP_ID) static_cast<symbol_list *>(ctx)->symbols.push_back(n->sym);
+  return false;
+}
+
+struct symbol_search {
+  const std::vector<const symbol *> *symbols;
+  bool stores;  // stores to them count, besides taking their address
+};
+
+// A store whose target names one of the symbols, or an address taken of one.
+bool changes_or_exposes(tree_node *n, void *ctx) {
+  auto *search = static_cast<symbol_search *>(ctx);
+  tree_node *reach = n->op == OP_ADDR ? n : search->stores && is_store(n->op) ? n->left : nullptr;
+  if (!reach) return false;
+  for (const symbol *s : *search->symbols)
+    if (tree_uses_symbol(reach, s)) return true;
+  return false;
+}
+
+int32_t label_of(const tree_node *t) {
+  if ((t->op == OP_LABEL || t->op == OP_JUMP) && t->left && t->left->op == OP_CONST) return t->left->value;
+  if (t->op == OP_CJUMP && t->right && t->right->op == OP_CONST) return t->right->value;
+  return -1;
+}
+
+struct value_range {
+  int64_t lo, hi;
+};
+
+struct local_bound {
+  const symbol *local;
+  value_range range;
+};
+
+value_range type_range(const tree_node *t) { return {type_min_value(t->type), type_max_value(t->type)}; }
+
+// The values integer arithmetic t can take, where `bounds` holds what the
+// loop's place in the function tells of some locals.
+value_range range_of(const tree_node *t, const std::vector<local_bound> &bounds) {
+  value_range whole = type_range(t), r = whole;
+  switch (t->op) {
+    case OP_CONST: return {const_value(t), const_value(t)};
+    case OP_ID:
+      for (const local_bound &b : bounds)
+        if (b.local == t->sym) r = {std::max(r.lo, b.range.lo), std::min(r.hi, b.range.hi)};
+      return r;
+    case OP_CONV: r = range_of(t->left, bounds); break;
+    case OP_NEG: {
+      value_range a = range_of(t->left, bounds);
+      r = {-a.hi, -a.lo};
+      break;
+    }
+    case OP_ADD:
+    case OP_SUB: {
+      value_range a = range_of(t->left, bounds), b = range_of(t->right, bounds);
+      r = t->op == OP_ADD ? value_range{a.lo + b.lo, a.hi + b.hi} : value_range{a.lo - b.hi, a.hi - b.lo};
+      break;
+    }
+  }
+  // Outside the type the value wraps: anything of the type.
+  return r.lo >= whole.lo && r.hi <= whole.hi ? r : whole;
+}
+
+// An unsigned byte local compared with a constant: the local, else null.
+const symbol *byte_compared(const tree_node *t) {
+  // Only a widening keeps every value: (signed char)i does not.
+  if (is_conversion(t) && is_unsigned(t->left) && tree_size(t->left) < tree_size(t)) t = t->left;
+  return t->op == OP_ID && is_unsigned(t) && !tree_is_pointer(t) && tree_size(t) == 1 ? t->sym : nullptr;
+}
+
+// What every way to the statement at `entry` tells of the local: the head
+// of the loop around it, reached only by tests local < c (or <=), then
+// statements that do not store to it.
+bool guarded_range(const std::vector<tree_node *> &statements, std::size_t entry, const symbol *local,
+                   value_range *range) {
+  std::vector<const symbol *> one{local};
+  symbol_search search{&one, true};
+  std::size_t p = entry;
+  while (p > 0 && statements[p - 1]->op != OP_LABEL)
+    if (tree_find(statements[--p], &search, changes_or_exposes)) return false;
+  if (p < 2 || statements[p - 2]->op != OP_JUMP) return false;
+  int32_t head = label_of(statements[p - 1]);
+  int64_t hi = -1;
+  for (const tree_node *t : statements) {
+    if ((t->op != OP_JUMP && t->op != OP_CJUMP) || label_of(t) != head) continue;
+    const tree_node *cond = t->op == OP_CJUMP ? t->left : nullptr;
+    if (!cond || (cond->op != OP_LT && cond->op != OP_LE) || byte_compared(cond->left) != local ||
+        !is_const(cond->right))
+      return false;
+    int64_t limit = const_value(cond->right) - (cond->op == OP_LT ? 1 : 0);
+    hi = std::max(hi, limit);
+  }
+  if (hi < 0) return false;
+  *range = {0, hi};
+  return true;
+}
+
+// The bound, its range known to lie within a byte, compared with an
+// unsigned byte widened: both compare as bytes, as C's result is the same.
+bool fits_byte_compare(const std::vector<tree_node *> &statements, std::size_t entry, const tree_node *bound,
+                       const tree_node *other) {
+  if (!is_conversion(other) || !is_unsigned(other->left) || tree_size(other->left) != 1 ||
+      tree_size(other) <= 1 || tree_is_pointer(other->left))
+    return false;
+  symbol_list used;
+  tree_find(const_cast<tree_node *>(bound), &used, collect_symbol);
+  std::vector<local_bound> bounds;
+  for (const symbol *s : used.symbols) {
+    value_range r;
+    if (guarded_range(statements, entry, s, &r)) bounds.push_back({s, r});
+  }
+  value_range r = range_of(bound, bounds);
+  return r.lo >= 0 && r.hi <= 255;
+}
+
+// Where the work of the loop statements[head..test] may go so that it runs
+// once on every way in: before the jumps just above its head (a for loop's
+// first test, a jump to its test), which only that place reaches; -1 when
+// a jump from elsewhere enters the loop.
+int32_t loop_entry(const std::vector<tree_node *> &statements, const std::unordered_map<int32_t, std::size_t> &labels,
+                   std::size_t head, std::size_t test) {
+  auto inside = [&](int32_t label) {
+    auto found = labels.find(label);
+    return found != labels.end() && found->second >= head && found->second <= test;
+  };
+  std::size_t first = head;
+  while (first > 0 && (statements[first - 1]->op == OP_JUMP || statements[first - 1]->op == OP_CJUMP)) first--;
+  for (std::size_t p = 0; p < statements.size(); p++) {
+    const tree_node *t = statements[p];
+    if ((t->op != OP_JUMP && t->op != OP_CJUMP) || (p >= first && p <= test)) continue;
+    if (inside(label_of(t))) return -1;
+  }
+  return int32_t(first);
+}
+
+// The operand of the loop's test to take out: invariant, and worth it.
+tree_node **invariant_operand(const std::vector<tree_node *> &statements, std::size_t entry, std::size_t test,
+                              symbol *f) {
+  tree_node *cond = statements[test]->left;
+  if (!cond || !op_is_compare(cond->op)) return nullptr;
+  for (tree_node **side : {&cond->right, &cond->left}) {
+    tree_node *operand = *side;
+    if (!operand || !has_arithmetic(operand) || !is_pure_arithmetic(operand, f)) continue;
+    symbol_list used;
+    tree_find(operand, &used, collect_symbol);
+    // Within the loop nothing stores to them; in the whole function
+    // nothing takes their address.
+    bool invariant = true;
+    for (std::size_t p = 0; p < statements.size() && invariant; p++) {
+      symbol_search search{&used.symbols, p >= entry && p <= test};
+      if (tree_find(statements[p], &search, changes_or_exposes)) invariant = false;
+    }
+    if (invariant) return side;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
+                       std::vector<std::pair<uint32_t, uint32_t>> &held) {
+  for (const tree_node *t : statements)
+    if (tree_find(const_cast<tree_node *>(t), nullptr, [](tree_node *n, void *) {
+          return n->op == OP_SWITCH || n->op == OP_ASM;
+        }))
+      return;
+  std::unordered_map<int32_t, std::size_t> labels;
+  auto index_labels = [&] {
+    labels.clear();
+    for (std::size_t p = 0; p < statements.size(); p++)
+      if (statements[p]->op == OP_LABEL) labels[label_of(statements[p])] = p;
+  };
+  index_labels();
+  for (std::size_t k = 0; k < statements.size(); k++) {
+    tree_node *test = statements[k];
+    if (test->op != OP_CJUMP) continue;
+    auto found = labels.find(label_of(test));
+    if (found == labels.end() || found->second >= k) continue;
+    std::size_t head = found->second;
+    // The scans of the whole function only for a test with a bound to take out.
+    tree_node *cond = test->left;
+    auto candidate = [&](const tree_node *side) { return side && has_arithmetic(side) && is_pure_arithmetic(side, f); };
+    if (!cond || !op_is_compare(cond->op) || (!candidate(cond->left) && !candidate(cond->right))) continue;
+    int32_t entry = loop_entry(statements, labels, head, k);
+    if (entry < 0) continue;
+    bool plain = true;
+    for (std::size_t p = std::size_t(entry); p <= k && plain; p++)
+      if (tree_find(statements[p], nullptr, is_call_or_asm)) plain = false;
+    if (!plain) continue;
+    tree_node **side = invariant_operand(statements, std::size_t(entry), k, f);
+    if (!side) continue;
+    tree_node *bound = *side;
+    tree_node **other = side == &test->left->left ? &test->left->right : &test->left->left;
+    if (fits_byte_compare(statements, std::size_t(entry), bound, *other)) {
+      tree_node *conv = *other;
+      *other = conv->left;
+      conv->left = nullptr;
+      tree_free(conv);
+      bound = tree_convert_to(bound, type_uchar());
+    }
+    symbol *temp = sym_new_temp(bound);
+    tree_node *read = tree_ident(temp);
+    read->type = bound->type;
+    *side = read;
+    tree_set_height(test->left);
+    tree_set_height(test);
+    tree_node *target = tree_ident(temp);
+    target->type = bound->type;
+    tree_node *assign = tree_make(OP_ASSIGN, target, bound, bound->type);
+    assign->file = test->file;
+    assign->line = test->line;
+    statements.insert(statements.begin() + entry, assign);
+    uint32_t made = std::size_t(entry) < held.size() ? held[std::size_t(entry)].first
+                    : held.empty()                ? 0
+                                                  : held.back().second;
+    held.insert(held.begin() + entry, {made, made});
+    index_labels();
+    k++;
+  }
+}
