@@ -170,6 +170,19 @@ TEST_F(CodrelProgram, AnInputWithErrorsGivesOnlyTheHeader) {
   }
 }
 
+// A full device for the assembly or the debug file is a numbered message
+// with the system's reason and exit status 1, never a quiet success.
+TEST_F(CodrelProgram, WritesToAFullDeviceFail) {
+  write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"}});
+  for (const char *args : {"-D/dev/full in.ic out.as", "in.ic /dev/full"}) {
+    run_result r = run(codrel(CHIP + " " + args));
+    EXPECT_EQ(r.status, 1) << args;
+    std::vector<unsigned> numbers = message_numbers(r.err);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 3280u), numbers.end()) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(CodrelProgram, InputsOutputsAndCommandFiles) {
   write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"},
                     {"cmds", CHIP + "\nin.ic\nfromfile.as\n"}});
