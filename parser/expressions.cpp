@@ -360,6 +360,12 @@ expr_node *parse_call(expr_node *fn) {
       if (tok.code == T_RPAREN) break;
       if (tok.code == T_SEMI || tok.code == T_RBRACE || tok.code == T_EOF) break;
       msg(372);
+      // An argument that could not be read, with no separator after it, read
+      // nothing: trying again would report the same two errors for ever.
+      if (!a) {
+        lex_skip_statement();
+        break;
+      }
     }
   }
   if (tok.code == T_RPAREN) lex_next();

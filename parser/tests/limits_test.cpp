@@ -54,6 +54,15 @@ TEST(ParskLimits, DeepNestingIsRefusedNeverACrash) {
   }
 }
 
+// An argument that cannot be read, with no separator after it, ends the
+// call: the parser reported the same two errors for ever, stopped only by
+// the error limit.
+TEST(ParskLimits, UnreadableArgumentEndsTheCall) {
+  parsk_run r = run_parsk("void g(int);\nvoid h(void) { g({1, 2}); g(1); }\n", "--emax=100000");
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_LT(r.numbers.size(), 50u) << r.err.substr(0, 2000);
+}
+
 TEST(ParskLimits, LineNumbersPastTheIntRangeAreClamped) {
   parsk_run r = run_parsk("# 99999999999 \"t.c\"\nint a;\nint b;\n");
   EXPECT_EQ(r.status, 0) << r.err;
