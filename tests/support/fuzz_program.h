@@ -5,11 +5,14 @@
 // outputs not renamed into place) is removed first. Header-only, as the
 // targets are built by clang from their sources alone.
 #pragma once
+#include <dirent.h>
 #include <setjmp.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,13 +38,26 @@ extern "C" [[noreturn]] __attribute__((used)) void __wrap_exit(int status) {
   __real_exit(status);
 }
 
+// The descriptors open now.
+inline std::set<int> fuzz_open_descriptors() {
+  std::set<int> fds;
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') fds.insert(atoi(e->d_name));
+    closedir(d);
+  }
+  return fds;
+}
+
 // Runs the program's entry with the words given (argv[0] first); the exit
-// that ends it comes back here.
+// that ends it comes back here. A program left to the system to close its
+// files at exit would otherwise use up the descriptors over many runs.
 inline void fuzz_run_program(int (*entry)(int, char **), std::vector<std::string> words) {
   std::vector<char *> argv;
   for (std::string &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   msg_reset_counts();
+  std::set<int> before = fuzz_open_descriptors();
   jmp_buf here;
   if (setjmp(here) == 0) {
     fuzz_program_target() = &here;
@@ -52,6 +68,8 @@ inline void fuzz_run_program(int (*entry)(int, char **), std::vector<std::string
   os_out_remove_pending();
   // The context names a word of this run, freed with it.
   msg_set_context(nullptr, nullptr, nullptr, nullptr);
+  for (int fd : fuzz_open_descriptors())
+    if (fd > 2 && !before.count(fd)) close(fd);
 }
 
 // The bytes as a file of this process's own, for the program to read.
