@@ -13,12 +13,16 @@
 #include "assembler/objwrite.h"
 #include "assembler/source.h"
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/registry.h"
 
 namespace {
 
-// The output being made: removed unless the run succeeds.
-std::string pending_output;
+enum { MSG_WRITE_FAILED = 3261 };
+
+// The outputs being made, each beside its name until whole: removed unless
+// the run succeeds.
+os_out_file object_file, listing_file;
 
 asm_state *message_state = nullptr;
 void message_origin() {
@@ -33,6 +37,8 @@ std::string replace_extension(const std::string &path, const char *ext) {
 }
 
 bool read_text(const std::string &path, std::string *text) {
+  // A directory has no size to read and a device may never end.
+  if (!msg_input_readable(path.c_str())) return false;
   FILE *fp = fopen(path.c_str(), "rb");
   if (!fp) {
     msg(ASM_MSG_OPEN, "source", path.c_str());
@@ -53,16 +59,26 @@ bool read_text(const std::string &path, std::string *text) {
 }
 
 bool write_output(const std::string &path, asm_state *st, const std::string &text, bool assembly) {
-  FILE *fp = path.empty() ? stdout : fopen(path.c_str(), "wb");
+  const char *kind = assembly ? "assembly" : "object";
+  FILE *fp = path.empty() ? stdout : os_out_open(&object_file, path.c_str(), "wb");
   if (!fp) {
-    msg(ASM_MSG_WRITE, assembly ? "assembly" : "object", path.c_str());
+    msg(ASM_MSG_WRITE, kind, path.c_str());
     return false;
   }
   bool ok = assembly ? fwrite(text.data(), 1, text.size(), fp) == text.size()
                      : asm_write_object(st, fp, path.c_str());
-  if (fp != stdout && fclose(fp) != 0) ok = false;
-  if (!ok && !msg_failed()) msg(ASM_MSG_WRITE, assembly ? "assembly" : "object", path.c_str());
-  return ok;
+  if (fp == stdout) {
+    if (fflush(stdout) != 0) ok = false;
+    if (!ok && !msg_failed()) msg(ASM_MSG_WRITE, kind, "standard output");
+    return ok;
+  }
+  // Renamed into place once the listing is written too (quelm_run).
+  if (!ok || fflush(fp) != 0 || ferror(fp)) {
+    if (!msg_failed()) msg(MSG_WRITE_FAILED, kind, path.c_str());
+    os_out_abandon(&object_file);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -147,7 +163,6 @@ bool quelm_read_options(int argc, char **argv, quelm_options *o) {
 }
 
 int quelm_run(const quelm_options &o) {
-  pending_output = o.output;
   // The state lives until the process ends: freeing its many small records
   // one by one took a fifth of the run, and the system takes them back at once.
   static asm_state *kept;
@@ -167,6 +182,9 @@ int quelm_run(const quelm_options &o) {
     }
   } origin_end;
 
+  const char *source = o.source.c_str();
+  for (const std::string *output : {&o.output, &o.listing})
+    if (!output->empty() && !msg_output_not_input(output->c_str(), &source, 1)) return 1;
   std::string text;
   if (!read_text(o.source, &text)) {
     quelm_cleanup();
@@ -185,19 +203,26 @@ int quelm_run(const quelm_options &o) {
     return 1;
   }
   if (!o.listing.empty()) {
-    FILE *fp = fopen(o.listing.c_str(), "w");
-    if (!fp || !asm_write_listing(&st, fp, o.version.c_str())) msg(ASM_MSG_WRITE, "listing", o.listing.c_str());
-    if (fp) fclose(fp);
+    FILE *fp = os_out_open(&listing_file, o.listing.c_str(), "w");
+    if (!fp) {
+      msg(ASM_MSG_WRITE, "listing", o.listing.c_str());
+    } else if (!asm_write_listing(&st, fp, o.version.c_str()) || !os_out_commit(&listing_file)) {
+      os_out_abandon(&listing_file);
+      msg(MSG_WRITE_FAILED, "listing", o.listing.c_str());
+    }
   }
   if (msg_failed()) {
     quelm_cleanup();
     return 1;
   }
-  pending_output.clear();
+  if (object_file.fp && !os_out_commit(&object_file)) {
+    msg(MSG_WRITE_FAILED, o.assembly_output ? "assembly" : "object", o.output.c_str());
+    return 1;
+  }
   return 0;
 }
 
 void quelm_cleanup() {
-  if (!pending_output.empty()) unlink(pending_output.c_str());
-  pending_output.clear();
+  os_out_abandon(&object_file);
+  os_out_abandon(&listing_file);
 }

@@ -70,13 +70,13 @@ function(tovra_stage_files subdir)
 endfunction()
 
 # A libFuzzer target built with clang in the sanitizer tree from <name>.cpp
-# and the SOURCES it needs; CTest runs it for a bounded time from the SEEDS
+# and the SOURCES it needs, with the compiler FLAGS given; CTest runs it for a bounded time from the SEEDS
 # folder, with the test ENVIRONMENT given. The seed is fixed so that a test
 # run explores the same inputs each time: a CI failure can be replayed, and
 # a clean tree never fails on luck. Longer runs with fresh seeds are
 # scripts/fuzz's job.
 function(tovra_fuzzer name)
-  cmake_parse_arguments(F "" "SEEDS" "SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;ENVIRONMENT;FLAGS" ${ARGN})
   find_program(TOVRA_CLANGXX clang++)
   if(NOT (TOVRA_SANITIZE AND TOVRA_CLANGXX))
     return()
@@ -85,9 +85,10 @@ function(tovra_fuzzer name)
   add_custom_command(OUTPUT ${out}
     COMMAND ${TOVRA_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -I${CMAKE_SOURCE_DIR} "-DTOVRA_STAGE=\"${TOVRA_STAGE}\""
+            -I${CMAKE_SOURCE_DIR} "-DTOVRA_STAGE=\"${TOVRA_STAGE}\"" ${F_FLAGS}
             ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${F_SOURCES} -o ${out}
     DEPENDS ${name}.cpp ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_quiet.h
+            ${CMAKE_SOURCE_DIR}/tests/support/fuzz_program.h
     COMMENT "Building libFuzzer target ${name}"
     VERBATIM)
   add_custom_target(${name}_build ALL DEPENDS ${out})

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/alloc.h"
+#include "common/osdep.h"
 #include "common/hash.h"
 #include "common/registry.h"
 #include "common/vector.h"
@@ -668,6 +669,11 @@ bool msg_failed() { return st.errors > 0 || (st.warn_as_error && st.warnings > 0
 uint32_t msg_error_count() { return st.errors; }
 uint32_t msg_warning_count() { return st.warnings; }
 
+void msg_reset_counts() {
+  st.errors = 0;
+  st.warnings = 0;
+}
+
 uint32_t msg_lines_shown_at(int level) {
   uint32_t lines = st.lines_written;
   for (const auto &[shown, count] : st.shown_warning_levels) {
@@ -879,4 +885,28 @@ int msg_common_option(const char *word) {
     }
   }
   return 0;
+}
+
+bool msg_input_readable(const char *path) {
+  enum { MSG_INPUT_IS_DIR = 3282, MSG_INPUT_IS_DEVICE = 3283 };
+  switch (os_path_kind_of(path)) {
+    case OS_PATH_DIR:
+      msg(MSG_INPUT_IS_DIR, path);
+      return false;
+    case OS_PATH_DEVICE:
+      msg(MSG_INPUT_IS_DEVICE, path);
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool msg_output_not_input(const char *output, const char *const *inputs, size_t count) {
+  enum { MSG_OUTPUT_IS_INPUT = 3260 };
+  for (size_t k = 0; k < count; k++)
+    if (inputs[k] && (!strcmp(output, inputs[k]) || os_same_path(output, inputs[k]))) {
+      msg(MSG_OUTPUT_IS_INPUT, output, inputs[k]);
+      return false;
+    }
+  return true;
 }

@@ -2,6 +2,7 @@
 // description file; every program reports its diagnostics through here.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 // Kinds of a message description.
@@ -47,6 +48,8 @@ int msg_continue(int end, const char *format, ...) __attribute__((format(printf,
 bool msg_failed();
 uint32_t msg_error_count();
 uint32_t msg_warning_count();
+// A program run again in one process (a fuzz target) starts from no errors.
+void msg_reset_counts();
 // The message lines written so far that a warning level of `level` would
 // have written too: all of them but the warnings of a level below it.
 uint32_t msg_lines_shown_at(int level);
@@ -83,3 +86,12 @@ void msg_set_exit_hook(msg_exit_fn prog_exit);
 // Applies the message options every program shares ("--edf=", "--emax=",
 // "--msgdisable=", "--disl="); 1 when the word was one of them.
 int msg_common_option(const char *word);
+
+// For a program about to read a path whole: a directory or a device (which
+// may never end, as a full or zero device does) is refused with a message
+// naming it; true when the path may be read (a missing file is left to the
+// caller's own open and its message).
+bool msg_input_readable(const char *path);
+// An output name that names one of the inputs (the same file, through links
+// too) is refused with a message naming both; true when it is safe to write.
+bool msg_output_not_input(const char *output, const char *const *inputs, size_t count);

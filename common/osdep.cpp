@@ -575,6 +575,152 @@ bool os_is_dir(const char *path) {
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+os_path_kind os_path_kind_of(const char *path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return OS_PATH_MISSING;
+  if (S_ISDIR(st.st_mode)) return OS_PATH_DIR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return OS_PATH_PIPE;
+  if (!S_ISREG(st.st_mode)) return OS_PATH_DEVICE;
+  return st.st_size == 0 ? OS_PATH_EMPTY_FILE : OS_PATH_FILE;
+}
+
+// ---- Outputs renamed into place ----
+
+// Names being written, removed at exit (a fatal message ends a program
+// through exit) unless committed first. Kept apart from the temporaries,
+// which a program may ask to keep.
+static std::vector<std::string> &pending_outputs() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void os_out_remove_pending() {
+  for (const std::string &name : pending_outputs()) unlink(name.c_str());
+  pending_outputs().clear();
+}
+
+static void forget_pending_output(const char *name) {
+  std::vector<std::string> &names = pending_outputs();
+  for (size_t k = 0; k < names.size(); k++)
+    if (names[k] == name) {
+      names.erase(names.begin() + long(k));
+      return;
+    }
+}
+
+static void out_release(os_out_file *out) {
+  xfree(out->path);
+  xfree(out->temp);
+  out->path = out->temp = nullptr;
+  out->fp = nullptr;
+  out->reopened = false;
+}
+
+// A standard stream stays open, so that the program may still flush it at
+// exit; its error flag and flush tell what a close would.
+static int out_close(os_out_file *out) {
+  if (!out->reopened) return fclose(out->fp);
+  return fflush(out->fp);
+}
+
+// The system's reason for a write that failed earlier, which the stream
+// only flags: one more byte is written to the copy, which is thrown away,
+// or to the device (never to a pipe, whose reader would see it).
+static int out_write_error(os_out_file *out) {
+  int saved = errno;
+  struct stat st;
+  if (out->temp || (fstat(fileno(out->fp), &st) == 0 && S_ISCHR(st.st_mode))) {
+    clearerr(out->fp);
+    errno = 0;
+    if ((fputc('\n', out->fp) == EOF || fflush(out->fp) != 0) && errno) return errno;
+  }
+  return saved ? saved : EIO;
+}
+
+FILE *os_out_open(os_out_file *out, const char *path, const char *mode, FILE *stream) {
+  *out = {nullptr, nullptr, nullptr, stream != nullptr};
+  struct stat st;
+  bool exists = stat(path, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe: written through, never replaced.
+    out->fp = stream ? freopen(path, mode, stream) : fopen(path, mode);
+    if (out->fp) out->path = str_dup(path);
+    return out->fp;
+  }
+  // A link is followed, so that the file it names is replaced, not the link.
+  char resolved[PATH_MAX];
+  std::string target = exists && realpath(path, resolved) ? resolved : path;
+  std::string pattern = target + ".XXXXXX";
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  int fd = mkstemp(temp.data());
+  if (fd < 0 && exists && errno == EACCES) {
+    // A folder that takes no new file, holding a file that may be written:
+    // written in place, as nothing else can be done.
+    out->fp = stream ? freopen(path, mode, stream) : fopen(path, mode);
+    if (out->fp) out->path = str_dup(path);
+    return out->fp;
+  }
+  if (fd < 0) return nullptr;
+  static bool handler_installed;
+  if (!handler_installed) handler_installed = atexit(os_out_remove_pending) == 0;
+  pending_outputs().push_back(temp.data());
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
+  if (stream) {
+    close(fd);
+    out->fp = freopen(temp.data(), mode, stream);
+  } else {
+    out->fp = fdopen(fd, mode);
+    if (!out->fp) close(fd);
+  }
+  if (!out->fp) {
+    int saved = errno;
+    unlink(temp.data());
+    forget_pending_output(temp.data());
+    errno = saved;
+    return nullptr;
+  }
+  out->path = str_dup(target.c_str());
+  out->temp = str_dup(temp.data());
+  return out->fp;
+}
+
+bool os_out_flush(os_out_file *out) {
+  if (!out->fp) return true;
+  int error = 0;
+  if (fflush(out->fp) != 0) error = errno;
+  if (!error && ferror(out->fp)) error = out_write_error(out);
+  errno = error;
+  return error == 0;
+}
+
+bool os_out_commit(os_out_file *out) {
+  if (!out->fp) return false;
+  int error = 0;
+  if (fflush(out->fp) != 0) error = errno;
+  if (!error && ferror(out->fp)) error = out_write_error(out);
+  if (out_close(out) != 0 && !error) error = errno;
+  if (out->temp) {
+    if (!error && rename(out->temp, out->path) != 0) error = errno;
+    if (error) unlink(out->temp);
+    forget_pending_output(out->temp);
+  }
+  out_release(out);
+  errno = error;
+  return error == 0;
+}
+
+void os_out_abandon(os_out_file *out) {
+  if (out->fp) out_close(out);
+  if (out->temp) {
+    unlink(out->temp);
+    forget_pending_output(out->temp);
+  }
+  out_release(out);
+}
+
 char *str_lower(char *text) {
   for (char *p = text; p && *p; p++) *p = char(tolower(static_cast<unsigned char>(*p)));
   return text;

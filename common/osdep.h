@@ -75,6 +75,38 @@ bool os_file_exists(const char *path);
 // would destroy what is being read).
 bool os_same_file(FILE *open_file, const char *path);
 bool os_is_dir(const char *path);
+
+// What a path names, for a program about to read it whole: a directory or a
+// device (which may never end, as /dev/zero does) is no input file.
+enum os_path_kind { OS_PATH_MISSING, OS_PATH_FILE, OS_PATH_EMPTY_FILE, OS_PATH_DIR, OS_PATH_DEVICE, OS_PATH_PIPE };
+os_path_kind os_path_kind_of(const char *path);
+
+// An output written beside its final name and renamed into place only when
+// whole: a failed run leaves the old file, or none, never a part of one. A
+// path naming a device or a pipe is written through in place and never
+// removed. The name being written is removed at exit unless committed.
+struct os_out_file {
+  FILE *fp;
+  char *path;  // the final name
+  char *temp;  // the name being written; null when written in place
+  bool reopened;  // fp is a standard stream, left open after the commit
+};
+// Opens the output (mode "w" or "wb"); with a stream given, that stream is
+// reopened on it (stdout for a program that writes there). Null with errno
+// set when the file cannot be made.
+FILE *os_out_open(os_out_file *out, const char *path, const char *mode, FILE *stream = nullptr);
+// Flushes, checks every write and the close, and renames into place; false
+// with errno set (EIO when only the stream's error flag tells) and nothing
+// new left behind.
+bool os_out_commit(os_out_file *out);
+// Flushes and checks every write so far without closing: false with errno
+// set when one failed. Outputs that belong together are all checked before
+// any is renamed.
+bool os_out_flush(os_out_file *out);
+// Closes and removes what was written; the old file stays.
+void os_out_abandon(os_out_file *out);
+// Removes every output not yet committed (also run at exit).
+void os_out_remove_pending();
 char *str_lower(char *text);
 char *str_upper(char *text);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "hexmerge/ihex.h"
 
 enum {
@@ -171,41 +172,9 @@ done:
 }
 
 bool hex_write_file(hex_image *img, const hex_output *out, const char *path) {
-  struct stat st;
-  bool exists = stat(path, &st) == 0;
-  // Devices and pipes are written in place.
-  if (exists && !S_ISREG(st.st_mode)) {
-    FILE *f = fopen(path, "w");
-    if (!f) return false;
-    hex_write(img, out, f);
-    bool ok = !ferror(f);
-    return fclose(f) == 0 && ok;
-  }
-  std::string temp = path;
-  temp += ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  FILE *f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
+  os_out_file file;
+  FILE *f = os_out_open(&file, path, "w");
+  if (!f) return false;
   hex_write(img, out, f);
-  bool ok = !ferror(f);
-  ok = fclose(f) == 0 && ok;
-  if (ok && rename(temp.c_str(), path) == 0) return true;
-  int saved = errno;
-  unlink(temp.c_str());
-  errno = saved;
-  return false;
+  return os_out_commit(&file);
 }

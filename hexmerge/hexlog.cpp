@@ -3,11 +3,15 @@
 #include <string>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 
 enum { MSG_CANT_WRITE = 378 };
 
+// Written beside its name and renamed into place when whole.
+static os_out_file log_file;
+
 FILE *log_create(const char *path) {
-  FILE *log = fopen(path, "w");
+  FILE *log = os_out_open(&log_file, path, "w");
   if (!log) {
     msg(MSG_CANT_WRITE, "logfile", path);
     return nullptr;
@@ -102,3 +106,7 @@ void log_final(FILE *log, hex_image *img, bool with_size, unsigned long size, co
     fputs(line.c_str(), log);
   }
 }
+
+bool log_commit() { return os_out_commit(&log_file); }
+
+void log_abandon() { os_out_abandon(&log_file); }

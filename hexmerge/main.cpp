@@ -15,7 +15,7 @@ static tessik_run *run;
 static FILE *log_file;
 
 static void prog_exit(int status) {
-  if (log_file) fclose(log_file);
+  if (log_file) log_abandon();
   log_file = nullptr;
   if (run) tessik_free(run);
   delete run;
@@ -42,7 +42,7 @@ static void merge(int argc, char **argv) {
   unsigned long size = merge_write(run);
   merge_report_size(run, size);
   log_final(log_file, &run->image, run->size, size, run->checksums, run->checksum_count);
-  if (log_file && (fclose(log_file) != 0)) msg(378, "logfile", run->log_name);
+  if (log_file && !log_commit()) msg(3261, "logfile", run->log_name);
   log_file = nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include "common/alert.h"
 #include "hexmerge/hexlog.h"
 
-enum { MSG_CANT_WRITE = 378 };
+enum { MSG_CANT_WRITE = 378, MSG_WRITE_FAILED = 3261 };
 
 void merge_read_inputs(tessik_run *run) {
   for (int i = 0; i < run->input_count; i++) hex_read_input(&run->image, &run->inputs[i], i);
@@ -36,8 +36,11 @@ unsigned long merge_write(tessik_run *run) {
     if (fflush(stdout) || ferror(stdout)) msg(MSG_CANT_WRITE, "output", "standard output");
     return size;
   }
+  // The image is written beside its name and renamed into place when whole:
+  // an input of the same name (the driver's way) is read first and kept on
+  // failure.
   if (!hex_write_file(&run->image, &run->output, run->output_name))
-    msg(MSG_CANT_WRITE, "output", run->output_name);
+    msg(MSG_WRITE_FAILED, "output", run->output_name);
   return hex_write(&run->image, &run->output, nullptr);
 }
 

@@ -6,13 +6,17 @@
 #include <string>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "linker/options.h"
 #include "linker/pass.h"
 #include "linker/place.h"
 #include "linker/sym.h"
 #include "linker/text.h"
 
-enum { MSG_CANT_CREATE = 378 };
+enum { MSG_CANT_CREATE = 378, MSG_WRITE_FAILED = 3261 };
+
+// A map named by -M: written beside its name, renamed into place when whole.
+static os_out_file map_file;
 
 namespace {
 
@@ -308,12 +312,25 @@ bool map_open() {
   map_ready = false;
   heading_printed = false;
   if (!lopt.map) return true;
-  if (!lopt.map_file.empty() && !freopen(lopt.map_file.c_str(), "w", stdout)) {
+  if (!lopt.map_file.empty() && !os_out_open(&map_file, lopt.map_file.c_str(), "w", stdout)) {
     msg(MSG_CANT_CREATE, "map", lopt.map_file.c_str());
     return false;
   }
   map_ready = true;
   return true;
+}
+
+bool map_sound() {
+  if (!map_file.path || os_out_flush(&map_file)) return true;
+  msg(MSG_WRITE_FAILED, "map", lopt.map_file.c_str());
+  return false;
+}
+
+void map_close(bool keep) {
+  if (!map_file.path) return;
+  map_ready = false;
+  if (!keep) os_out_abandon(&map_file);
+  else if (!os_out_commit(&map_file)) msg(MSG_WRITE_FAILED, "map", lopt.map_file.c_str());
 }
 
 void map_banner() {

@@ -11,6 +11,10 @@
 // Opens the map (standard output, reopened on the named file); false after
 // message 378.
 bool map_open();
+// Renames a map named by -M into place when keep is set; drops it otherwise.
+void map_close(bool keep);
+// False (after a message) when a write of a named map failed.
+bool map_sound();
 // Banner and command-line echo.
 void map_banner();
 // "Object code version is ..." and "Machine type is ..." of the first IDENT.

@@ -285,22 +285,22 @@ bool link_open_outputs() {
   return true;
 }
 
-void link_remove_file(const char *path) {
-  // Only a file this link wrote: never a device such as /dev/null.
-  struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) remove(path);
-}
-
 void link_exit(int status) {
   fflush(stdout);
   if (outputs_open) {
-    text_close_output();
-    symfile_close();
-    if (status != 0 || msg_failed()) {
-      link_remove_file(lopt.output.c_str());
-      symfile_remove();
-      if (status == 0) status = 1;
+    // A failed link leaves the old outputs, or none: every one is checked
+    // whole before any is renamed into place.
+    bool keep = status == 0 && !msg_failed();
+    if (keep) {
+      bool text_ok = text_output_sound(), sym_ok = symfile_sound(), map_ok = map_sound();
+      keep = text_ok && sym_ok && map_ok;
     }
+    text_close_output(keep);
+    keep = keep && !msg_failed();
+    symfile_close(keep);
+    keep = keep && !msg_failed();
+    map_close(keep);
+    if (msg_failed() && status == 0) status = 1;
   }
   link_end();
   exit(status);

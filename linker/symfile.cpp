@@ -5,13 +5,17 @@
 #include <string>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "linker/av.h"
 #include "linker/options.h"
 #include "linker/pass.h"
 #include "linker/place.h"
 #include "linker/text.h"
 
-enum { MSG_CANT_CREATE = 378 };
+enum { MSG_CANT_CREATE = 378, MSG_WRITE_FAILED = 3261 };
+
+// Written beside its name and renamed into place when whole.
+static os_out_file sym_file;
 
 namespace {
 
@@ -84,7 +88,7 @@ bool symfile_open() {
   if (lopt.symfile.empty()) return true;
   short_form = !lopt.short_symfile.empty();
   space_form = !short_form && !lopt.avmap.empty();
-  sym_fp = fopen(lopt.symfile.c_str(), "w");
+  sym_fp = os_out_open(&sym_file, lopt.symfile.c_str(), "w");
   if (!sym_fp) {
     msg(MSG_CANT_CREATE, "sym", lopt.symfile.c_str());
     return false;
@@ -92,14 +96,17 @@ bool symfile_open() {
   return true;
 }
 
-void symfile_close() {
-  if (!sym_fp) return;
-  if (fclose(sym_fp) != 0) msg(MSG_CANT_CREATE, "sym", lopt.symfile.c_str());
-  sym_fp = nullptr;
+bool symfile_sound() {
+  if (!sym_fp || os_out_flush(&sym_file)) return true;
+  msg(MSG_WRITE_FAILED, "sym", lopt.symfile.c_str());
+  return false;
 }
 
-void symfile_remove() {
-  if (!lopt.symfile.empty()) link_remove_file(lopt.symfile.c_str());
+void symfile_close(bool keep) {
+  if (!sym_fp) return;
+  sym_fp = nullptr;
+  if (!keep) os_out_abandon(&sym_file);
+  else if (!os_out_commit(&sym_file)) msg(MSG_WRITE_FAILED, "sym", lopt.symfile.c_str());
 }
 
 void link_sym_write(const char *name, uint32_t value, uint32_t flags, link_symbol *psect) {

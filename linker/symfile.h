@@ -7,9 +7,10 @@
 
 // Opens the symbol file when one was asked for; false after message 378.
 bool symfile_open();
-void symfile_close();
-// Removes the symbol file (a failed link leaves none behind).
-void symfile_remove();
+// Renames the whole file into place when keep is set; drops it otherwise.
+void symfile_close(bool keep);
+// False (after a message) when a write of the symbol file failed.
+bool symfile_sound();
 // One symbol: its symbol file line and its SYM or XSYM entry.
 void link_sym_write(const char *name, uint32_t value, uint32_t flags, link_symbol *psect);
 // After the globals: the segment lines and "%locals".

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "linker/options.h"
 #include "linker/pass.h"
 #include "linker/sym.h"
@@ -10,6 +11,7 @@
 enum {
   MSG_CANT_CREATE = 378,
   MSG_WRITE_FAILED = 413,
+  MSG_OUTPUT_FAILED = 3261,
   MSG_SECOND_START = 501,
   MSG_SHORT_TEXT = 516,
   MSG_UNKNOWN_NAME = 519,
@@ -22,6 +24,9 @@ io_writer lout;
 bool ltext_stopped;
 
 namespace {
+
+// The output, written beside its name and renamed into place when whole.
+os_out_file out_file;
 
 FILE *out_fp;
 const char *out_name;
@@ -88,7 +93,7 @@ void write_start_record(uint8_t kind, uint32_t value, const char *name) {
 
 bool text_open_output(const char *name) {
   out_name = name;
-  out_fp = fopen(name, "wb");
+  out_fp = os_out_open(&out_file, name, "wb");
   if (!out_fp) {
     msg(MSG_CANT_CREATE, "output", name);
     return false;
@@ -106,13 +111,22 @@ bool text_open_output(const char *name) {
   return true;
 }
 
-void text_close_output() {
+bool text_output_sound() {
+  if (!out_fp || lout.failed || os_out_flush(&out_file)) return !lout.failed;
+  msg(MSG_OUTPUT_FAILED, "output", out_name);
+  lout.failed = true;
+  return false;
+}
+
+void text_close_output(bool keep) {
   if (!out_fp) return;
-  if ((fclose(out_fp) != 0) && !lout.failed) {
-    msg(MSG_WRITE_FAILED, out_name);
+  out_fp = nullptr;
+  if (!keep || lout.failed) {
+    os_out_abandon(&out_file);
+  } else if (!os_out_commit(&out_file)) {
+    msg(MSG_OUTPUT_FAILED, "output", out_name);
     lout.failed = true;
   }
-  out_fp = nullptr;
 }
 
 void text_write_always(uint8_t kind, uint32_t length, const uint8_t *body) {

@@ -30,7 +30,11 @@ extern bool ltext_stopped;
 
 // Opens the output ("wb"); false after message 378.
 bool text_open_output(const char *name);
-void text_close_output();
+// Renames the whole output into place when keep is set and every write
+// succeeded; drops it otherwise, leaving the old file.
+void text_close_output(bool keep);
+// False (after a message) when a write of the output failed.
+bool text_output_sound();
 // A whole record that the symbol-only output keeps too (IDENT, END).
 void text_write_always(uint8_t kind, uint32_t length, const uint8_t *body);
 // Stops every further output record.

@@ -33,6 +33,7 @@ int main(int argc, char **argv) {
   if (status) prog_exit(-1);
 
   const char *in_name = opt.input ? opt.input : "standard input";
+  if (opt.input && !msg_input_readable(opt.input)) prog_exit(1);
   input_file = opt.input ? fopen(opt.input, "r") : stdin;
   if (!input_file) {
     msg(MSG_CANT_OPEN, "input", opt.input);

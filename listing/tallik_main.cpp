@@ -83,6 +83,7 @@ int main(int argc, char **argv) {
   if (!settings.heading) settings.heading = argv[first_input];
 
   for (int i = first_input; i < argc; i++) {
+    if (!msg_input_readable(argv[i])) continue;
     FILE *in = fopen(argv[i], "r");
     if (!in) {
       msg(MSG_CANT_OPEN, "input", argv[i]);

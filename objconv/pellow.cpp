@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "linker/io.h"
 
 namespace {
@@ -23,6 +24,7 @@ enum {
   MSG_WRITE_FAILED = 413,
   MSG_CANT_REMOVE = 459,
   MSG_CANT_REPLACE = 460,
+  MSG_NOT_A_FILE = 3283,
 };
 
 // Every kind the linker reads is copied.
@@ -145,6 +147,13 @@ bool pellow_name_listed(const pellow_options *o, const char *symbol) {
 
 int pellow_strip_file(const pellow_options *o, const char *path) {
   msg_set_context(path, nullptr, nullptr, nullptr);
+  // Only a regular file is edited in place: the copy renamed over a device
+  // or a pipe would replace it.
+  if (!msg_input_readable(path)) return 0;
+  if (os_path_kind_of(path) == OS_PATH_PIPE) {
+    msg(MSG_NOT_A_FILE, path);
+    return 0;
+  }
   FILE *in = fopen(path, "rb");
   if (!in) {
     msg(MSG_CANT_OPEN, "input", path);

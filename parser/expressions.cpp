@@ -1,5 +1,6 @@
 #include "parser/expressions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -116,6 +117,30 @@ expr_node *parse_assign(int ctx);
 expr_node *parse_cond(int ctx);
 expr_node *parse_unary(int ctx, bool addr_operand);
 
+// The code generator reads a tree by recursion, to a depth of 1000: a chain
+// of operators builds a tree as deep as it is long (a+b+c+... is a left
+// spine), so a taller tree is refused here, where its line is known, with
+// room left for the conversions written around it.
+constexpr int kMaxTreeHeight = 500;
+
+// Height of the tree, counted no further than the limit plus one (so the
+// walk itself stays shallow).
+int tree_height(const expr_node *e, int room) {
+  if (!e || e->op == 0 || room <= 0) return 0;
+  int arity = op_arity(e->op);
+  int h = 0;
+  if (arity >= 1 && e->op != OP_FCONST) h = tree_height(e->left, room - 1);
+  if (arity == 2) h = std::max(h, tree_height(e->right, room - 1));
+  return h + 1;
+}
+
+// True (after message 295) when the tree grew past what can be read back.
+bool too_tall(const expr_node *e) {
+  if (tree_height(e, kMaxTreeHeight + 1) <= kMaxTreeHeight) return false;
+  msg(295);
+  return true;
+}
+
 bool too_deep() {
   if (depth > kMaxDepth) {
     msg(295);
@@ -164,6 +189,11 @@ expr_node *parse_binary(int ctx, int min_prec) {
       break;
     }
     l = expr_build(op, l, r);
+    if (too_tall(l)) {
+      expr_free(l);
+      l = nullptr;
+      break;
+    }
   }
   depth--;
   return l;
@@ -215,6 +245,10 @@ expr_node *parse_comma(int ctx) {
       return nullptr;
     }
     e = expr_build(OP_COMMA, e, r);
+    if (too_tall(e)) {
+      expr_free(e);
+      return nullptr;
+    }
   }
   return e;
 }
@@ -326,10 +360,22 @@ expr_node *parse_call(expr_node *fn) {
       if (tok.code == T_RPAREN) break;
       if (tok.code == T_SEMI || tok.code == T_RBRACE || tok.code == T_EOF) break;
       msg(372);
+      // An argument that could not be read, with no separator after it, read
+      // nothing: trying again would report the same two errors for ever.
+      if (!a) {
+        lex_skip_statement();
+        break;
+      }
     }
   }
   if (tok.code == T_RPAREN) lex_next();
   else msg(194);
+  // The arguments are written as a chain as deep as they are many.
+  bool ok = fn != nullptr;
+  if (args.size() > size_t(kMaxTreeHeight)) {
+    msg(295);
+    ok = false;
+  }
   const param_list *pl = f.kind == TK_FUNCTION ? f.params : nullptr;
   size_t fixed = 0;
   bool variadic = false, void_list = false;
@@ -342,7 +388,6 @@ expr_node *parse_call(expr_node *fn) {
     else if (!variadic && args.size() > fixed) msg(186);
     else if (args.size() < fixed) msg(187);
   }
-  bool ok = fn != nullptr;
   for (size_t i = 0; i < args.size(); i++) {
     if (!args[i]) {
       ok = false;
@@ -432,6 +477,10 @@ expr_node *parse_postfix(expr_node *e, bool addr_operand) {
       }
       default:
         return e;
+    }
+    if (too_tall(e)) {
+      expr_free(e);
+      return nullptr;
     }
   }
 }

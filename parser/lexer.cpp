@@ -1,6 +1,7 @@
 #include "parser/lexer.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,6 +24,16 @@ uint32_t lex_line_seq;
 const char *lex_current_function;
 
 namespace {
+
+enum { MSG_LINE_CLAMPED = 3285 };
+
+// A line number past what an int holds (a marker's, or counted on from
+// one) stays at the last it can be; said once per run.
+void line_number_clamped(int used) {
+  static bool reported;
+  if (!reported) msg(MSG_LINE_CLAMPED, INT_MAX, used);
+  reported = true;
+}
 
 FILE *input;
 char *buf;           // current line, NUL-terminated
@@ -101,7 +112,8 @@ bool read_physical_line() {
   buf[buf_len] = 0;
   pos = line_start = buf;
   line_end = buf + buf_len;
-  lex_lineno++;
+  if (lex_lineno < INT_MAX) lex_lineno++;
+  else line_number_clamped(INT_MAX);
   lex_line_seq++;
   if (popt.listing) lex_echo_line(buf, lex_file);
   return true;
@@ -121,7 +133,11 @@ std::string base_name(const char *file) {
 
 void line_marker(const char *p) {
   long n = strtol(p, (char **)&p, 10);
-  lex_lineno = (int)n - 1;
+  if (n < 1 || n > INT_MAX) {
+    n = n < 1 ? 1 : INT_MAX;
+    line_number_clamped(int(n));
+  }
+  lex_lineno = int(n) - 1;
   p = skip_blanks(p);
   if (p < line_end && *p == '"') {
     p++;

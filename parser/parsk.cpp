@@ -28,6 +28,9 @@ parsk_options popt;
 namespace {
 
 char *output_path;
+// Written beside its name and renamed into place when whole.
+os_out_file output_file;
+enum { MSG_WRITE_FAILED = 3261 };
 char *body_path;
 char **read_args;  // argument words read from standard input or a file
 bool cleaned;
@@ -53,7 +56,7 @@ struct deferred_options {
 void on_signal(int) {
   if (body_path) unlink(body_path);
   if (const char *spool = ic_spool_path()) unlink(spool);
-  if (output_path) unlink(output_path);
+  if (const char *temp = output_file.temp) unlink(temp);
   _exit(4);
 }
 
@@ -212,6 +215,7 @@ bool option(const char *arg, deferred_options &d) {
 }
 
 FILE *open_input(const char *path) {
+  if (path && !msg_input_readable(path)) return nullptr;
   FILE *f = path ? fopen(path, "rb") : stdin;
   if (!f) {
     msg(141, "input", path);
@@ -258,15 +262,10 @@ void prog_cleanup(int status) {
     xfree(read_args);
     read_args = nullptr;
   }
-  if (!output_complete || status != 0) {
-    // A failed run leaves no output that could pass for a good one.
-    if (output_path) {
-      fclose(stdout);
-      remove(output_path);
-    }
-  } else {
-    fclose(stdout);
-  }
+  // A failed run leaves the old output, or none: never one that could pass
+  // for good.
+  if (!output_complete || status != 0) os_out_abandon(&output_file);
+  fclose(stdout);
 }
 
 int parsk_main(int argc, char **argv) {
@@ -277,6 +276,8 @@ int parsk_main(int argc, char **argv) {
   msg_set_echo_hook(lex_echo_line);
   popt = parsk_options{};
   popt.ident_limit = 31;
+  // A second run in one process (a fuzz target) cleans up after itself too.
+  cleaned = output_complete = false;
   types_init();
   sym_init();
 
@@ -317,7 +318,11 @@ int parsk_main(int argc, char **argv) {
     prog_cleanup(1);
     return 1;
   }
-  if (output_path && !freopen(output_path, "w", stdout)) {
+  if (output_path && !msg_output_not_input(output_path, &input_name, 1)) {
+    prog_cleanup(1);
+    return 1;
+  }
+  if (output_path && !os_out_open(&output_file, output_path, "w", stdout)) {
     msg(141, "output", output_path);
     xfree(output_path);
     output_path = nullptr;
@@ -360,7 +365,13 @@ int parsk_main(int argc, char **argv) {
 
   copy_body();
   ic_write_strings();
-  if (fflush(stdout) != 0 || ferror(stdout)) msg(234, output_path ? output_path : "(stdout)");
+  if (!output_file.path) {
+    if (fflush(stdout) != 0 || ferror(stdout)) msg(234, "(stdout)");
+  } else if (msg_failed()) {
+    os_out_abandon(&output_file);
+  } else if (!os_out_commit(&output_file)) {
+    msg(MSG_WRITE_FAILED, "output", output_path);
+  }
   output_complete = true;
   int status = msg_failed() ? 1 : 0;
   prog_cleanup(status);

@@ -115,6 +115,36 @@ void fi_end(long line) {
 int parse_statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used);
 bool loop_jump(uint32_t target, const char *word);
 
+// Statements nest by recursion (blocks, the bodies of if, loops and switch,
+// labels); deeper than this the stack would not hold, under the sanitizers'
+// larger frames too. C asks for 127 levels of blocks.
+constexpr int kMaxStatementDepth = 1000;
+int statement_depth;
+bool statement_depth_reported;
+
+enum { MSG_STATEMENTS_TOO_DEEP = 3284 };
+
+// Passes over one statement without parsing it: up to its ";" or through
+// its matching "}"; a "}" of the enclosing block stays.
+void skip_statement_unparsed() {
+  int open = 0;
+  while (tok.code != T_EOF) {
+    if (tok.code == T_LBRACE) {
+      open++;
+    } else if (tok.code == T_RBRACE) {
+      if (open == 0) return;
+      if (--open == 0) {
+        lex_next();
+        return;
+      }
+    } else if (tok.code == T_SEMI && open == 0) {
+      lex_next();
+      return;
+    }
+    lex_next();
+  }
+}
+
 void block_items(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used, int *used_continue) {
   while (tok.code != T_RBRACE && tok.code != T_EOF) {
     if (decl_starts(tok) && !(tok.code == T_IDENT && lex_peek().code == OP_COLON)) {
@@ -290,7 +320,22 @@ void unreachable_check() {
   }
 }
 
+int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used);
+
 int parse_statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
+  if (statement_depth >= kMaxStatementDepth) {
+    if (!statement_depth_reported) msg(MSG_STATEMENTS_TOO_DEEP, kMaxStatementDepth);
+    statement_depth_reported = true;
+    skip_statement_unparsed();
+    return 0;
+  }
+  statement_depth++;
+  int used = statement(cont, brk, sw, break_used);
+  statement_depth--;
+  return used;
+}
+
+int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
   switch (tok.code) {
     case T_LBRACE:
       return block(cont, brk, sw, break_used);
@@ -581,6 +626,7 @@ void parse_function_body(symbol *fn) {
   function_level = sym_level;
   unreachable = false;
   unreachable_reported = false;
+  statement_depth_reported = false;
   uint32_t brace_line = (uint32_t)lex_lineno;
   if (tok.code == T_LBRACE) lex_next();
   else msg(315);

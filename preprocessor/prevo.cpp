@@ -9,6 +9,7 @@
 #include "common/alloc.h"
 #include "common/getargs.h"
 #include "common/hash.h"
+#include "common/osdep.h"
 #include "common/registry.h"
 #include "preprocessor/directive.h"
 #include "preprocessor/eval.h"
@@ -18,6 +19,12 @@
 pp_program_state prog;
 
 namespace {
+
+enum { MSG_CANT_OPEN = 141, MSG_WRITE_FAILED = 3261 };
+
+// The output and the file list, each written beside its name and renamed
+// into place when whole.
+os_out_file output_file, list_file;
 
 constexpr uint32_t ERROR_LIMIT = 10;
 char stderr_buffer[512];
@@ -62,8 +69,8 @@ void option_list(const char *, const char *value) {
     value += 2;
   }
   prog.dep_name = value;
-  if (prog.list && !prog.list_is_stdout) fclose(prog.list);
-  prog.list = fopen(value, "w");
+  if (prog.list && !prog.list_is_stdout) os_out_abandon(&list_file);
+  prog.list = os_out_open(&list_file, value, "w");
   prog.list_is_stdout = !prog.list;
   if (!prog.list) prog.list = stdout;
 }
@@ -316,14 +323,32 @@ void pp_copy_line(wch c, bool at_line_start) {
 void prog_exit(int status) {
   out_flush();
   write_dependency_list();
-  if (prog.list && !prog.list_is_stdout && fclose(prog.list) != 0) status = 1;
+  // Each file is cleared before its message, which may end the run again.
+  // The list is whole after errors too, and written then as well.
+  if (prog.list && !prog.list_is_stdout) {
+    prog.list = nullptr;
+    if (!os_out_commit(&list_file)) {
+      status = 1;
+      msg(MSG_WRITE_FAILED, "dependency", prog.dep_name.c_str());
+    }
+  }
   prog.list = nullptr;
   if (out.f) {
-    bool failed = out.failed || fclose(out.f) != 0;
+    bool failed = out.failed;
     out.f = nullptr;
-    if (failed) {
-      msg_report(0, "E", "cannot write the output: %m");
+    if (output_file.path) {
+      std::string name = output_file.path;
+      // A failed write is committed too: the commit finds the system's
+      // reason and removes the copy.
+      if (status != 0 && !failed) os_out_abandon(&output_file);
+      else if (!os_out_commit(&output_file)) failed = true;
+      if (failed) {
+        status = 1;
+        msg(MSG_WRITE_FAILED, "output", name.c_str());
+      }
+    } else if (failed || fflush(stdout) != 0 || ferror(stdout)) {
       status = 1;
+      msg(MSG_WRITE_FAILED, "output", "standard output");
     }
   }
   release_all();
@@ -359,14 +384,16 @@ void prevo_main(int argc, char **argv) {
 
   const char *input = positional.size() > 0 ? positional[0] : "-";
   const char *output = positional.size() > 1 ? positional[1] : "-";
-  if (strcmp(output, "-") != 0 && !freopen(output, "wb", stdout)) {
+  if (strcmp(output, "-") != 0 && !msg_output_not_input(output, &input, 1)) prog_exit(1);
+  if (strcmp(output, "-") != 0 && !os_out_open(&output_file, output, "wb", stdout)) {
     out.f = nullptr;
-    msg(141, "output", output);
+    msg(MSG_CANT_OPEN, "output", output);
     prog_exit(1);
   }
   FILE *in = stdin;
   bool owns = false;
   if (strcmp(input, "-") != 0) {
+    if (!msg_input_readable(input)) prog_exit(1);
     in = fopen(input, "rb");
     owns = true;
     if (!in) {

@@ -1,5 +1,6 @@
 #include "preprocessor/reader.h"
 
+#include <climits>
 #include <cstring>
 
 #include "common/alert.h"
@@ -30,6 +31,16 @@ const uint8_t pp_class_table[256] = {
 // clang-format on
 
 namespace {
+
+enum { MSG_LINE_CLAMPED = 3285 };
+
+// Lines counted on past what an int holds (after a #line near the top)
+// stay at the last number; said once per run.
+void line_number_clamped() {
+  static bool reported;
+  if (!reported) msg(MSG_LINE_CLAMPED, INT_MAX, INT_MAX);
+  reported = true;
+}
 
 constexpr size_t FILE_CHUNK = 1 << 16;
 
@@ -119,8 +130,10 @@ bool load_line(pp_input *in) {
   in->buf = in->pos = s.data();
   if (in->first_line)
     in->first_line = false;
-  else
+  else if (rd.line < INT_MAX)
     rd.line++;
+  else
+    line_number_clamped();
   rd.line_echoed = false;
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/osdep.h"
 #include "common/registry.h"
 #include "common/vector.h"
 #include "symconv/coff.h"
@@ -33,6 +34,7 @@
 enum {
   MSG_CANT_OPEN = 141,
   MSG_CANT_WRITE = 378,
+  MSG_WRITE_FAILED = 3261,
   MSG_BAD_WARN_LEVEL = 393,
   MSG_WARN_LEVEL_LOW = 523,
   MSG_EMPTY_KEY = 602,
@@ -327,6 +329,7 @@ void read_inputs() {
   int opened = 0;
   for (int k = 0; k < settings.input_count; k++) {
     const char *name = settings.inputs[k];
+    if (!msg_input_readable(name)) continue;
     FILE *in = fopen(name, "rb");
     if (!in) {
       msg(MSG_CANT_OPEN, "input", name);
@@ -632,15 +635,23 @@ void write_outputs() {
     const format_desc &f = format_of(settings.outputs[k].format);
     std::string name = output_name(k, previous);
     previous = name;
-    FILE *out = fopen(name.c_str(), f.binary ? "wb" : "w");
+    // A name made from the input's own (main.hex with -os19) must not
+    // replace it; nor may any other input or the debug descriptions read.
+    if (!msg_output_not_input(name.c_str(), settings.inputs, size_t(settings.input_count)) ||
+        !msg_output_not_input(name.c_str(), sdb_names_read().data(), sdb_names_read().size()))
+      continue;
+    os_out_file file;
+    FILE *out = os_out_open(&file, name.c_str(), f.binary ? "wb" : "w");
     if (!out) {
       msg(MSG_CANT_WRITE, "output", name.c_str());
       continue;
     }
     verbose_log("Writing '%s' as %s", name.c_str(), f.name);
     f.write(out, name.c_str());
-    bool failed = ferror(out) != 0;
-    if (fclose(out) != 0 || failed) msg(MSG_CANT_WRITE, "output", name.c_str());
+    if (!os_out_commit(&file)) {
+      msg(MSG_WRITE_FAILED, "output", name.c_str());
+      continue;
+    }
     written++;
   }
   if (settings.output_count > 1) verbose_log("Wrote %d output files", written);

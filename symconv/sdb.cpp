@@ -623,13 +623,22 @@ void sdb_set_global_scope(sdb_record *root) {
   model.sdb_root = root;
 }
 
+static std::vector<const char *> &names_read() {
+  static std::vector<const char *> names;
+  return names;
+}
+
+const std::vector<const char *> &sdb_names_read() { return names_read(); }
+
 sdb_record *sdb_load(const char *object_name) {
   reader_state &r = rd();
   r.sdb_name = sdb_name_of(object_name);
   r.line = r.column = 1;
   r.have_pushed = false;
   r.unknown_modes.clear();
-  r.in = fopen(r.sdb_name.c_str(), "r");
+  // A device (a description written to a full one) would be read for ever.
+  r.in = msg_input_readable(r.sdb_name.c_str()) ? fopen(r.sdb_name.c_str(), "r") : nullptr;
+  if (r.in) names_read().push_back(str_dup(r.sdb_name.c_str()));
   char first[FIRST_LINE_ROOM + 1];
   sdb_record *module = nullptr;
   if (r.in && fgets(first, sizeof first, r.in)) {
@@ -729,6 +738,8 @@ void sdb_reset() {
   if (r.in) fclose(r.in);
   scope_free(r.root);
   r = reader_state();
+  for (const char *name : names_read()) xfree(const_cast<char *>(name));
+  names_read().clear();
   model.sdb_root = nullptr;
   machine_reset();
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct vec;
 struct type_chain;
@@ -82,6 +83,8 @@ struct sdb_record {
 // Loads the description of an object file; the module scope, or null when
 // no machine could be chosen.
 sdb_record *sdb_load(const char *object_name);
+// The description files opened so far, which no output may replace.
+const std::vector<const char *> &sdb_names_read();
 // Prints the tree to standard error.
 void sdb_dump();
 void sdb_dump_to(FILE *out);

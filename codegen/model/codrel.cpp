@@ -19,6 +19,7 @@
 #include "common/alloc.h"
 #include "common/getargs.h"
 #include "common/hash.h"
+#include "common/osdep.h"
 #include "common/vector.h"
 
 codrel_options copt;
@@ -30,6 +31,9 @@ constexpr size_t STDERR_BUFFER = 512;
 int format_mode;
 std::string output_name;
 bool stdout_closed;  // by fclose, or by a reopen that failed
+os_out_file output_file;  // the assembly, renamed into place when whole
+
+enum { MSG_WRITE_FAILED = 3261 };
 
 // Splits "name:a:b" at its colons.
 std::vector<std::string> fields(const char *text) {
@@ -51,7 +55,7 @@ uint32_t number_or_zero(const std::vector<std::string> &f, size_t k) {
 
 // A failed reopen leaves no output at all: the run ends there.
 void reopen_stdout(const char *name) {
-  if (!freopen(name, "w", stdout)) {
+  if (!os_out_open(&output_file, name, "w", stdout)) {
     stdout_closed = true;
     msg(378, "output", name);
     prog_exit(1);
@@ -230,7 +234,8 @@ char **argument_words(int *argc, char **argv) {
 
 void write_header() {
   if (model.feature_list_mode) {
-    sdb_close();
+    std::string sdb = sdb_path();
+    if (!sdb_close()) msg(MSG_WRITE_FAILED, "symbol (SDB)", sdb.c_str());
     return;
   }
   out_printf("opt subtitle \"Quenlor Software Ambrite Code Generator build %s\"\n\n", BUILD);
@@ -297,7 +302,9 @@ void codrel_declare_names() {
 
 void prog_exit(int status) {
   if (!stdout_closed) fflush(stdout);
-  sdb_close();
+  // A failed run leaves the old assembly and debug file, or none.
+  sdb_abandon();
+  os_out_abandon(&output_file);
   exit(status);
 }
 
@@ -318,6 +325,7 @@ int codrel_main(int argc, char **argv) {
     inputs = vec_new_default();
     for (; i < argc; i++) vec_push(inputs, words[i]);
   } else {
+    if (i < argc && !msg_input_readable(words[i])) prog_exit(1);
     if (i < argc && !freopen(words[i], "r", stdin)) {
       msg(141, "input", words[i]);
       prog_exit(1);
@@ -345,9 +353,19 @@ int codrel_main(int argc, char **argv) {
       emit_end();
     }
   }
-  stdout_closed = true;
-  if (fclose(stdout) != 0) msg(739, output_name.empty() ? "(standard output)" : output_name.c_str());
-  sdb_close();
+  // What was written is whole (after errors, the header alone): each file
+  // is renamed into place unless a write failed. A run that ends early
+  // (prog_exit) leaves the old files.
+  if (output_file.path) {
+    if (!os_out_commit(&output_file)) msg(MSG_WRITE_FAILED, "output", output_name.c_str());
+  } else {
+    stdout_closed = true;
+    if (fclose(stdout) != 0) msg(739, "(standard output)");
+  }
+  if (sdb_is_open()) {
+    std::string sdb = sdb_path();
+    if (!sdb_close()) msg(MSG_WRITE_FAILED, "symbol (SDB)", sdb.c_str());
+  }
   if (!copt.analysis_report.empty()) write_analysis_report(feature_names);
   return msg_failed() ? 1 : 0;
 }

@@ -332,6 +332,8 @@ void lex_read_inputs(vec *paths) {
         vec_push(libraries, const_cast<char *>(path));
         continue;
       }
+      // A device (a full one reads as endless zeros) would never end.
+      if (!msg_input_readable(path)) continue;
       FILE *fp = fopen(path, "rb");
       if (!fp) {
         msg(140, "intermediate", path);

@@ -9,6 +9,7 @@
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/types.h"
+#include "common/osdep.h"
 #include "common/vector.h"
 
 namespace {
@@ -18,6 +19,7 @@ const char CLASS_LETTERS[] = "tpares";
 
 struct sdb_state {
   FILE *file;
+  os_out_file out;  // written beside its name, renamed into place by sdb_close
   std::string last_file;
   int last_line;
   bool marked;  // a line marker has been written
@@ -99,19 +101,25 @@ void write_enum(symbol *tag, ctype *t) {
 }  // namespace
 
 bool sdb_open(const char *path) {
-  sdb_close();
-  sd().file = fopen(path, "w");
+  sdb_abandon();
+  sd().file = os_out_open(&sd().out, path, "w");
   return sd().file != nullptr;
 }
 
 bool sdb_close() {
   if (!sd().file) return true;
-  bool ok = fclose(sd().file) == 0;
   sd().file = nullptr;
-  return ok;
+  return os_out_commit(&sd().out);
+}
+
+void sdb_abandon() {
+  sd().file = nullptr;
+  os_out_abandon(&sd().out);
 }
 
 bool sdb_is_open() { return sd().file != nullptr; }
+
+std::string sdb_path() { return sd().out.path ? sd().out.path : ""; }
 
 void sdb_write_header() {
   std::string modes = "[p ";
@@ -234,6 +242,6 @@ std::vector<std::string> sym_feature_names() {
 }
 
 void sdb_reset() {
-  sdb_close();
+  sdb_abandon();
   sd() = sdb_state();
 }

@@ -13,9 +13,14 @@ struct symbol;
 
 // Opens the debug file for writing; false when it cannot be created.
 bool sdb_open(const char *path);
-// Closes it; false when the close failed.
+// Renames it into place when every write and the close succeeded; false
+// (errno set, nothing left behind) otherwise.
 bool sdb_close();
+// Drops what was written: the old file stays.
+void sdb_abandon();
 bool sdb_is_open();
+// The name it is being written under at last.
+std::string sdb_path();
 
 // The mode, version, edition and chip records.
 void sdb_write_header();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -480,6 +481,74 @@ TEST(OsSpawn, AStopSignalEndsTheRunningProgramsGroup) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig;
   }
+}
+
+std::string whole(const fs::path &p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An output replaces its old file only when whole: a dropped or failed one
+// leaves the old file and nothing beside it; a link is followed, so the
+// file it names is replaced; the old file's mode is kept.
+TEST(OsOutFile, RenamedIntoPlaceOnlyWhenWhole) {
+  scratch_dir dir;
+  fs::path target = dir / "out.hex", link = dir / "link.hex";
+  std::ofstream(target) << "old";
+  chmod(target.c_str(), 0640);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+  os_out_file out;
+  FILE *f = os_out_open(&out, link.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("half", f);
+  fflush(f);
+  EXPECT_EQ(whole(target), "old");
+  os_out_abandon(&out);
+  EXPECT_EQ(whole(target), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+
+  f = os_out_open(&out, link.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("new", f);
+  ASSERT_TRUE(os_out_commit(&out));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(whole(target), "new");
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A device is written through and never replaced: a full one fails the
+// commit with the system's reason, and the node stays a device.
+TEST(OsOutFile, DeviceWrittenThroughWithItsError) {
+  os_out_file out;
+  FILE *f = os_out_open(&out, "/dev/full", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(out.temp, nullptr);
+  fputs("data", f);
+  EXPECT_FALSE(os_out_commit(&out));
+  EXPECT_EQ(errno, ENOSPC);
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// What a path names, for a program about to read it whole.
+TEST(OsFile, PathKinds) {
+  scratch_dir dir;
+  std::ofstream(dir / "f") << "x";
+  std::ofstream(dir / "empty");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(os_path_kind_of((dir / "f").c_str()), OS_PATH_FILE);
+  EXPECT_EQ(os_path_kind_of((dir / "empty").c_str()), OS_PATH_EMPTY_FILE);
+  EXPECT_EQ(os_path_kind_of(dir.path().c_str()), OS_PATH_DIR);
+  EXPECT_EQ(os_path_kind_of((dir / "pipe").c_str()), OS_PATH_PIPE);
+  EXPECT_EQ(os_path_kind_of("/dev/full"), OS_PATH_DEVICE);
+  EXPECT_EQ(os_path_kind_of((dir / "missing").c_str()), OS_PATH_MISSING);
+  EXPECT_TRUE(os_same_path((dir / "f").c_str(), (dir / "./f").c_str()));
+  EXPECT_FALSE(os_same_path((dir / "f").c_str(), (dir / "empty").c_str()));
 }
 
 TEST(OsSpawn, ProgramPathIsTheRunningExecutable) {

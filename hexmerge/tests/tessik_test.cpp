@@ -312,12 +312,19 @@ TEST_F(Tessik, ReportsBadInputAndOptions) {
       {"e.hex -CK=0-FF@100g0", 1240, 1},
       {"e.hex -FIND=C000@0-FF/0", 1245, 1},
       {"e.hex -FIND=C000@0-FFwtfound", 1212, 0},
-      {"e.hex -O/dev/full", 378, 1},
+      {"e.hex -O/dev/full", 3261, 1},
+      {"e.hex -LOGFILE=/dev/full -O", 3261, 1},
       {"e.hex -LOGFILE=nodir/x.log", 378, 1},
+      {"sub -O", 3282, 1},
+      {"/dev/full -O", 3283, 1},
   };
+  ASSERT_EQ(run_in(dir, "mkdir sub").status, 0);
   for (const auto &c : cases) {
-    run_result r = tessik(c.args);
+    run_result r = run_in(dir, "timeout 20 " + staged_program("tessik") + " " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    if (c.message == 3261) {
+      EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
     if (c.message) {
       EXPECT_NE(r.err.find(msg_tag(c.message)), std::string::npos) << c.args << ": " << r.err;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/alert.h"
+#include "linker/map.h"
 #include "linker/pass.h"
 #include "linker/options.h"
 #include "linker/symfile.h"
@@ -38,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     link_run_pass(2);
     link_run_pass(3);
   }
-  text_close_output();
-  symfile_close();
+  text_close_output(true);
+  symfile_close(true);
+  map_close(true);
   // The last input's link would otherwise live on into the leak check at
   // exit, held only by containers that are gone by then.
   link_end();

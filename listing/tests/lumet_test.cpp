@@ -116,13 +116,14 @@ TEST(LumetProgram, RefusesBadArgumentsWithTheirMessages) {
       {"in.c nodir/out.lst", 378, 255},
       {"in.c in.c", 378, 255},
       {"in.c /dev/full", 378, 255},
-      {"subdir", 141, 1},
+      {"subdir", 3282, 1},
+      {"/dev/full", 3283, 1},  // endless zeros: refused, not listed for ever
   };
   std::string dir = make_scratch_dir("listing-");
   write_file(dir + "/in.c", "keep\tme\n");
   run_in(dir, "mkdir subdir");
   for (const auto &c : cases) {
-    run_result r = run_in(dir, staged_program("lumet") + " " + c.args);
+    run_result r = run_in(dir, "timeout 20 " + staged_program("lumet") + " " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.err.find(msg_tag(c.message)), std::string::npos) << c.args << ": " << r.err;
   }

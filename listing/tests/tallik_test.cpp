@@ -180,11 +180,12 @@ TEST(TallikProgram, CommandLineOutcomes) {
       {"ok.crf missing.crf", 1, "(141)"},
       {"-Onodir/out ok.crf", 1, "(141)"},
       {"-O/dev/full ok.crf", 1, "(378)"},
+      {"/dev/full", 1, "(3283)"},  // endless zeros: refused, not read for ever
   };
   std::string dir = make_scratch_dir("listing-");
   write_file(dir + "/ok.crf", "~a.c\nv 1\n");
   for (const auto &c : cases) {
-    run_result r = run_in(dir, staged_program("tallik") + " " + c.args);
+    run_result r = run_in(dir, "timeout 20 " + staged_program("tallik") + " " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.err.find(c.in_err), std::string::npos) << c.args << ": " << r.err;
   }

@@ -383,7 +383,7 @@ TEST(ImprelRecordBinary, SymbolKindsAndPsectCodes) {
   EXPECT_EQ(c.image[at], 'Q');
 }
 
-TEST(ImprelBadObjects, FramingFaultsAreReportedAndNoImageIsLeft) {
+TEST(ImprelBadObjects, FramingFaultsAreReportedAndTheOldImageStays) {
   obj_fixture good;
   good.ident().text(0, {1, 2});
   struct row {
@@ -410,7 +410,9 @@ TEST(ImprelBadObjects, FramingFaultsAreReportedAndNoImageIsLeft) {
     run_result run = run_in(dir, staged_program("imprel") + " l.obj old.hex");
     EXPECT_EQ(run.status, 1) << r.name;
     EXPECT_EQ(message_numbers(run.err), std::vector<unsigned>{r.message}) << r.name << run.err;
-    EXPECT_FALSE(file_exists(dir + "/old.hex")) << r.name;
+    // The old image stays as it was: a failed run never removes what it
+    // did not make.
+    EXPECT_EQ(read_file(dir + "/old.hex"), ":00000001FF\n") << r.name;
   }
 }
 

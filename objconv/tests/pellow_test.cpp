@@ -180,7 +180,7 @@ TEST(PellowStrip, InputsThatCannotBeReplacedOrRead) {
   mkdir((dir + "/folder.obj").c_str(), 0755);
   run_result folder = run_in(dir, staged_program("pellow") + " -main folder.obj");
   EXPECT_EQ(folder.status, 1);
-  EXPECT_EQ(message_numbers(folder.err), std::vector<unsigned>{141}) << folder.err;
+  EXPECT_EQ(message_numbers(folder.err), std::vector<unsigned>{3282}) << folder.err;
   rmdir((dir + "/folder.obj").c_str());
   write_file(dir + "/a.obj", obj.data);
   if (run_in(dir, "chattr +i a.obj").status != 0) GTEST_SKIP() << "no immutable files here";

@@ -100,7 +100,7 @@ TEST_F(ForvaneDriver, OutputNames) {
     const char *arguments;
     std::vector<const char *> files;
   } cases[] = {
-      {"prog.sym -o quenlor", {"prog.sym"}},  // reads and rewrites itself
+      {"prog.sym -o quenlor copy", {"copy.sym"}},  // without a name, refused: it would be the input
       {"prog.sym -oihex -otitxt", {"prog.hex", "prog.txt"}},
       {"prog.sym -oihex out", {"out.hex"}},
       {"prog.sym -oihex dir.v1/out", {"dir.v1/out.hex"}},

@@ -170,6 +170,29 @@ TEST_F(CodrelProgram, AnInputWithErrorsGivesOnlyTheHeader) {
   }
 }
 
+// A full device for the assembly or the debug file is a numbered message
+// with the system's reason and exit status 1, never a quiet success.
+// A device as the input (a full one reads as endless zeros) is refused, not
+// read for ever.
+TEST_F(CodrelProgram, DeviceInputIsRefused) {
+  for (const char *args : {"/dev/full out.as", "-Aout.as /dev/full"}) {
+    run_result r = run("timeout 20 " + codrel(CHIP + " " + args));
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{3283}) << r.err;
+  }
+}
+
+TEST_F(CodrelProgram, WritesToAFullDeviceFail) {
+  write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"}});
+  for (const char *args : {"-D/dev/full in.ic out.as", "in.ic /dev/full"}) {
+    run_result r = run(codrel(CHIP + " " + args));
+    EXPECT_EQ(r.status, 1) << args;
+    std::vector<unsigned> numbers = message_numbers(r.err);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 3280u), numbers.end()) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(CodrelProgram, InputsOutputsAndCommandFiles) {
   write_files(dir, {{"in.ic", std::string(VERSION) + "[v _x `i 1 e ]\n"},
                     {"cmds", CHIP + "\nin.ic\nfromfile.as\n"}});

@@ -1,0 +1,93 @@
+// What the parser can hold: nesting deeper than its stack takes (blocks,
+// statements, parentheses) and operator chains longer than the code
+// generator reads back are refused with a numbered message, never a crash;
+// a line number past what an int holds is clamped with a warning; the
+// output on a full device fails with the system's reason, and a failed run
+// leaves no output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "parser/tests/run_parsk.h"
+
+namespace {
+
+std::string repeat(const std::string &text, int times) {
+  std::string out;
+  for (int k = 0; k < times; k++) out += text;
+  return out;
+}
+
+std::string function_returning(const std::string &expression) {
+  return "int f(int x) { return " + expression + "; }\n";
+}
+
+struct limit_case {
+  const char *name;
+  std::string source;
+  int status;
+  int message;  // expected among the messages; 0: no message at all
+};
+
+TEST(ParskLimits, DeepNestingIsRefusedNeverACrash) {
+  const limit_case cases[] = {
+      {"blocks, 60000 deep", "void f(void) { " + repeat("{", 60000) + repeat("}", 60000) + " }\n", 1, 3284},
+      {"if statements, 60000 deep", "void f(int a) { " + repeat("if (a) ", 60000) + "a = 1; }\n", 1, 3284},
+      {"blocks, 900 deep", "void f(void) { " + repeat("{", 900) + repeat("}", 900) + " }\n", 0, 0},
+      {"parentheses, 60000 deep", function_returning(repeat("(", 60000) + "x" + repeat(")", 60000)), 1, 295},
+      {"a sum of 60000 terms", function_returning(repeat("x+", 60000) + "x"), 1, 295},
+      {"a sum of 1000 terms", function_returning(repeat("x+", 1000) + "x"), 1, 295},
+      {"a sum of 400 terms", function_returning(repeat("x+", 400) + "x"), 0, 0},
+      {"a comma list of 1000", function_returning("(" + repeat("x,", 1000) + "x)"), 1, 295},
+  };
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    parsk_run r = run_parsk(c.source);
+    EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
+    if (c.message) {
+      EXPECT_NE(std::find(r.numbers.begin(), r.numbers.end(), c.message), r.numbers.end()) << r.err.substr(0, 2000);
+    } else {
+      EXPECT_TRUE(r.numbers.empty()) << r.err.substr(0, 2000);
+    }
+  }
+}
+
+// An argument that cannot be read, with no separator after it, ends the
+// call: the parser reported the same two errors for ever, stopped only by
+// the error limit.
+TEST(ParskLimits, UnreadableArgumentEndsTheCall) {
+  parsk_run r = run_parsk("void g(int);\nvoid h(void) { g({1, 2}); g(1); }\n", "--emax=100000");
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_LT(r.numbers.size(), 50u) << r.err.substr(0, 2000);
+}
+
+TEST(ParskLimits, LineNumbersPastTheIntRangeAreClamped) {
+  parsk_run r = run_parsk("# 99999999999 \"t.c\"\nint a;\nint b;\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.numbers, std::vector<int>{3285}) << r.err;
+  r = run_parsk("# 2147483647 \"t.c\"\nint a;\nint b;\nint c;\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.numbers, std::vector<int>{3285}) << r.err;
+}
+
+TEST(ParskLimits, OutputOnAFullDeviceOrOverTheInput) {
+  parsk_run r = run_command("PARSK t.c /dev/full", {{"t.c", "int a;\n"}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.numbers, std::vector<int>{3261}) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  r = run_command("PARSK t.c t.c; cat t.c", {{"t.c", "int a;\n"}});
+  EXPECT_EQ(r.numbers, std::vector<int>{3260}) << r.err;
+  r = run_command("mkdir d; PARSK d out.ic", {});
+  EXPECT_EQ(r.numbers, std::vector<int>{3282}) << r.err;
+}
+
+// An error leaves the old output as it was, and nothing beside it.
+TEST(ParskLimits, FailedRunKeepsTheOldOutput) {
+  parsk_run r = run_command("PARSK t.c t.ic; ls", {{"t.c", "int a = ;\n"}, {"t.ic", "OLD"}}, {"t.ic"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files["t.ic"], "OLD");
+}
+
+}  // namespace
