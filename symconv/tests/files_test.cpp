@@ -55,7 +55,7 @@ TEST(ForvaneFiles, RefusalNamesOutputAndInput) {
   std::string dir = make_scratch_dir("forvane_files");
   write_files(dir, {{"main.hex", image}});
   run_result r = run_in(dir, staged_program("forvane") + " main.hex -os19");
-  EXPECT_NE(r.err.find("\"main.hex\" would overwrite the input \"main.hex\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"main.hex\" would overwrite the input file \"main.hex\""), std::string::npos) << r.err;
   r = run_in(dir, staged_program("forvane") + " main.hex -os19 image");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(file_exists(dir + "/image.hex"));

@@ -188,7 +188,7 @@ TEST_F(CodrelProgram, WritesToAFullDeviceFail) {
     run_result r = run(codrel(CHIP + " " + args));
     EXPECT_EQ(r.status, 1) << args;
     std::vector<unsigned> numbers = message_numbers(r.err);
-    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 3280u), numbers.end()) << r.err;
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 3261u), numbers.end()) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
   }
 }
