@@ -236,9 +236,11 @@ void init_auto(symbol *s) {
   bool braced = tok.code == T_LBRACE;
   bool string_array = st.kind == TK_ARRAY && tok.code == T_STRING;
   if (aggregate && (braced || string_array)) {
+    // The initial values stay in program memory, read from there at each
+    // entry: a copy in RAM would cost the object's size twice.
     symbol *copy = sym_temp();
     type_t ct = t;
-    ct.quals |= qual_copy_quals;
+    ct.quals = (ct.quals & ~qual_table[1].bit) | qual_table[0].bit | qual_copy_quals;
     sym_declare(copy, SC_STATIC, ct, nullptr);
     init_object(copy, IC_BODY);
     if (t.kind == TK_ARRAY && t.count < 0 && !t.dim) {

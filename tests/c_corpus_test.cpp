@@ -268,6 +268,11 @@ const corpus_case corpus[] = {
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F4620"},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}, "18F4620"},
+    // The library's headers, which the host cannot read with a 16-bit int.
+    {"oldcalls.c", 200000, oldcalls_results, "18F452", oldcalls_values},
+    {"oldcalls.c", 200000, oldcalls_results, "18F4620", oldcalls_values},
+    {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
+    {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
     {"qualified.c", 100000, {{"ok", 5}}},
     {"qualified.c", 100000, {{"ok", 5}}, "18F4620"},
     // The address of an array points to the whole array, in every context.
@@ -801,6 +806,24 @@ TEST(CCorpus, AssemblyMessagesNameTheCSource) {
 // gpsim has no chip beyond 64 KiB, so the bigrom.c runs keep PCLATU and
 // TBLPTRU at 0: the upper bytes a three-byte pointer loads are checked in
 // the assembly instead, and a two-byte pointer's code must not load them.
+// RAM is the scarcest thing: the initial values of a local aggregate stay
+// in program memory, so the local costs its own size and no more.
+TEST(CCorpus, AnInitialisedLocalCostsItsOwnSizeOfRam) {
+  e2e::folder dir;
+  dir.write("main.c",
+            "volatile unsigned char r;\nunsigned char k;\n"
+            "void f(void) { unsigned char t[200] = {1, 2, 3}; t[k] += 4; r = t[k + 1]; }\n"
+            "void main(void) { f(); for (;;) continue; }\n");
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 main.c"), 0) << dir.read("err");
+  std::smatch used;
+  std::string out = dir.read("out");
+  ASSERT_TRUE(std::regex_search(out, used, std::regex(R"(Data space\s+used\s+\w+h \(\s*(\d+)\))"))) << out;
+  EXPECT_GE(std::stoi(used[1]), 200);
+  EXPECT_LT(std::stoi(used[1]), 220) << out;
+}
+
 TEST(CCorpus, ThreeBytePointersLoadTheUpperAddressByte) {
   const char *source =
       "const unsigned char k[2] = {1, 2};\nconst unsigned char *pk = k;\nstatic int f(int x) { return x; }\n"
