@@ -273,6 +273,8 @@ const corpus_case corpus[] = {
     {"oldcalls.c", 200000, oldcalls_results, "18F4620", oldcalls_values},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
+    {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F4620"},
+    {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F26K22"},
     {"qualified.c", 100000, {{"ok", 5}}},
     {"qualified.c", 100000, {{"ok", 5}}, "18F4620"},
     // The address of an array points to the whole array, in every context.
