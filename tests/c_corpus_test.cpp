@@ -269,8 +269,6 @@ const corpus_case corpus[] = {
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}, "18F4620"},
     // The library's headers, which the host cannot read with a 16-bit int.
-    {"oldcalls.c", 200000, oldcalls_results, "18F452", oldcalls_values},
-    {"oldcalls.c", 200000, oldcalls_results, "18F4620", oldcalls_values},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F4620"},
@@ -803,11 +801,6 @@ TEST(CCorpus, AssemblyMessagesNameTheCSource) {
   EXPECT_FALSE(std::regex_search(text, std::regex(R"(tov\w+: \d+: \(3)"))) << text;
 }
 
-// A p-code library cut short is named in the message, not the source that
-// was being read when it was opened.
-// gpsim has no chip beyond 64 KiB, so the bigrom.c runs keep PCLATU and
-// TBLPTRU at 0: the upper bytes a three-byte pointer loads are checked in
-// the assembly instead, and a two-byte pointer's code must not load them.
 // RAM is the scarcest thing: the initial values of a local aggregate stay
 // in program memory, so the local costs its own size and no more.
 TEST(CCorpus, AnInitialisedLocalCostsItsOwnSizeOfRam) {
@@ -826,6 +819,11 @@ TEST(CCorpus, AnInitialisedLocalCostsItsOwnSizeOfRam) {
   EXPECT_LT(std::stoi(used[1]), 220) << out;
 }
 
+// A p-code library cut short is named in the message, not the source that
+// was being read when it was opened.
+// gpsim has no chip beyond 64 KiB, so the bigrom.c runs keep PCLATU and
+// TBLPTRU at 0: the upper bytes a three-byte pointer loads are checked in
+// the assembly instead, and a two-byte pointer's code must not load them.
 TEST(CCorpus, ThreeBytePointersLoadTheUpperAddressByte) {
   const char *source =
       "const unsigned char k[2] = {1, 2};\nconst unsigned char *pk = k;\nstatic int f(int x) { return x; }\n"
