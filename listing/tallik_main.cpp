@@ -4,17 +4,21 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/registry.h"
 #include "listing/tallik.h"
 
-enum { MSG_CANT_OPEN = 141, MSG_CANT_WRITE = 378 };
+enum { MSG_CANT_OPEN = 141, MSG_CANT_WRITE = 378, MSG_WRITE_FAILED = 3261 };
 
 static xref_table *table;
 static FILE *output_file;
-static const char *output_name = "standard output";
+static const char *output_name;  // -O's file; standard output when none
+// The listing is written beside its name and renamed into place when whole,
+// so a failed run leaves the old listing.
+static os_out_file listing;
 
 static void prog_exit(int status) {
-  if (output_file && output_file != stdout) fclose(output_file);
+  if (status != 0) os_out_abandon(&listing);
   xref_free(table);
   fflush(stdout);
   exit(status);
@@ -42,13 +46,9 @@ static int read_options(int argc, char **argv, xref_settings *s) {
         s->page_length = atoi(value);
         break;
       case 'O': case 'o':
-        if (output_file && output_file != stdout) fclose(output_file);
-        output_file = fopen(value, "w");
+        // Opened once the inputs are known: opening it here would empty an
+        // input of the same name before it is read.
         output_name = value;
-        if (!output_file) {
-          msg(MSG_CANT_OPEN, "output", value);
-          prog_exit(1);
-        }
         break;
       case 'P': case 'p':
         s->page_width = atoi(value);
@@ -81,6 +81,14 @@ int main(int argc, char **argv) {
     prog_exit(1);
   }
   if (!settings.heading) settings.heading = argv[first_input];
+  if (output_name) {
+    if (!msg_output_not_input(output_name, argv + first_input, size_t(argc - first_input))) prog_exit(1);
+    output_file = os_out_open(&listing, output_name, "w");
+    if (!output_file) {
+      msg(MSG_CANT_OPEN, "output", output_name);
+      prog_exit(1);
+    }
+  }
 
   for (int i = first_input; i < argc; i++) {
     if (!msg_input_readable(argv[i])) continue;
@@ -95,6 +103,12 @@ int main(int argc, char **argv) {
   }
 
   xref_list(table, &settings, output_file);
-  if (fflush(output_file) != 0 || ferror(output_file)) msg(MSG_CANT_WRITE, "output", output_name);
+  if (!output_name) {
+    if (fflush(output_file) != 0 || ferror(output_file)) msg(MSG_CANT_WRITE, "output", "standard output");
+  } else if (msg_failed()) {
+    os_out_abandon(&listing);
+  } else if (!os_out_commit(&listing)) {
+    msg(MSG_WRITE_FAILED, "output", output_name);
+  }
   prog_exit(msg_failed() ? 1 : 0);
 }

@@ -179,7 +179,8 @@ TEST(TallikProgram, CommandLineOutcomes) {
       {"missing.crf", 1, "(141)"},
       {"ok.crf missing.crf", 1, "(141)"},
       {"-Onodir/out ok.crf", 1, "(141)"},
-      {"-O/dev/full ok.crf", 1, "(378)"},
+      {"-O/dev/full ok.crf", 1, "(3261)"},
+      {"-Ook.crf ok.crf", 1, "(3260)"},  // the listing would empty its own input
       {"/dev/full", 1, "(3283)"},  // endless zeros: refused, not read for ever
   };
   std::string dir = make_scratch_dir("listing-");
@@ -189,6 +190,7 @@ TEST(TallikProgram, CommandLineOutcomes) {
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.err.find(c.in_err), std::string::npos) << c.args << ": " << r.err;
   }
+  EXPECT_EQ(read_file(dir + "/ok.crf"), "~a.c\nv 1\n");
   run_result r = run_in(dir, staged_program("tallik") + " --ver");
   EXPECT_EQ(r.status, 0);
 }
