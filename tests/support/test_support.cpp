@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +49,7 @@ namespace {
 // that ends through exit does not.
 struct scratch_folders {
   pid_t owner = getpid();
+  std::mutex lock;  // tests make folders from several threads at once
   std::vector<std::string> made;
   ~scratch_folders() {
     if (getpid() != owner || std::getenv("TOVRA_KEEP_SCRATCH")) return;
@@ -67,7 +69,10 @@ std::string make_scratch_dir(const std::string &prefix) {
   std::string tmpl = testing::TempDir() + prefix + "XXXXXX";
   char *dir = mkdtemp(tmpl.data());
   EXPECT_NE(dir, nullptr);
-  if (dir) scratch().made.push_back(tmpl);
+  if (dir) {
+    std::lock_guard<std::mutex> hold(scratch().lock);
+    scratch().made.push_back(tmpl);
+  }
   return tmpl;
 }
 
