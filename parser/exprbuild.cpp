@@ -101,18 +101,23 @@ void warn_sign(const expr_node *e, const expr_node *other, const type_t &to) {
   msg(expr_const_value(other, &v) ? 355 : 373);
 }
 
-// A step over what a pointer points to needs its size: a pointer to an
-// array of unknown size has none to step over.
-void check_step_size(const type_t &target, const char *op) {
-  if (type_size_is_unknown(target)) msg(3240, op);
+// The size a pointer steps by. An array of unknown size has none, and C
+// makes the step an error; void steps by one byte, as the common extension
+// does, with a warning, never by nothing.
+expr_node *step_size(const type_t &target, const type_t &as, const char *op) {
+  if (type_size_is_unknown(target)) {
+    msg(3240, op);
+  } else if (type_is_void(target)) {
+    msg(3323, op);
+    return expr_int(1, as);
+  }
+  return expr_size_of(target, as);
 }
 
 expr_node *scale(expr_node *integer, const type_t &ptr, int code) {
   type_t at = type_address(ptr);
   integer = expr_convert(integer, at);
-  type_t target = type_deref(ptr);
-  check_step_size(target, op_name(code));
-  expr_node *size = expr_size_of(target, at);
+  expr_node *size = step_size(type_deref(ptr), at, op_name(code));
   return expr_fold(node(OP_MUL, integer, size, at));
 }
 
@@ -122,10 +127,9 @@ expr_node *pointer_difference(expr_node *l, expr_node *r) {
     describe_pair(l->type, r->type);
   }
   type_t x = type_index(false);
-  type_t elem = type_deref(l->type);
-  check_step_size(elem, "-");
+  expr_node *size = step_size(type_deref(l->type), x, "-");
   expr_node *diff = node(OP_SUB, expr_convert(l, x), expr_convert(r, x), x);
-  return expr_fold(node(OP_DIV, diff, expr_size_of(elem, x), x));
+  return expr_fold(node(OP_DIV, diff, size, x));
 }
 
 expr_node *arith_binary(int code, expr_node *l, expr_node *r) {

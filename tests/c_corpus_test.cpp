@@ -278,6 +278,8 @@ const corpus_case corpus[] = {
     // The address of an array points to the whole array, in every context.
     {"arrayaddr.c", 40000, {{"r", 69}}, "18F4520"},
     {"arrayaddr.c", 40000, {{"r", 69}}, "18F4620"},
+    {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}},
+    {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}, "18F4620"},
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},

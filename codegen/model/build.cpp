@@ -282,7 +282,7 @@ tree_node *build_by_operator(tree_node *n) {
   tree_node *left = n->left, *right = n->right;
   switch (n->op) {
     case OP_SIZEOF: {
-      tree_node *c = tree_const(int32_t(tree_size(left)));
+      tree_node *c = tree_const(int32_t(tree_sizeof_value(left)));
       c->flags |= TF_MADE_CONST;
       tree_free(left);
       drop_node(n);

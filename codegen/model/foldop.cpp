@@ -953,7 +953,7 @@ tree_node *tree_fold_operator(tree_node *n) {
     case OP_EQ:
       return fold_equality(n);
     case OP_SIZEOF: {
-      uint32_t size = tree_size(n->left);
+      uint32_t size = tree_sizeof_value(n->left);
       if (size == 0) msg_once(761);
       tree_node *c = tree_const(int32_t(size));
       c->type = n->type;

@@ -216,6 +216,14 @@ tree_node *tree_reg_ident(symbol *s, uint32_t reg) {
 
 uint32_t tree_size(const tree_node *t) { return t ? type_size(t->type) : 0; }
 
+uint32_t tree_sizeof_value(const tree_node *t) {
+  ctype *s = t ? type_unqual(t->type) : nullptr;
+  while (s && s->kind == TY_ARRAY) s = type_unqual(s->sub);
+  // The file holds no name for a tag it never defines.
+  if (s && s->kind == TY_STRUCT && vec_size(s->members) == 0) msg(3324);
+  return tree_size(t);
+}
+
 bool tree_is_pointer(const tree_node *t) { return t && type_is_pointer(t->type); }
 
 bool tree_is_struct(const tree_node *t) { return t && type_is_struct(t->type); }

@@ -90,6 +90,8 @@ tree_node *tree_ident(symbol *s);
 tree_node *tree_reg_ident(symbol *s, uint32_t reg);
 
 uint32_t tree_size(const tree_node *t);
+// The value of sizeof: a structure never defined is an error, never size 0.
+uint32_t tree_sizeof_value(const tree_node *t);
 bool tree_is_pointer(const tree_node *t);
 bool tree_is_struct(const tree_node *t);
 uint32_t tree_pointee_size(const tree_node *t);

@@ -140,6 +140,32 @@ TEST(ParskExpressions, AddressOfAnArrayPointsToTheArray) {
   }
 }
 
+// A step over a pointer to void moves by one byte, with a warning; a
+// structure's size is left to the code generator, which knows it once the
+// whole file is read.
+TEST(ParskExpressions, StepsOverVoidAndStructures) {
+  struct row {
+    const char *statement;
+    std::vector<int> numbers;
+    const char *record;
+  } rows[] = {
+      {"v = v + 2;", {3323}, "[e = _v + _v -> 2 `ux ]"},
+      {"v++;", {3323}, "[e ++ _v -> 1 `ux ]"},
+      {"v -= i;", {3323}, nullptr},
+      {"i = v - v;", {3323}, "[e = _i -> / - -> _v `x -> _v `x -> 1 `x `i ]"},
+      {"y = y + 1;", {}, "[e = _y + _y * -> 1 `ux -> # `S1 `ux ]"},
+  };
+  for (const row &r : rows) {
+    parsk_run run = run_parsk("void *v; int i; struct Y { int k; } *y;\n"
+                              "void f(void)\n{\n  " + std::string(r.statement) + "\n}\n");
+    EXPECT_EQ(run.numbers, r.numbers) << r.statement << "\n" << run.err;
+    if (!r.record) continue;
+    size_t at = run.ic.find("[e ", run.ic.find("[f ]"));
+    ASSERT_NE(at, std::string::npos) << run.ic;
+    EXPECT_EQ(run.ic.substr(at, run.ic.find('\n', at) - at), r.record) << r.statement;
+  }
+}
+
 TEST(ParskExpressions, IntegerConstantsFoldAsInC) {
   struct row {
     const char *statement, *record;

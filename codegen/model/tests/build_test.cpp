@@ -107,6 +107,20 @@ TEST_F(BuildTest, SizeofIsACompilerMadeConstant) {
   tree_free(t);
 }
 
+// A structure the file never defines has no size: a step over it or its
+// size is an error, never a silent 0.
+TEST_F(BuildTest, SizeofAStructureNeverDefinedIsAnError) {
+  read_records("[v _u `*S9 1 e ] ");
+  captured_lines().clear();
+  tree_node *t = read_expression("# `S9");
+  EXPECT_EQ(captured_numbers(), std::vector<unsigned>{3324});
+  tree_free(t);
+  captured_lines().clear();
+  t = read_expression("# _s");
+  EXPECT_EQ(captured_numbers(), std::vector<unsigned>{}) << "a defined structure has its size";
+  tree_free(t);
+}
+
 TEST_F(BuildTest, AssignmentToANeverUsedObjectIsItsValue) {
   sym_find("_x")->flags |= SYM_NEVER_USED;
   EXPECT_EQ(built("= _x + _y -> 1 `i"), "+:i _y:i 1`i");
