@@ -66,6 +66,18 @@ std::vector<unsigned> library_values() {
   for (char c : out) v.push_back(uint8_t(c));
   return v;
 }
+// What ownprintf.c leaves (the host has a printf of its own).
+const std::vector<unsigned> ownprintf_values = [] {
+  std::string text = "x=-42,00017";
+  text.resize(16, '\0');
+  std::string more = "7-q";
+  more.resize(8, '\0');
+  std::vector<unsigned> v(text.begin(), text.end());
+  v.insert(v.end(), more.begin(), more.end());
+  v.push_back(11);
+  v.push_back(3);
+  return v;
+}();
 // What oldlib.c leaves (the host's string.h does not take a 16-bit int).
 const std::vector<object> oldlib_results = {{"r", 12}, {"lens", 4}, {"line", 4}, {"written", 1}};
 const std::vector<unsigned> oldlib_values = {'p', 'i', 'c', '1', '8', '-', '-', '-', '-', '-', 0, 0,
@@ -280,6 +292,8 @@ const corpus_case corpus[] = {
     {"arrayaddr.c", 40000, {{"r", 69}}, "18F4620"},
     {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}},
     {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}, "18F4620"},
+    {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F452", ownprintf_values},
+    {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F4620", ownprintf_values},
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},

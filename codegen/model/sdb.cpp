@@ -223,13 +223,22 @@ void sdb_close_function(symbol *f, int end_line, uint32_t autos_size) {
 }
 
 void sym_write_feature_list() {
+  // A printf-like function the program defines itself keeps the library's
+  // own from joining (its name is not listed), but the formats it was
+  // called with still reach the library functions it passes them on to.
+  unsigned long passed_on = 0;
+  std::vector<symbol *> listed;
   for (uint32_t k = 0; k < SYM_TABLE_BUCKETS; k++) {
     for (symbol *s = sym_bucket(k); s; s = s->hash_next) {
       if (s->level != 0 || s->kind != SK_OBJECT || s->features == 0) continue;
-      unsigned long word = s->features;
-      if (s->flags & SYM_NEVER_USED) word |= 0x1000000;
-      printf("%s\t%lu\n", sym_asm_name(s), word);
+      if (s->flags & SYM_DEFINED) passed_on |= s->features;
+      else listed.push_back(s);
     }
+  }
+  for (symbol *s : listed) {
+    unsigned long word = s->features | passed_on;
+    if (s->flags & SYM_NEVER_USED) word |= 0x1000000;
+    printf("%s\t%lu\n", sym_asm_name(s), word);
   }
 }
 
