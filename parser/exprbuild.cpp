@@ -641,6 +641,16 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
       msg(363);
       return expr_decay(l);
     }
+    if (l->op == OP_STRING) {
+      // A string literal is an array object: its address points to the
+      // whole array, at the literal's first character.
+      type_t array = type_deref(l->type);
+      array.kind = TK_ARRAY;
+      array.count = int32_t(l->str.length) + 1;
+      array.dim = expr_int(array.count, type_index(true));
+      expr_make_permanent(array.dim);
+      return expr_convert(l, expr_pointer_to(array));
+    }
     array_address = s.kind == TK_ARRAY;
   }
   if (!(info.cls & 0x100) && code != OP_CALL && !array_address) l = expr_decay(l);

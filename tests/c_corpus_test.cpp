@@ -292,6 +292,8 @@ const corpus_case corpus[] = {
     {"arrayaddr.c", 40000, {{"r", 69}}, "18F4620"},
     {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}},
     {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}, "18F4620"},
+    {"stringaddr.c", 20000, {{"r", 8}}},
+    {"stringaddr.c", 20000, {{"r", 8}}, "18F4620"},
     {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F452", ownprintf_values},
     {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F4620", ownprintf_values},
     // Values C gives where code was wrong once, each on two chips.
