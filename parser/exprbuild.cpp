@@ -213,6 +213,11 @@ expr_node *conditional_arms(expr_node *l, expr_node *r) {
         r = expr_convert(r, l->type);
       } else if (type_is_void(type_deref(r->type))) {
         l = expr_convert(l, r->type);
+      } else if (!ptr_assignable(l->type, r->type) && ptr_assignable(r->type, l->type)) {
+        // The right arm's target is the more qualified (&ram : &rom_const):
+        // the result points to a target with the qualifiers of both.
+        l = expr_convert(l, r->type);
+        return node(OP_COLON, l, r, r->type);
       } else {
         if (!ptr_assignable(l->type, r->type)) {
           msg(208, ":");

@@ -294,6 +294,8 @@ const corpus_case corpus[] = {
     {"voidstep.c", 20000, {{"r", 10}, {"d", 4}}, "18F4620"},
     {"stringaddr.c", 20000, {{"r", 8}}},
     {"stringaddr.c", 20000, {{"r", 8}}, "18F4620"},
+    {"condquals.c", 20000, {{"r", 8}}},
+    {"condquals.c", 20000, {{"r", 8}}, "18F4620"},
     {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F452", ownprintf_values},
     {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F4620", ownprintf_values},
     // Values C gives where code was wrong once, each on two chips.

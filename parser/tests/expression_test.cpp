@@ -227,6 +227,9 @@ TEST(ParskExpressions, Messages) {
       {"i = sv.a * fl % 2;", {205}, ""},
       {"i = v();", {206}, ""},
       {"p = i ? p : &c;", {208}, ""},
+      {"i = *(i ? p : &ci);", {}, ""},  // the arm with more qualifiers gives the type
+      {"i = *(i ? &ci : p);", {}, ""},
+      {"p = i ? p : &ci;", {359}, ""},
       {"i = sv < sv;", {209}, ""},
       {"i = sv.nope;", {255}, ""},
       {"i = a[1;", {310}, ""},
