@@ -82,12 +82,29 @@ struct asm_reloc {
   std::vector<uint8_t> expr;  // expression kinds, ending with operator 0
 };
 
-struct asm_expr;
+// A parsed expression (assembler/expr.h). Its nodes live in the state
+// (asm_state::exprs) until the state goes: every operand keeps its
+// expression until the whole source is read, and a node allocated on its
+// own took more than twice the room.
+struct asm_expr {
+  enum node_kind : uint8_t { NUM, NAME, DOLLAR, UNARY, BINARY } kind = NUM;
+  uint16_t op = 0;      // operator character, or one of the word operators (expr.h)
+  uint32_t offset = 0;  // "$": the offset where the statement began
+  int64_t num = 0;
+  union {
+    const std::string *name = nullptr;  // NAME: kept once in asm_state::expr_names
+    asm_psect *psect;                   // "$": where the statement began
+  };
+  const asm_expr *left = nullptr, *right = nullptr;
+  // A name that was a "set" symbol where the expression was written: the
+  // value it had there, whatever later "set"s give it (asm_state::set_values).
+  const asm_value *set_value = nullptr;
+};
 
 // An operand as written: an expression, or a designator word.
 struct asm_operand {
   std::string text;
-  std::shared_ptr<asm_expr> expr;
+  const asm_expr *expr = nullptr;
 };
 
 struct insn_desc;
@@ -134,7 +151,7 @@ struct asm_symbol {
   bool in_fn = false;        // named by a call-graph or signature directive
   asm_psect *psect = nullptr;
   uint32_t offset = 0;       // labels
-  std::shared_ptr<asm_expr> expr;  // equates not yet evaluated
+  const asm_expr *expr = nullptr;  // equates not yet evaluated
   asm_value value;           // equates and sets once known
   bool value_known = false;
   bool evaluating = false;
@@ -177,6 +194,10 @@ struct asm_state {
   // The names expressions refer to, each kept once: every operand holds
   // its expression until the whole source is read.
   std::unordered_set<std::string> expr_names;
+  // The nodes of every expression kept, and the values of "set" names
+  // they captured; a deque keeps them in place as it grows.
+  std::deque<asm_expr> exprs;
+  std::deque<asm_value> set_values;
   std::vector<std::string> symbol_order;  // definition order for the object
   std::vector<std::unique_ptr<asm_psect>> psects;
   asm_psect *current = nullptr;
@@ -204,7 +225,7 @@ struct asm_state {
   int origin_file = -1;
   int origin_line = 0;
   int message_line = 0;
-  std::shared_ptr<asm_expr> start;  // "end" label
+  const asm_expr *start = nullptr;  // "end" label
   int start_line = 0;
   std::string processor;
 

@@ -79,7 +79,7 @@ void add_value_reloc(asm_item *item, uint32_t offset, int size, const asm_value 
 }
 
 bool eval_operand(asm_state *st, const asm_operand &op, asm_value *v) {
-  return expr_eval(st, op.expr.get(), EXPR_FINAL, v);
+  return expr_eval(st, op.expr, EXPR_FINAL, v);
 }
 
 bool range_error(const asm_operand &op, const char *what, int64_t lo, int64_t hi) {

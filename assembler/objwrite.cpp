@@ -312,7 +312,7 @@ void write_ranges_and_start(writer &out) {
   if (st->start) {
     st->line = st->start_line;
     asm_value v;
-    if (expr_eval(st, st->start.get(), EXPR_FINAL, &v)) {
+    if (expr_eval(st, st->start, EXPR_FINAL, &v)) {
       asm_term term;
       int64_t addend;
       io_builder b;

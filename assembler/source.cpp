@@ -146,11 +146,15 @@ void define_equate(asm_state *st, const std::string &name, bool is_set, const st
     msg(ASM_MSG_REDEFINED, name.c_str());
     return;
   }
-  auto e = expr_parse(st, trim(operand));
+  expr_mark before = expr_mark_now(st);
+  const asm_expr *e = expr_parse(st, trim(operand));
   if (!e) return;
   if (is_set) {
+    // A set is evaluated here once: its expression need not stay.
     asm_value v;
-    if (!expr_eval(st, e.get(), EXPR_NOW, &v)) return;
+    bool evaluated = expr_eval(st, e, EXPR_NOW, &v);
+    expr_forget_since(st, before);
+    if (!evaluated) return;
     sym->kind = SYM_SET;
     sym->value = v;
     sym->value_known = true;
@@ -159,7 +163,7 @@ void define_equate(asm_state *st, const std::string &name, bool is_set, const st
     sym->expr = e;
     // Known now when every name in it is: later "set"s do not change it.
     asm_value v;
-    if (expr_eval(st, e.get(), EXPR_NOW, &v, true)) {
+    if (expr_eval(st, e, EXPR_NOW, &v, true)) {
       sym->value = v;
       sym->value_known = true;
     }
