@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -103,7 +104,7 @@ struct asm_expr {
 
 // An operand as written: an expression, or a designator word.
 struct asm_operand {
-  std::string text;
+  std::string_view text;  // kept by asm_keep_text, followed by a NUL
   const asm_expr *expr = nullptr;
 };
 
@@ -198,10 +199,15 @@ struct asm_state {
   // they captured; a deque keeps them in place as it grows.
   std::deque<asm_expr> exprs;
   std::deque<asm_value> set_values;
+  // The texts of the operands, packed in blocks (asm_keep_text): most are
+  // too long for a string's own room, and each had an allocation of its own.
+  std::vector<std::unique_ptr<char[]>> text_blocks;
+  char *text_next = nullptr;
+  size_t text_left = 0;
   std::vector<std::string> symbol_order;  // definition order for the object
   std::vector<std::unique_ptr<asm_psect>> psects;
   asm_psect *current = nullptr;
-  std::vector<std::unique_ptr<asm_item>> items;
+  std::deque<asm_item> items;  // in place as it grows: one allocation per many items
 
   // Records gathered from directives.
   std::vector<asm_fninfo> fninfo;
@@ -241,4 +247,6 @@ struct asm_state {
 };
 
 asm_symbol *asm_symbol_get(asm_state *st, const std::string &name);
+// A copy of the text that lives as long as the state, followed by a NUL.
+std::string_view asm_keep_text(asm_state *st, std::string_view text);
 asm_psect *asm_psect_get(asm_state *st, const std::string &name);
