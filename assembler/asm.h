@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -82,12 +83,29 @@ struct asm_reloc {
   std::vector<uint8_t> expr;  // expression kinds, ending with operator 0
 };
 
-struct asm_expr;
+// A parsed expression (assembler/expr.h). Its nodes live in the state
+// (asm_state::exprs) until the state goes: every operand keeps its
+// expression until the whole source is read, and a node allocated on its
+// own took more than twice the room.
+struct asm_expr {
+  enum node_kind : uint8_t { NUM, NAME, DOLLAR, UNARY, BINARY } kind = NUM;
+  uint16_t op = 0;      // operator character, or one of the word operators (expr.h)
+  uint32_t offset = 0;  // "$": the offset where the statement began
+  int64_t num = 0;
+  union {
+    const std::string *name = nullptr;  // NAME: kept once in asm_state::expr_names
+    asm_psect *psect;                   // "$": where the statement began
+  };
+  const asm_expr *left = nullptr, *right = nullptr;
+  // A name that was a "set" symbol where the expression was written: the
+  // value it had there, whatever later "set"s give it (asm_state::set_values).
+  const asm_value *set_value = nullptr;
+};
 
 // An operand as written: an expression, or a designator word.
 struct asm_operand {
-  std::string text;
-  std::shared_ptr<asm_expr> expr;
+  std::string_view text;  // kept by asm_keep_text, followed by a NUL
+  const asm_expr *expr = nullptr;
 };
 
 struct insn_desc;
@@ -134,7 +152,7 @@ struct asm_symbol {
   bool in_fn = false;        // named by a call-graph or signature directive
   asm_psect *psect = nullptr;
   uint32_t offset = 0;       // labels
-  std::shared_ptr<asm_expr> expr;  // equates not yet evaluated
+  const asm_expr *expr = nullptr;  // equates not yet evaluated
   asm_value value;           // equates and sets once known
   bool value_known = false;
   bool evaluating = false;
@@ -177,10 +195,19 @@ struct asm_state {
   // The names expressions refer to, each kept once: every operand holds
   // its expression until the whole source is read.
   std::unordered_set<std::string> expr_names;
+  // The nodes of every expression kept, and the values of "set" names
+  // they captured; a deque keeps them in place as it grows.
+  std::deque<asm_expr> exprs;
+  std::deque<asm_value> set_values;
+  // The texts of the operands, packed in blocks (asm_keep_text): most are
+  // too long for a string's own room, and each had an allocation of its own.
+  std::vector<std::unique_ptr<char[]>> text_blocks;
+  char *text_next = nullptr;
+  size_t text_left = 0;
   std::vector<std::string> symbol_order;  // definition order for the object
   std::vector<std::unique_ptr<asm_psect>> psects;
   asm_psect *current = nullptr;
-  std::vector<std::unique_ptr<asm_item>> items;
+  std::deque<asm_item> items;  // in place as it grows: one allocation per many items
 
   // Records gathered from directives.
   std::vector<asm_fninfo> fninfo;
@@ -204,7 +231,7 @@ struct asm_state {
   int origin_file = -1;
   int origin_line = 0;
   int message_line = 0;
-  std::shared_ptr<asm_expr> start;  // "end" label
+  const asm_expr *start = nullptr;  // "end" label
   int start_line = 0;
   std::string processor;
 
@@ -220,4 +247,6 @@ struct asm_state {
 };
 
 asm_symbol *asm_symbol_get(asm_state *st, const std::string &name);
+// A copy of the text that lives as long as the state, followed by a NUL.
+std::string_view asm_keep_text(asm_state *st, std::string_view text);
 asm_psect *asm_psect_get(asm_state *st, const std::string &name);

@@ -57,18 +57,22 @@ struct parser {
     failed = true;
   }
 
-  std::shared_ptr<asm_expr> node(asm_expr::node_kind kind, int op, std::shared_ptr<asm_expr> l,
-                                 std::shared_ptr<asm_expr> r = nullptr) {
-    if (!count_node()) return nullptr;
-    auto e = std::make_shared<asm_expr>();
+  asm_expr *new_node(asm_expr::node_kind kind) {
+    asm_expr *e = &st->exprs.emplace_back();
     e->kind = kind;
-    e->op = op;
-    e->left = std::move(l);
-    e->right = std::move(r);
     return e;
   }
 
-  std::shared_ptr<asm_expr> primary() {
+  asm_expr *node(asm_expr::node_kind kind, int op, const asm_expr *l, const asm_expr *r = nullptr) {
+    if (!count_node()) return nullptr;
+    asm_expr *e = new_node(kind);
+    e->op = (uint16_t)op;
+    e->left = l;
+    e->right = r;
+    return e;
+  }
+
+  const asm_expr *primary() {
     skip_space();
     if (failed || !count_node()) return nullptr;
     if (pos >= text.size()) {
@@ -96,8 +100,7 @@ struct parser {
     }
     if (c == '$' && (pos + 1 >= text.size() || !asm_name_char(text[pos + 1]))) {
       pos++;
-      auto e = std::make_shared<asm_expr>();
-      e->kind = asm_expr::DOLLAR;
+      asm_expr *e = new_node(asm_expr::DOLLAR);
       e->psect = st->current;
       e->offset = st->current ? st->current->loc : 0;
       return e;
@@ -105,8 +108,7 @@ struct parser {
     if (isdigit((unsigned char)c)) {
       size_t start = pos;
       while (pos < text.size() && isalnum((unsigned char)text[pos])) pos++;
-      auto e = std::make_shared<asm_expr>();
-      e->kind = asm_expr::NUM;
+      asm_expr *e = new_node(asm_expr::NUM);
       if (!expr_number(text.substr(start, pos - start), &e->num)) {
         fail();
         return nullptr;
@@ -121,16 +123,14 @@ struct parser {
         return nullptr;
       }
       pos = end + 1;
-      auto e = std::make_shared<asm_expr>();
-      e->kind = asm_expr::NUM;
+      asm_expr *e = new_node(asm_expr::NUM);
       e->num = bytes[0];
       return e;
     }
     if (asm_name_start(c)) {
       size_t start = pos;
       while (pos < text.size() && asm_name_char(text[pos])) pos++;
-      auto e = std::make_shared<asm_expr>();
-      e->kind = asm_expr::NAME;
+      asm_expr *e = new_node(asm_expr::NAME);
       // Looked up before inserting: emplace would make a node for every
       // use of a name already kept.
       std::string name(text, start, pos - start);
@@ -139,14 +139,14 @@ struct parser {
       e->name = &*kept;
       auto known = st->symbols.find(*e->name);
       if (known != st->symbols.end() && known->second.kind == SYM_SET)
-        e->set_value = std::make_shared<const asm_value>(known->second.value);
+        e->set_value = &st->set_values.emplace_back(known->second.value);
       return e;
     }
     fail();
     return nullptr;
   }
 
-  std::shared_ptr<asm_expr> unary() {
+  const asm_expr *unary() {
     if (failed) return nullptr;
     if (nesting >= max_nesting) {
       msg(ASM_MSG_DEEP, text.c_str());
@@ -159,7 +159,7 @@ struct parser {
     return e;
   }
 
-  std::shared_ptr<asm_expr> unary_inner() {
+  const asm_expr *unary_inner() {
     struct {
       const char *word;
       int op;
@@ -182,7 +182,7 @@ struct parser {
 
   // One level of left-associative binary operators.
   template <typename Next>
-  std::shared_ptr<asm_expr> level(Next next, std::initializer_list<std::pair<const char *, int>> ops) {
+  const asm_expr *level(Next next, std::initializer_list<std::pair<const char *, int>> ops) {
     auto left = next();
     while (left) {
       const std::pair<const char *, int> *found = nullptr;
@@ -202,22 +202,22 @@ struct parser {
     return left;
   }
 
-  std::shared_ptr<asm_expr> product() {
+  const asm_expr *product() {
     return level([this] { return unary(); }, {{"*", '*'}, {"/", '/'}});
   }
-  std::shared_ptr<asm_expr> sum() {
+  const asm_expr *sum() {
     return level([this] { return product(); }, {{"+", '+'}, {"-", '-'}});
   }
-  std::shared_ptr<asm_expr> shift() {
+  const asm_expr *shift() {
     return level([this] { return sum(); }, {{"<<", EXPR_SHL}, {">>", EXPR_SHR}});
   }
-  std::shared_ptr<asm_expr> parse_and() {
+  const asm_expr *parse_and() {
     return level([this] { return shift(); }, {{"&", '&'}});
   }
-  std::shared_ptr<asm_expr> parse_xor() {
+  const asm_expr *parse_xor() {
     return level([this] { return parse_and(); }, {{"^", '^'}});
   }
-  std::shared_ptr<asm_expr> parse_or() {
+  const asm_expr *parse_or() {
     return level([this] { return parse_xor(); }, {{"|", '|'}});
   }
 };
@@ -292,7 +292,7 @@ uint8_t tree_op(int op) {
 
 bool eval_binary(asm_state *st, const asm_expr *e, expr_mode mode, asm_value *out, bool quiet) {
   asm_value a, b;
-  if (!expr_eval(st, e->left.get(), mode, &a, quiet) || !expr_eval(st, e->right.get(), mode, &b, quiet))
+  if (!expr_eval(st, e->left, mode, &a, quiet) || !expr_eval(st, e->right, mode, &b, quiet))
     return false;
   int op = e->op;
   if (a.is_absolute() && b.is_absolute()) {
@@ -334,7 +334,7 @@ bool eval_binary(asm_state *st, const asm_expr *e, expr_mode mode, asm_value *ou
 
 bool eval_unary(asm_state *st, const asm_expr *e, expr_mode mode, asm_value *out, bool quiet) {
   asm_value a;
-  if (!expr_eval(st, e->left.get(), mode, &a, quiet)) return false;
+  if (!expr_eval(st, e->left, mode, &a, quiet)) return false;
   a.masked = false;
   switch (e->op) {
     case '+':
@@ -514,12 +514,22 @@ bool single_term(const std::string &text) {
 
 }  // namespace
 
-std::shared_ptr<asm_expr> expr_parse(asm_state *st, const std::string &text) {
+const asm_expr *expr_parse(asm_state *st, const std::string &text) {
+  expr_mark before = expr_mark_now(st);
   parser p{st, text};
   auto e = single_term(text) ? p.primary() : p.parse_or();
   p.skip_space();
   if (!p.failed && (!e || p.pos != text.size())) p.fail();
-  return p.failed ? nullptr : e;
+  if (!p.failed) return e;
+  expr_forget_since(st, before);
+  return nullptr;
+}
+
+expr_mark expr_mark_now(const asm_state *st) { return {st->exprs.size(), st->set_values.size()}; }
+
+void expr_forget_since(asm_state *st, expr_mark mark) {
+  st->exprs.resize(mark.nodes);
+  st->set_values.resize(mark.values);
 }
 
 bool expr_symbol_value(asm_state *st, asm_symbol *sym, expr_mode mode, asm_value *out, bool quiet) {
@@ -549,7 +559,7 @@ bool expr_symbol_value(asm_state *st, asm_symbol *sym, expr_mode mode, asm_value
       sym->evaluating = true;
       st->eval_depth++;
       {
-        bool ok = expr_eval(st, sym->expr.get(), mode, out, quiet);
+        bool ok = expr_eval(st, sym->expr, mode, out, quiet);
         st->eval_depth--;
         sym->evaluating = false;
         if (ok && mode == EXPR_FINAL) {
@@ -613,10 +623,13 @@ bool expr_eval(asm_state *st, const asm_expr *e, expr_mode mode, asm_value *out,
 }
 
 bool expr_absolute_now(asm_state *st, const std::string &text, int64_t *out) {
-  auto e = expr_parse(st, text);
+  expr_mark before = expr_mark_now(st);
+  const asm_expr *e = expr_parse(st, text);
   if (!e) return false;
   asm_value v;
-  if (!expr_eval(st, e.get(), EXPR_NOW, &v)) return false;
+  bool evaluated = expr_eval(st, e, EXPR_NOW, &v);
+  expr_forget_since(st, before);
+  if (!evaluated) return false;
   if (!v.is_absolute()) {
     msg(ASM_MSG_NOT_ABSOLUTE, text.c_str());
     return false;

@@ -20,23 +20,18 @@
 bool asm_name_start(char c);
 bool asm_name_char(char c);
 
-struct asm_expr {
-  enum node_kind { NUM, NAME, DOLLAR, UNARY, BINARY } kind;
-  int op = 0;  // operator character, or one of the word operators below
-  int64_t num = 0;
-  const std::string *name = nullptr;  // NAME: kept once in asm_state::expr_names
-  asm_psect *psect = nullptr;  // "$": where the statement began
-  uint32_t offset = 0;
-  std::shared_ptr<asm_expr> left, right;
-  // A name that was a "set" symbol where the expression was written: the
-  // value it had there, whatever later "set"s give it.
-  std::shared_ptr<const asm_value> set_value;
-};
-
 enum { EXPR_SHL = 256, EXPR_SHR, EXPR_LOW, EXPR_HIGH, EXPR_HIGHWORD };
 
-// The whole text must be one expression; null after a message.
-std::shared_ptr<asm_expr> expr_parse(asm_state *st, const std::string &text);
+// The whole text must be one expression; null after a message. The nodes
+// stay in the state (asm_state::exprs) until expr_forget_since drops them.
+const asm_expr *expr_parse(asm_state *st, const std::string &text);
+// How many nodes and captured values the state holds, and dropping those
+// made since: an expression evaluated once and not kept need not stay.
+struct expr_mark {
+  size_t nodes, values;
+};
+expr_mark expr_mark_now(const asm_state *st);
+void expr_forget_since(asm_state *st, expr_mark mark);
 // A number as written (decimal, 0x.., ..h); false when the text is none.
 bool expr_number(const std::string &text, int64_t *out);
 // The index of the quote that closes the one at text[open] ('"' or '\''),

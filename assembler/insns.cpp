@@ -79,18 +79,18 @@ void add_value_reloc(asm_item *item, uint32_t offset, int size, const asm_value 
 }
 
 bool eval_operand(asm_state *st, const asm_operand &op, asm_value *v) {
-  return expr_eval(st, op.expr.get(), EXPR_FINAL, v);
+  return expr_eval(st, op.expr, EXPR_FINAL, v);
 }
 
 bool range_error(const asm_operand &op, const char *what, int64_t lo, int64_t hi) {
-  msg(ASM_MSG_RANGE, op.text.c_str(), what, (long long)lo, (long long)hi);
+  msg(ASM_MSG_RANGE, op.text.data(), what, (long long)lo, (long long)hi);
   return false;
 }
 
 // A byte as PIC assemblers take it: -128..255 as written, beyond that a
 // warning and the low byte.
 uint8_t byte_value(const asm_operand &op, int64_t value) {
-  if (value < -128 || value > 0xFF) msg(ASM_MSG_BYTE_TRUNCATED, op.text.c_str(), (unsigned)(value & 0xFF));
+  if (value < -128 || value > 0xFF) msg(ASM_MSG_BYTE_TRUNCATED, op.text.data(), (unsigned)(value & 0xFF));
   return (uint8_t)value;
 }
 
@@ -100,7 +100,7 @@ bool absolute_in(asm_state *st, const asm_operand &op, int64_t lo, int64_t hi, c
   asm_value v;
   if (!eval_operand(st, op, &v)) return false;
   if (!v.is_absolute()) {
-    msg(ASM_MSG_NOT_RELOCATABLE, op.text.c_str(), what);
+    msg(ASM_MSG_NOT_RELOCATABLE, op.text.data(), what);
     return false;
   }
   if (v.k < lo || v.k > hi) return range_error(op, what, lo, hi);
@@ -120,10 +120,10 @@ bool split_file_operands(const insn_desc *insn, const asm_item *item, file_opera
       out->exprs.push_back(&op);
       continue;
     }
-    std::string w = lower(op.text);
+    std::string w = lower(std::string(op.text));
     int *slot = w == "w" || w == "f" ? &out->d : &out->a;
     if (slot == &out->d && insn->form != FORM_FDA) {
-      msg(ASM_MSG_SYNTAX, op.text.c_str());
+      msg(ASM_MSG_SYNTAX, op.text.data());
       return false;
     }
     if (*slot >= 0) {
@@ -179,7 +179,7 @@ bool encode_file(encoding *enc, const insn_desc *insn) {
   if (v.is_absolute()) {
     if (v.k < 0 || v.k > 0xFFF) return range_error(fop, "file register", 0, 0xFFF);
     if (ops.a == 0 && v.k > 0xFF && !in_sfr) {
-      msg(ASM_MSG_ACCESS, fop.text.c_str());
+      msg(ASM_MSG_ACCESS, fop.text.data());
       return false;
     }
     w |= (uint16_t)(v.k & 0xFF);
@@ -253,12 +253,12 @@ bool encode_branch(encoding *enc, const insn_desc *insn, int bits) {
   int64_t limit = (int64_t)1 << (bits - 1);
   if (dist.is_absolute()) {
     if (dist.k & 1) {
-      msg(ASM_MSG_ODD, op.text.c_str());
+      msg(ASM_MSG_ODD, op.text.data());
       return false;
     }
     int64_t n = dist.k / 2;
     if (n < -limit || n >= limit) {
-      msg(ASM_MSG_BRANCH, op.text.c_str(), (long)n);
+      msg(ASM_MSG_BRANCH, op.text.data(), (long)n);
       return false;
     }
     enc->word[0] = (uint16_t)(insn->opcode | (n & ((1 << bits) - 1)));
@@ -270,7 +270,7 @@ bool encode_branch(encoding *enc, const insn_desc *insn, int bits) {
   return true;
 }
 
-bool word_is(const asm_operand &op, const char *w) { return !op.expr && lower(op.text) == w; }
+bool word_is(const asm_operand &op, const char *w) { return !op.expr && lower(std::string(op.text)) == w; }
 
 bool encode_call(encoding *enc, const insn_desc *insn) {
   asm_item *item = enc->item;
@@ -289,7 +289,7 @@ bool encode_call(encoding *enc, const insn_desc *insn) {
     } else if (s.expr && absolute_in(enc->st, s, 0, 1, "fast bit", &n)) {
       fast = (uint16_t)n;
     } else {
-      if (!s.expr) msg(ASM_MSG_SYNTAX, s.text.c_str());
+      if (!s.expr) msg(ASM_MSG_SYNTAX, s.text.data());
       return false;
     }
   }
@@ -300,7 +300,7 @@ bool encode_call(encoding *enc, const insn_desc *insn) {
   if (t.is_absolute()) {
     if (t.k < 0 || t.k > 0x1FFFFF) return range_error(op, "program address", 0, 0x1FFFFF);
     if (t.k & 1) {
-      msg(ASM_MSG_ODD, op.text.c_str());
+      msg(ASM_MSG_ODD, op.text.data());
       return false;
     }
     w0 |= (uint16_t)((t.k >> 1) & 0xFF);
@@ -389,7 +389,7 @@ bool encode_fast(encoding *enc, const insn_desc *insn) {
   }
   int64_t n;
   if (!s.expr) {
-    msg(ASM_MSG_SYNTAX, s.text.c_str());
+    msg(ASM_MSG_SYNTAX, s.text.data());
     return false;
   }
   if (!absolute_in(enc->st, s, 0, 1, "fast bit", &n)) return false;
@@ -410,7 +410,7 @@ bool encode_table(encoding *enc, const insn_desc *insn) {
       return true;
     }
   }
-  msg(ASM_MSG_SYNTAX, item->operands.empty() ? insn->name : item->operands[0].text.c_str());
+  msg(ASM_MSG_SYNTAX, item->operands.empty() ? insn->name : item->operands[0].text.data());
   return false;
 }
 

@@ -312,7 +312,7 @@ void write_ranges_and_start(writer &out) {
   if (st->start) {
     st->line = st->start_line;
     asm_value v;
-    if (expr_eval(st, st->start.get(), EXPR_FINAL, &v)) {
+    if (expr_eval(st, st->start, EXPR_FINAL, &v)) {
       asm_term term;
       int64_t addend;
       io_builder b;
@@ -357,8 +357,8 @@ bool asm_write_object(asm_state *st, FILE *fp, const char *name) {
 
 bool asm_write_listing(asm_state *st, FILE *fp, const char *version) {
   std::vector<std::vector<const asm_item *>> by_line(st->lines.size());
-  for (const auto &item : st->items)
-    if (item->statement >= 0) by_line[item->statement].push_back(item.get());
+  for (const asm_item &item : st->items)
+    if (item.statement >= 0) by_line[item.statement].push_back(&item);
   fprintf(fp, "quelm %s  %s\n\n", version ? version : "", st->source.c_str());
   for (size_t i = 0; i < st->lines.size(); i++) {
     const asm_line_info &info = st->lines[i];

@@ -28,6 +28,23 @@ asm_symbol *asm_symbol_get(asm_state *st, const std::string &name) {
   return &sym;
 }
 
+std::string_view asm_keep_text(asm_state *st, std::string_view text) {
+  const size_t block_size = 64 * 1024;
+  size_t need = text.size() + 1;
+  if (need > st->text_left) {
+    size_t size = std::max(need, block_size);
+    st->text_blocks.push_back(std::make_unique<char[]>(size));
+    st->text_next = st->text_blocks.back().get();
+    st->text_left = size;
+  }
+  char *kept = st->text_next;
+  memcpy(kept, text.data(), text.size());
+  kept[text.size()] = '\0';
+  st->text_next += need;
+  st->text_left -= need;
+  return std::string_view(kept, text.size());
+}
+
 asm_psect *asm_psect_get(asm_state *st, const std::string &name) {
   for (auto &p : st->psects)
     if (p->name == name) return p.get();
@@ -101,8 +118,7 @@ void note_debug(asm_state *st) {
 asm_item *new_item(asm_state *st, uint32_t size) {
   asm_psect *p = st->current;
   note_debug(st);
-  st->items.push_back(std::make_unique<asm_item>());
-  asm_item *item = st->items.back().get();
+  asm_item *item = &st->items.emplace_back();
   item->psect = p;
   item->offset = p->loc;
   item->size = size;
@@ -146,11 +162,15 @@ void define_equate(asm_state *st, const std::string &name, bool is_set, const st
     msg(ASM_MSG_REDEFINED, name.c_str());
     return;
   }
-  auto e = expr_parse(st, trim(operand));
+  expr_mark before = expr_mark_now(st);
+  const asm_expr *e = expr_parse(st, trim(operand));
   if (!e) return;
   if (is_set) {
+    // A set is evaluated here once: its expression need not stay.
     asm_value v;
-    if (!expr_eval(st, e.get(), EXPR_NOW, &v)) return;
+    bool evaluated = expr_eval(st, e, EXPR_NOW, &v);
+    expr_forget_since(st, before);
+    if (!evaluated) return;
     sym->kind = SYM_SET;
     sym->value = v;
     sym->value_known = true;
@@ -159,7 +179,7 @@ void define_equate(asm_state *st, const std::string &name, bool is_set, const st
     sym->expr = e;
     // Known now when every name in it is: later "set"s do not change it.
     asm_value v;
-    if (expr_eval(st, e.get(), EXPR_NOW, &v, true)) {
+    if (expr_eval(st, e, EXPR_NOW, &v, true)) {
       sym->value = v;
       sym->value_known = true;
     }
@@ -182,12 +202,13 @@ void instruction(asm_state *st, const insn_desc *insn, const std::string &operan
     ops.reserve(texts.size());
     for (const std::string &text : texts) {
       asm_operand op;
-      op.text = trim(text);
-      if (!insn_operand_is_word(insn, op.text)) {
-        op.expr = expr_parse(st, op.text);
+      std::string trimmed = trim(text);
+      if (!insn_operand_is_word(insn, trimmed)) {
+        op.expr = expr_parse(st, trimmed);
         if (!op.expr) return;
       }
-      ops.push_back(std::move(op));
+      op.text = asm_keep_text(st, trimmed);
+      ops.push_back(op);
     }
   }
   asm_item *item = new_item(st, insn_size(insn));
@@ -206,18 +227,19 @@ void data(asm_state *st, int size, const std::string &operands) {
   std::vector<std::vector<uint8_t>> strings;
   for (const std::string &text : asm_split_operands(operands)) {
     asm_operand op;
-    op.text = trim(text);
+    std::string trimmed = trim(text);
     std::vector<uint8_t> bytes;
-    if (size == 1 && !op.text.empty() && op.text[0] == '"') {
-      if (!asm_quoted_bytes(op.text, &bytes)) {
-        msg(ASM_MSG_SYNTAX, op.text.c_str());
+    if (size == 1 && !trimmed.empty() && trimmed[0] == '"') {
+      if (!asm_quoted_bytes(trimmed, &bytes)) {
+        msg(ASM_MSG_SYNTAX, trimmed.c_str());
         return;
       }
     } else {
-      op.expr = expr_parse(st, op.text);
+      op.expr = expr_parse(st, trimmed);
       if (!op.expr) return;
+      op.text = asm_keep_text(st, trimmed);
     }
-    ops.push_back(std::move(op));
+    ops.push_back(op);
     strings.push_back(std::move(bytes));
   }
   if (ops.empty()) {
@@ -706,15 +728,15 @@ void asm_message_origin(asm_state *st) {
 }
 
 bool asm_finish(asm_state *st) {
-  for (auto &item : st->items) {
-    st->line = item->line;
-    if (item->insn)
-      insn_encode(st, item.get());
-    else if (item->data_size)
-      data_encode(st, item.get());
+  for (asm_item &item : st->items) {
+    st->line = item.line;
+    if (item.insn)
+      insn_encode(st, &item);
+    else if (item.data_size)
+      data_encode(st, &item);
     // Encoded, the item is its bytes and relocations: the operands'
     // expressions go.
-    std::vector<asm_operand>().swap(item->operands);
+    std::vector<asm_operand>().swap(item.operands);
   }
   for (auto &p : st->psects) check_overlaps(st, p.get());
   // Evaluating may enter names (external ones), so walk by index.

@@ -9,6 +9,8 @@
 #include "common/hash.h"
 #include "common/vector.h"
 
+iset_large **iset_large_records;
+
 namespace {
 
 constexpr uint32_t OVERFLOW_BUCKETS = 13;
@@ -54,32 +56,54 @@ void *as_key(uint32_t n) { return reinterpret_cast<void *>(uintptr_t(n)); }
 uint32_t as_number(const void *key) { return uint32_t(reinterpret_cast<uintptr_t>(key)); }
 
 void drop_ordered(iset *s) {
-  if (!s->large || !s->large->ordered) return;
-  vec_free(s->large->ordered);
-  s->large->ordered = nullptr;
+  if (!s->large_number || !iset_large_of(s)->ordered) return;
+  vec_free(iset_large_of(s)->ordered);
+  iset_large_of(s)->ordered = nullptr;
+}
+
+// The records by number, from 1; the numbers of freed ones are reused.
+std::vector<iset_large *> &large_records() {
+  static std::vector<iset_large *> &records = *new std::vector<iset_large *>(1, nullptr);
+  return records;
+}
+std::vector<uint32_t> &free_large_numbers() {
+  static std::vector<uint32_t> &numbers = *new std::vector<uint32_t>;
+  return numbers;
 }
 
 void free_large(iset *s) {
-  if (!s->large) return;
+  if (!s->large_number) return;
   drop_ordered(s);
-  hash_free(s->large->table);
-  xfree(s->large);
-  s->large = nullptr;
+  hash_free(iset_large_of(s)->table);
+  xfree(iset_large_of(s));
+  large_records()[s->large_number] = nullptr;
+  free_large_numbers().push_back(s->large_number);
+  s->large_number = 0;
 }
 
 hash_table *large_table(iset *s) {
-  if (!s->large) {
-    s->large = static_cast<iset_large *>(xalloc(sizeof(iset_large)));
-    s->large->table = hash_new(OVERFLOW_BUCKETS, nullptr, nullptr);
+  if (!s->large_number) {
+    auto *record = static_cast<iset_large *>(xalloc(sizeof(iset_large)));
+    record->table = hash_new(OVERFLOW_BUCKETS, nullptr, nullptr);
+    std::vector<iset_large *> &records = large_records();
+    if (free_large_numbers().empty()) {
+      s->large_number = uint32_t(records.size());
+      records.push_back(record);
+      iset_large_records = records.data();
+    } else {
+      s->large_number = free_large_numbers().back();
+      free_large_numbers().pop_back();
+      records[s->large_number] = record;
+    }
   }
-  return s->large->table;
+  return iset_large_of(s)->table;
 }
 
 // The large members ascending.
 std::vector<uint32_t> sorted_large(const iset *s) {
   std::vector<uint32_t> out;
   if (!iset_has_large(s)) return out;
-  const hash_table *t = s->large->table;
+  const hash_table *t = iset_large_of(s)->table;
   for (uint32_t b = 0; b < t->buckets; b++)
     for (const hash_entry *e = t->heads[b]; e; e = e->next) out.push_back(as_number(e->key));
   std::sort(out.begin(), out.end());
@@ -107,7 +131,7 @@ void iset_free(iset *s) {
     spare().push_back(s);
     return;
   }
-  if (iset_has_large(s)) hash_clear(s->large->table);
+  if (iset_has_large(s)) hash_clear(iset_large_of(s)->table);
   cached[cached_count++] = s;
 }
 
@@ -121,9 +145,9 @@ void iset_assign_large(iset *a, const iset *b) {
   drop_ordered(a);
   if (iset_has_large(b)) {
     large_table(a);
-    a->large->table = hash_assign(a->large->table, b->large->table);
-  } else if (a->large) {
-    hash_clear(a->large->table);
+    iset_large_of(a)->table = hash_assign(iset_large_of(a)->table, iset_large_of(b)->table);
+  } else if (a->large_number) {
+    hash_clear(iset_large_of(a)->table);
   }
 }
 
@@ -135,11 +159,11 @@ bool iset_remove(iset *s, uint32_t n) {
     s->bits &= ~(uint64_t(1) << n);
     return was;
   }
-  return s->large && hash_remove(s->large->table, as_key(n)) != nullptr;
+  return s->large_number && hash_remove(iset_large_of(s)->table, as_key(n)) != nullptr;
 }
 
 bool iset_member_large(const iset *s, uint32_t n) {
-  return s->large && hash_lookup(s->large->table, as_key(n)) != nullptr;
+  return s->large_number && hash_lookup(iset_large_of(s)->table, as_key(n)) != nullptr;
 }
 
 void iset_clear_large(iset *s) { free_large(s); }
@@ -154,11 +178,11 @@ void iset_intersect_large(iset *a, const iset *b) {
     return;
   }
   for (uint32_t n : sorted_large(a))
-    if (!hash_lookup(b->large->table, as_key(n))) hash_remove(a->large->table, as_key(n));
+    if (!hash_lookup(iset_large_of(b)->table, as_key(n))) hash_remove(iset_large_of(a)->table, as_key(n));
 }
 
 void iset_subtract_large(iset *a, const iset *b) {
-  for (uint32_t n : sorted_large(b)) hash_remove(a->large->table, as_key(n));
+  for (uint32_t n : sorted_large(b)) hash_remove(iset_large_of(a)->table, as_key(n));
 }
 
 void iset_xor(iset *a, const iset *b) {
@@ -169,7 +193,7 @@ void iset_xor(iset *a, const iset *b) {
   }
   a->bits ^= b->bits;
   for (uint32_t n : sorted_large(b))
-    if (!(a->large && hash_remove(a->large->table, as_key(n)))) iset_add_large(a, n);
+    if (!(a->large_number && hash_remove(iset_large_of(a)->table, as_key(n)))) iset_add_large(a, n);
 }
 
 bool iset_equal(const iset *a, const iset *b) {
@@ -185,10 +209,10 @@ bool iset_includes_large(const iset *a, const iset *b) {
 }
 
 bool iset_intersects_large(const iset *a, const iset *b) {
-  const iset *small = a->large->table->count <= b->large->table->count ? a : b;
+  const iset *small = iset_large_of(a)->table->count <= iset_large_of(b)->table->count ? a : b;
   const iset *other = small == a ? b : a;
   for (uint32_t n : sorted_large(small))
-    if (hash_lookup(other->large->table, as_key(n))) return true;
+    if (hash_lookup(iset_large_of(other)->table, as_key(n))) return true;
   return false;
 }
 
@@ -218,7 +242,7 @@ uint32_t iset_next(iset *s) {
     s->iter = ISET_WORD_MEMBERS;
   }
   if (!iset_has_large(s)) return 0;
-  vec *&ordered = s->large->ordered;
+  vec *&ordered = iset_large_of(s)->ordered;
   if (!ordered) {
     ordered = vec_new_default();
     for (uint32_t n : sorted_large(s)) vec_push(ordered, as_key(n));

@@ -4,7 +4,7 @@
 // recycled because the optimiser makes and drops sets at a high rate. The
 // operations on sets without large members are done in line: selection
 // runs them by the million, and every node of every statement keeps a few
-// sets, so the record stays three words.
+// sets, so the record stays two words.
 #pragma once
 #include <cstdint>
 
@@ -21,10 +21,15 @@ struct iset_large {
 };
 
 struct iset {
-  iset_large *large;
-  uint64_t bits;  // bit n: member n, for n < 64
-  uint32_t iter;  // next member iset_next looks at; 64 and on once the word is done
+  uint64_t bits;          // bit n: member n, for n < 64
+  uint32_t large_number;  // of its iset_large record (iset_large_records), 0 for none
+  uint32_t iter;          // next member iset_next looks at; 64 and on once the word is done
 };
+
+// The large-member records by number: a set names its record by a number
+// rather than a pointer, which keeps the record two words.
+extern iset_large **iset_large_records;
+inline iset_large *iset_large_of(const iset *s) { return iset_large_records[s->large_number]; }
 
 iset *iset_alloc();
 void iset_free(iset *s);
@@ -54,17 +59,17 @@ void iset_subtract_large(iset *a, const iset *b);
 bool iset_includes_large(const iset *a, const iset *b);
 bool iset_intersects_large(const iset *a, const iset *b);
 
-inline bool iset_has_large(const iset *s) { return s->large && s->large->table->count != 0; }
+inline bool iset_has_large(const iset *s) { return s->large_number && iset_large_of(s)->table->count != 0; }
 
 inline void iset_clear(iset *s) {
   s->bits = 0;
-  if (s->large) iset_clear_large(s);
+  if (s->large_number) iset_clear_large(s);
 }
 
 inline void iset_assign(iset *a, const iset *b) {
   if (a == b) return;
   a->bits = b->bits;
-  if (a->large || iset_has_large(b)) iset_assign_large(a, b);
+  if (a->large_number || iset_has_large(b)) iset_assign_large(a, b);
 }
 
 inline void iset_add(iset *s, uint32_t n) {
@@ -89,7 +94,7 @@ inline void iset_union(iset *a, const iset *b) {
 inline void iset_intersect(iset *a, const iset *b) {
   if (a == b) return;
   a->bits &= b ? b->bits : 0;
-  if (a->large) iset_intersect_large(a, b);
+  if (a->large_number) iset_intersect_large(a, b);
 }
 
 inline void iset_subtract(iset *a, const iset *b) {
@@ -99,7 +104,7 @@ inline void iset_subtract(iset *a, const iset *b) {
     return;
   }
   a->bits &= ~b->bits;
-  if (a->large && iset_has_large(b)) iset_subtract_large(a, b);
+  if (a->large_number && iset_has_large(b)) iset_subtract_large(a, b);
 }
 
 inline bool iset_includes(const iset *a, const iset *b) {

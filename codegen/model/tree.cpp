@@ -45,6 +45,22 @@ bool is_volatile_type(ctype *t) { return t && t->kind == TY_QUALIFIED && (type_q
 
 tree_node *arg_at(const tree_node *t, uint32_t k) { return static_cast<tree_node *>(vec_get(t->args, k)); }
 
+// Records are made in blocks and never given back, only reused through
+// the free list: a malloc chunk each added 16 bytes to every node, and
+// the nodes of every statement of the program are alive at once.
+constexpr size_t BLOCK_NODES = 1024;
+tree_node *block;
+size_t block_left;
+
+tree_node *new_record() {
+  if (!block_left) {
+    block = new tree_node[BLOCK_NODES]{};
+    block_left = BLOCK_NODES;
+  }
+  block_left--;
+  return block++;
+}
+
 }  // namespace
 
 tree_node *tree_node_new() {
@@ -54,7 +70,7 @@ tree_node *tree_node_new() {
     free_nodes().pop_back();
     clear_for_reuse(n);
   } else {
-    n = new tree_node{};
+    n = new_record();
   }
   n->flags = TF_LIVE;
   n->file = sym_current_file();
@@ -86,12 +102,14 @@ void tree_free(tree_node *t) {
   tree_node_free(t);
 }
 
+// The free records keep their place for the nodes made later; their sets
+// go back for other sets.
 void tree_release_all() {
-  for (tree_node *n : free_nodes()) {
-    for (regset *s : n->sets) iset_free(s);
-    delete n;
-  }
-  free_nodes().clear();
+  for (tree_node *n : free_nodes())
+    for (regset *&s : n->sets) {
+      iset_free(s);
+      s = nullptr;
+    }
 }
 
 tree_node *tree_copy_node(const tree_node *n) {

@@ -33,7 +33,8 @@ enum { RS_USED = 0, RS_VALUE, RS_BUSY, RS_PINNED, RS_REQUIRED, RS_COUNT };
 
 // Every function's trees stay alive from reading to output, so the record is
 // laid out by field size, without holes, and register numbers (machine
-// registers, classes and temporaries, all below 65536) take half-words.
+// registers, classes and temporaries, all below 65536) and level masks (at
+// most 8 levels) take half-words; records come from blocks (tree.cpp).
 struct tree_node {
   ctype *type;
   tree_node *left;
@@ -55,9 +56,9 @@ struct tree_node {
   uint32_t indir;            // 0 after taking an address, 1 a plain object
   uint32_t call_site;        // function number << 16 | argument offset
   int32_t spare;             // code emission: the node's label number
-  uint32_t spare_levels;     // the levels being compiled when that number was taken
   int line;
-  uint32_t own_reg;
+  uint16_t spare_levels;     // the levels being compiled when that number was taken
+  uint16_t own_reg;
   uint16_t height;
   int16_t switch_value;      // carried by [\ nodes
   // Code selection: per level (at most 8) the pattern and its registers.

@@ -1,6 +1,7 @@
 #include "codegen/model/walk.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -280,15 +281,81 @@ tree_node *tree_rebuild_next(vec *nodes) {
 
 namespace {
 
+// Takes the leaf's node over: its comment and text move to the record, the
+// node is freed.
+stored_leaf *store_leaf(tree_node *n) {
+  auto *l = static_cast<stored_leaf *>(xalloc(sizeof(stored_leaf)));
+  l->type = n->type;
+  l->file = n->file;
+  l->comment = n->comment;
+  n->comment = nullptr;
+  l->flags = n->flags;
+  l->value = n->value;
+  l->indir = n->indir;
+  l->line = n->line;
+  l->op = uint16_t(n->op);
+  l->height = n->height;
+  l->switch_value = n->switch_value;
+  if (n->targets || n->callee || n->sym || n->member || n->partner || n->text || n->fvalue != 0 || n->call_site ||
+      std::signbit(n->fvalue)) {
+    auto *r = static_cast<stored_leaf_rare *>(xalloc(sizeof(stored_leaf_rare)));
+    r->targets = n->targets;
+    r->callee = n->callee;
+    r->sym = n->sym;
+    r->member = n->member;
+    r->partner = n->partner;
+    r->text = n->text;
+    n->text = nullptr;
+    r->fvalue = n->fvalue;
+    r->call_site = n->call_site;
+    l->rare = r;
+  }
+  tree_node_free(n);
+  return l;
+}
+
+void stored_leaf_free(stored_leaf *l) {
+  xfree(l->comment);
+  if (l->rare) {
+    xfree(l->rare->text);
+    xfree(l->rare);
+  }
+  xfree(l);
+}
+
+// The node tree_copy_node would have made of the leaf's node.
+tree_node *leaf_node(const stored_leaf *l) {
+  tree_node *c = tree_node_new();
+  c->op = l->op;
+  c->flags = l->flags | TF_LIVE;
+  c->type = l->type;
+  c->height = l->height;
+  c->value = l->value;
+  c->file = l->file;
+  c->line = l->line;
+  c->indir = l->indir;
+  c->switch_value = l->switch_value;
+  c->comment = str_dup(l->comment);
+  if (const stored_leaf_rare *r = l->rare) {
+    c->fvalue = r->fvalue;
+    c->targets = r->targets;
+    c->callee = r->callee;
+    c->sym = r->sym;
+    c->member = r->member;
+    c->partner = r->partner;
+    c->call_site = r->call_site;
+    if (l->op == OP_ASM) c->text = str_dup(r->text);
+  }
+  return c;
+}
+
 tree_node *rebuild_stored_next(const stored_statement *s, uint32_t &at) {
   if (at >= s->count) return nullptr;
   const stored_node &p = s->nodes[at++];
   if (tree_stored_as_node(p.op)) {
-    tree_set_position(p.leaf);
+    if (p.leaf->file) sym_set_position(p.leaf->file, p.leaf->line);
     if (p.leaf->comment && !pending_comment) pending_comment = str_dup(p.leaf->comment);
-    tree_node *copy = tree_copy_node(p.leaf);
-    copy->left = copy->right = nullptr;
-    return copy;
+    return leaf_node(p.leaf);
   }
   if (p.file) sym_set_position(p.file, p.line);
   if (p.comment && !pending_comment) pending_comment = str_dup(p.comment);
@@ -330,7 +397,7 @@ stored_statement *tree_store(vec *nodes) {
     d.line = n->line;
     d.op = uint16_t(n->op);
     if (tree_stored_as_node(n->op)) {
-      d.leaf = n;
+      d.leaf = store_leaf(n);
       continue;
     }
     d.sym = n->sym;
@@ -347,7 +414,7 @@ void tree_stored_free(stored_statement *s) {
   if (!s) return;
   for (uint32_t k = 0; k < s->count; k++) {
     xfree(s->nodes[k].comment);
-    if (tree_stored_as_node(s->nodes[k].op)) tree_free(s->nodes[k].leaf);
+    if (tree_stored_as_node(s->nodes[k].op)) stored_leaf_free(s->nodes[k].leaf);
   }
   xfree(s->nodes);
   xfree(s);

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 struct lex_stream;
+struct ctype;
+struct ptr_targets;
 struct symbol;
 struct tree_node;
 struct vec;
@@ -36,15 +38,43 @@ tree_node *lex_expr_token(lex_stream *s, const char *token);
 tree_node *tree_rebuild(vec *nodes);
 tree_node *tree_rebuild_next(vec *nodes);
 
+// A leaf other than an identifier as stored: what copying its node takes,
+// in a fifth of the node's room (leaves are a third of a program's stored
+// nodes, mostly constants and types). The fields most leaves leave empty
+// are apart, made only for a leaf that has one.
+struct stored_leaf_rare {
+  ptr_targets *targets;
+  symbol *callee;
+  symbol *sym;
+  symbol *member;
+  tree_node *partner;
+  char *text;  // owned: [; text
+  double fvalue;
+  uint32_t call_site;
+};
+struct stored_leaf {
+  ctype *type;
+  const char *file;
+  char *comment;  // owned
+  stored_leaf_rare *rare;  // owned, null when all its fields are
+  uint32_t flags;
+  int32_t value;
+  uint32_t indir;
+  int line;
+  uint16_t op;
+  uint16_t height;
+  int16_t switch_value;
+};
+
 // A function's statement as read, kept until its last rebuild: operators and
 // identifiers, most of its nodes, as what rebuilding reads of them; other
-// leaves as their nodes.
+// leaves as stored_leaf records.
 struct stored_node {
   const char *file;
   char *comment;       // owned; a leaf keeps its own
   union {
     symbol *sym;       // an identifier's symbol
-    tree_node *leaf;   // owned: a leaf other than an identifier
+    stored_leaf *leaf; // owned: a leaf other than an identifier
   };
   int line;
   uint16_t op;

@@ -86,7 +86,7 @@ TEST(Iset, IntersectWithoutLargeMembersDropsTheTable) {
   iset *b = make({2, 3});
   iset_intersect(a, b);
   EXPECT_EQ(set_members(a), (std::vector<uint32_t>{2}));
-  EXPECT_EQ(a->large, nullptr);
+  EXPECT_EQ(a->large_number, 0u);
   iset_free(a);
   iset_free(b);
 }
