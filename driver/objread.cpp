@@ -399,6 +399,23 @@ void obj_reset() {
   st = reader_state{};
 }
 
+// A module compiled from C (an object library's) placed its objects at
+// fixed RAM addresses, in the ranges its __L<kind><n> and __H<kind><n>
+// labels bound: this build's code generator must place nothing there.
+static void reserve_placed_ram() {
+  for (const char *kind : {"absbss", "data"}) {
+    for (int n = 0;; n++) {
+      std::string number = std::string(kind) + std::to_string(n);
+      void *lo = hash_lookup(st.symbols, ("__L" + number).c_str());
+      void *hi = hash_lookup(st.symbols, ("__H" + number).c_str());
+      if (!lo || !hi) break;
+      const obj_symbol *l = static_cast<const obj_symbol *>(lo), *h = static_cast<const obj_symbol *>(hi);
+      if (obj_symbol_defined(l) && obj_symbol_defined(h) && h->value > l->value)
+        mark_absolute_range("RAM", l->value, h->value - l->value);
+    }
+  }
+}
+
 void link_order(std::vector<std::string> &paths) {
   obj_reset();
   vec *libraries = vec_new_default();
@@ -410,6 +427,8 @@ void link_order(std::vector<std::string> &paths) {
     const obj_psect *p = static_cast<const obj_psect *>(vec_get(psects, i));
     if (p->class_name) mark_absolute_range(p->class_name, p->start, p->size);
   }
+  ensure_tables();
+  reserve_placed_ram();
 
   std::vector<module *> order;
   for (const auto &m : st.modules) {

@@ -691,6 +691,54 @@ TEST(CCorpus, PointersCrossALibraryBoundary) {
       }
 }
 
+// An object library compiled from C placed its objects at fixed RAM
+// addresses: the program's own go elsewhere, and the start-up clears and
+// loads both. Initialised objects on both sides cannot share the one
+// start-up image (3325); a p-code library builds them.
+TEST(CCorpus, ObjectsOfAProgramAndALibraryKeepApart) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  const char *zeroed_lib = "int lz1, lz2;\nint lib_step(void) { lz1 += 3; lz2 += lz1; return lz2; }\n";
+  const char *initialised_lib = "int li1 = 5, li2 = 6;\nint lib_step(void) { li1 += 3; li2 += li1; return li2; }\n";
+  const char *zeroed_main = "volatile int m1, m2;\n";
+  const char *initialised_main = "volatile int m1 = 40, m2 = 2;\n";
+  struct {
+    const char *library, *program_objects;
+    std::vector<unsigned> lib_values, lpp_values;  // empty: refused with 3325
+  } cases[] = {
+      {zeroed_lib, zeroed_main, {100, 0, 3, 0, 9, 0, 101, 0}, {100, 0, 3, 0, 9, 0, 101, 0}},
+      {initialised_lib, zeroed_main, {100, 0, 14, 0, 25, 0, 101, 0}, {100, 0, 14, 0, 25, 0, 101, 0}},
+      {zeroed_lib, initialised_main, {140, 0, 3, 0, 9, 0, 141, 0}, {140, 0, 3, 0, 9, 0, 141, 0}},
+      {initialised_lib, initialised_main, {}, {140, 0, 14, 0, 25, 0, 141, 0}},
+  };
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const char *kind : {"lib", "lpp"})
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.library) + c.program_objects + " on the " + chip + " through a ." + kind);
+        const std::vector<unsigned> &expected = std::string(kind) == "lib" ? c.lib_values : c.lpp_values;
+        e2e::folder dir;
+        dir.write("lib.c", c.library);
+        dir.write("main.c", std::string("int lib_step(void);\n") + c.program_objects +
+                                "volatile int r[4];\n"
+                                "void main(void) {\n  m1 += 100; r[1] = lib_step(); r[2] = lib_step();\n"
+                                "  r[0] = m1; r[3] = m1 + 1;\n  for (;;) continue;\n}\n");
+        dir.write("registry", "");
+        std::string tovra =
+            "TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") + " --chip=" + chip;
+        ASSERT_EQ(dir.run(tovra + " --output=" + kind + " lib.c"), 0) << dir.read("out") << dir.read("err");
+        int status = dir.run(tovra + " --output=intel main.c lib." + kind);
+        if (expected.empty()) {
+          EXPECT_EQ(status, 1);
+          EXPECT_NE((dir.read("out") + dir.read("err")).find("(3325)"), std::string::npos) << dir.read("out");
+          continue;
+        }
+        ASSERT_EQ(status, 0) << dir.read("out") << dir.read("err");
+        corpus_case run{"main.c", 100000, {{"r", 8}}, chip};
+        std::vector<unsigned> got;
+        ASSERT_NO_FATAL_FAILURE(simulated_values(dir, run, "main", got));
+        EXPECT_EQ(got, expected);
+      }
+}
+
 // A library build whose stack layout once never settled (a function called
 // through a pointer from main and, being external, from outside) ends: it
 // builds, or says why it cannot.

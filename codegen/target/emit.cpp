@@ -1,5 +1,7 @@
 #include "codegen/target/emit.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -447,6 +449,22 @@ void emit_function_exit(int16_t, uint32_t, uint32_t, symbol *f) {
   st().function = nullptr;
 }
 
+
+// Objects linked with this program (an object library's, compiled from C)
+// may number their ranges of a kind already: this file's go on after theirs,
+// so that every range keeps a label of its own.
+static int first_free_range_number(const char *kind) {
+  int next = 0;
+  std::string prefix = std::string("__L") + kind;
+  for (const codrel_options::asm_name &b : copt.asm_names) {
+    if (b.name.compare(0, prefix.size(), prefix) != 0) continue;
+    const char *digits = b.name.c_str() + prefix.size();
+    if (!*digits || strspn(digits, "0123456789") != strlen(digits)) continue;
+    next = std::max(next, atoi(digits) + 1);
+  }
+  return next;
+}
+
 void emit_end() {
   emit_state &s = st();
   out_release_held(nullptr);  // a function whose exit never came is written as it is
@@ -495,7 +513,11 @@ void emit_end() {
     const mem_range *list;
   } bounds[] = {{"absbss", memmodel().absbss}, {"data", memmodel().data_ranges}};
   for (const auto &b : bounds) {
-    int i = 0;
+    int i = first_free_range_number(b.name);
+    // The start-up loads every data range from one image, in the order of
+    // their numbers, which the link lays out in another order when an
+    // object library brings ranges of its own.
+    if (i > 0 && b.list && b.list == memmodel().data_ranges) msg(3325);
     for (const mem_range *r = b.list; r; r = r->next, i++)
       out_printf("\tGLOBAL\t__L%s%d\n__L%s%d\tEQU\t%lu\n\tGLOBAL\t__H%s%d\n__H%s%d\tEQU\t%lu\n", b.name, i, b.name, i,
                  (unsigned long)r->lo, b.name, i, b.name, i, (unsigned long)r->hi + 1);
