@@ -296,6 +296,8 @@ const corpus_case corpus[] = {
     {"stringaddr.c", 20000, {{"r", 8}}, "18F4620"},
     {"condquals.c", 20000, {{"r", 8}}},
     {"condquals.c", 20000, {{"r", 8}}, "18F4620"},
+    {"ramconstptr.c", 20000, {{"ri", 8}, {"rl", 4}}},
+    {"ramconstptr.c", 20000, {{"ri", 8}, {"rl", 4}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F452", ownprintf_values},
     {"ownprintf.c", 200000, {{"out", 16}, {"more", 8}, {"n", 2}}, "18F4620", ownprintf_values},
     // Values C gives where code was wrong once, each on two chips.

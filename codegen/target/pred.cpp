@@ -401,7 +401,10 @@ bool pred_eval(uint32_t number, const tree_node *t) {
       if (!is_pointer(t) || n != 3) return false;
       uint32_t bits = target_bits(t);
       if (!bits) return !pointGraphCompleted;
-      return (bits & TC_PROGRAM_OR_FAR) && (bits & TC_NULL_OR_RAM);
+      // Three bytes that reach only RAM (a pointer to const on a chip with
+      // program memory past 64K, given only RAM) take the same test: their
+      // upper byte is zero and their high byte below the constants' page.
+      return (bits & TC_NULL_OR_RAM) != 0;
     }
     case P_TBLPTRU_IS_ZERO:
       return (emit_ptr_rom_and_ram(t) && emit_chip().rom_size < 0xFFFF) || emit_ptr_far_and_ram(t);
