@@ -396,12 +396,14 @@ void write_pointer_area(ptr_targets *set) {
 }
 
 // A pointer another build may give a function: the parameter of a function
-// called from outside, whose callers name its area, and in a library build
-// anything the program can reach (an external object, a structure's member).
-// Its area is theirs to name; naming it here too would clash with theirs, or
-// send the arguments where the function they store does not read them.
+// called from outside, whose callers name its area, an object defined in
+// another build, and in a library build anything the program can reach (an
+// external object, a structure's member). Its area is theirs to name;
+// naming it here too would clash with theirs, or send the arguments where
+// the function they store does not read them.
 bool pointer_set_elsewhere(const symbol *p) {
   if (sym_param_crosses_builds(p)) return true;
+  if (p->flags & SYM_DECLARED_ONLY) return true;
   if (!(mode_word & MODE_LIBRARY)) return false;
   return p->sclass != SC_PARAM && p->sclass != SC_AUTO && p->sclass != SC_REGISTER && p->sclass != SC_STATIC;
 }
