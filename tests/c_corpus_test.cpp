@@ -35,6 +35,7 @@ struct corpus_case {
   const char *options = "";             // tovra18's, for a build of its own
   const char *host_defines = "";        // the host build's, to match it
   const char *sim = nullptr;            // the chip gpsim runs it as; null: the chip built for
+  bool from_objects = true;             // also run from an object library of its own (below)
 };
 
 const std::vector<object> float_results = {{"hash", 24}, {"fr", 102}, {"dr", 24}, {"cmp", 6},
@@ -100,6 +101,9 @@ const std::vector<unsigned> printfwrap_values = [] {
   v.resize(17, 0);
   return v;
 }();
+const std::vector<object> oldcalls_results = {{"r", 16}, {"ri", 10}};
+const std::vector<unsigned> oldcalls_values = {1,  'z', 'a', 'b', 0, 'm', 'm', 0, 'A', 'b', 'x', 1, 1,
+                                               1,  'b', 1,   20, 0, 30, 0, 10, 0,   2,   0, 5,   0};
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
 const std::vector<object> bigrom_results = {{"r", 8}, {"cmp", 8}, {"calls", 16}, {"text", 8}, {"words", 8}, {"steps", 5}, {"more", 12}};
 
@@ -285,6 +289,12 @@ const corpus_case corpus[] = {
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F26K22"},
+    // Not from an object library: there its function pointers that reach no
+    // function may be given one by the program, whose build alone can name
+    // where their arguments go; a program that never does leaves them
+    // unnamed (499) rather than called with misplaced arguments.
+    {"oldcalls.c", 200000, oldcalls_results, "18F452", oldcalls_values, "", "", nullptr, false},
+    {"oldcalls.c", 200000, oldcalls_results, "18F4620", oldcalls_values, "", "", nullptr, false},
     {"qualified.c", 100000, {{"ok", 5}}},
     {"qualified.c", 100000, {{"ok", 5}}, "18F4620"},
     // The address of an array points to the whole array, in every context.
@@ -606,6 +616,7 @@ TEST_P(CCorpusLibrary, ProgramsRunFromLibraries) {
   for (size_t k = GetParam(); k < std::size(corpus); k += LIBRARY_SHARDS)
     for (const char *kind : {"lib", "lpp"}) {
       const corpus_case &c = corpus[k];
+      if (!c.from_objects && std::string(kind) == "lib") continue;
       SCOPED_TRACE(std::string(c.file) + " for the " + c.chip + " " + c.options + " through a ." + kind);
       run_from_library(c, kind);
     }
@@ -739,6 +750,38 @@ TEST(CCorpus, ObjectsOfAProgramAndALibraryKeepApart) {
         ASSERT_NO_FATAL_FAILURE(simulated_values(dir, run, "main", got));
         EXPECT_EQ(got, expected);
       }
+// A function pointer of a library that the program sets: through a p-code
+// library it is called as in one program; an object library cannot know
+// where its target takes its arguments, and the program's build does not
+// say, so the link names the pointer's area undefined (499) rather than
+// letting the call put them elsewhere.
+TEST(CCorpus, ALibraryCallsAPointerTheProgramSets) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  for (const char *kind : {"lib", "lpp"}) {
+    SCOPED_TRACE(std::string("through a .") + kind);
+    e2e::folder dir;
+    dir.write("lib.c", "void (*hook)(int);\nvoid fire(void) { if (hook) hook(3); }\n");
+    dir.write("main.c",
+              "extern void (*hook)(int);\nvoid fire(void);\nvolatile int r;\nvoid h(int x) { r = x; }\n"
+              "void main(void) { hook = h; fire(); for (;;) continue; }\n");
+    dir.write("registry", "");
+    std::string tovra =
+        "TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") + " --chip=18F452";
+    ASSERT_EQ(dir.run(tovra + " --output=" + kind + " lib.c"), 0) << dir.read("out") << dir.read("err");
+    int status = dir.run(tovra + " --output=intel main.c lib." + kind);
+    if (std::string(kind) == "lib") {
+      std::string said = dir.read("out") + dir.read("err");
+      EXPECT_NE(status, 0);
+      EXPECT_NE(said.find("(499)"), std::string::npos) << said;
+      EXPECT_NE(said.find("?_hook"), std::string::npos) << said;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << dir.read("out") << dir.read("err");
+    corpus_case run{"main.c", 100000, {{"r", 2}}, "18F452"};
+    std::vector<unsigned> got;
+    ASSERT_NO_FATAL_FAILURE(simulated_values(dir, run, "main", got));
+    EXPECT_EQ(got, (std::vector<unsigned>{3, 0}));
+  }
 }
 
 // A library build whose stack layout once never settled (a function called

@@ -217,6 +217,10 @@ tree_node *tree_bind_one(tree_node *callargs, symbol *callee, tree_node *value) 
   } else {
     param = sym_param_area(callee);
     t = type_unqual(value->type);
+    if (!(callee->flags & SYM_VARIADIC)) {
+      callee->flags2 |= SYM2_ARGS_IN_AREA;
+      if (value->targets) sym_pair_targets(sym_loose_arg(callee, n), 1, value->targets, value->indir);
+    }
   }
   // A call without a prototype passes its arguments promoted (a float as
   // a double, a char as an int): the parameter takes its own type. A sign

@@ -76,6 +76,11 @@ void add_function_targets(vec *out, ptr_targets *set, uint32_t depth) {
 // bound to the pointer's parameter reaches the target's and back.
 void unify_parameters(symbol *a, symbol *b) {
   vec *pa = sym_params(a), *pb = sym_params(b);
+  // Calls through a pointer of no prototype pass their arguments in its
+  // area, which is the target's: its parameters point where they did.
+  if ((a->flags2 & SYM2_ARGS_IN_AREA) && !vec_size(pa))
+    for (uint32_t k = 0; k < vec_size(pb); k++)
+      sym_pair_targets(sym_ptr_targets(item<symbol>(pb, k)), 1, sym_loose_arg(a, k), 1);
   if (vec_size(pa) != vec_size(pb)) return;
   for (uint32_t k = 0; k < vec_size(pa); k++) {
     ptr_targets *x = sym_ptr_targets(item<symbol>(pa, k));
@@ -454,6 +459,16 @@ void cg_traverse_all(cg_action action, void *ctx, uint32_t mode) {
     for (uint32_t r = 0; r < vec_size(group->roots); r++) cg_traverse(item<symbol>(group->roots, r), action, ctx, mode);
   }
   cg_set_level_mask(1);
+}
+
+vec *cg_called_pointers() {
+  vec *out = vec_new_default();
+  vec *universe = cs().universe;
+  for (uint32_t k = 0; k < vec_size(universe); k++) {
+    symbol *s = cg_symbol(item<dag_node>(universe, k));
+    if (s && s->cg && (s->cg->flags & CG_POINTER) && is_function_pointer(s)) vec_push(out, s);
+  }
+  return out;
 }
 
 bool cg_reaches(symbol *a, symbol *b) {

@@ -126,6 +126,8 @@ typedef void (*cg_action)(void *ctx, symbol *s, uint32_t depth);
 void cg_traverse(symbol *root, cg_action action, void *ctx, uint32_t mode);
 // From _main at level 1, then from every root of each group at its level.
 void cg_traverse_all(cg_action action, void *ctx, uint32_t mode);
+// New vector of the function pointers that code calls through.
+vec *cg_called_pointers();
 // True when a reaches b over call edges.
 bool cg_reaches(symbol *a, symbol *b);
 // A pointer node's used registers: those of everything it may call.

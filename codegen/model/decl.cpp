@@ -128,6 +128,9 @@ void join_lists(symbol *sym) {
       symbol *fake = static_cast<symbol *>(vec_get(f->fake_params, index));
       sym_pair_targets(sym_ptr_targets(sym), 1, sym_ptr_targets(fake), 1);
     }
+    // Calls without a prototype passed their arguments in the area, where
+    // the parameter now lies: it points where they did.
+    if (f->flags2 & SYM2_ARGS_IN_AREA) sym_pair_targets(sym_ptr_targets(sym), 1, sym_loose_arg(f, index), 1);
     sym_name_local(f, sym);
   } else if (sym->sclass == SC_AUTO && f) {
     if (model.reading_rewrite) msg_print("Don't declare autos in REWRITEs!\n");

@@ -194,6 +194,7 @@ void reentrancy_fixpoint() {
     }
     changed |= enter_pointer_calls();
     if (!changed) changed = cg_keep_named_functions();
+    if (!changed) changed = ptr_pair_unpassed_params(os().functions);
     if (!changed) break;
   }
 }
@@ -394,7 +395,45 @@ void write_pointer_area(ptr_targets *set) {
   }
 }
 
+// A pointer another build may give a function: the parameter of a function
+// called from outside, whose callers name its area, an object defined in
+// another build, and in a library build anything the program can reach (an
+// external object, a structure's member). Its area is theirs to name;
+// naming it here too would clash with theirs, or send the arguments where
+// the function they store does not read them.
+bool pointer_set_elsewhere(const symbol *p) {
+  if (sym_param_crosses_builds(p)) return true;
+  if (p->flags & SYM_DECLARED_ONLY) return true;
+  if (!(mode_word & MODE_LIBRARY)) return false;
+  return p->sclass != SC_PARAM && p->sclass != SC_AUTO && p->sclass != SC_REGISTER && p->sclass != SC_STATIC;
+}
+
+// A pointer called through that reaches no function (one only ever null,
+// or the parameter of a function never called) is called to no end: its
+// arguments go to the block of a function calling through it (or main's,
+// for a structure's member), which that call does not outlive.
+void write_targetless_pointer_area(symbol *p) {
+  vec *targets = p->targets ? p->targets->targets : nullptr;
+  for (uint32_t k = 0; k < vec_size(targets); k++)
+    if (type_is_function(item<ptr_targets>(targets, k)->owner->type)) return;
+  if (!p->param_area || !p->use_count || pointer_set_elsewhere(p)) return;
+  symbol *block = cg_main();
+  for (uint32_t k = 0; k < vec_size(p->direct_callers); k++) {
+    symbol *caller = item<symbol>(p->direct_callers, k);
+    if (caller->ctx && !(caller->flags2 & SYM2_REENTRANT)) {
+      block = caller;
+      break;
+    }
+  }
+  if (!block) return;
+  const char *area = sym_asm_name(p->param_area);
+  out_printf("\tglobal\t%s\n%s\tequ\t??%s\n", area, area, sym_level_name(block));
+}
+
 void write_fnalign_lines() {
+  vec *pointers = cg_called_pointers();
+  for (uint32_t k = 0; k < vec_size(pointers); k++) write_targetless_pointer_area(item<symbol>(pointers, k));
+  vec_free(pointers);
   vec *sets = ptr_sets_list();
   for (uint32_t k = 0; k < vec_size(sets); k++) {
     ptr_targets *set = item<ptr_targets>(sets, k);

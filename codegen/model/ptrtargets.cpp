@@ -200,6 +200,24 @@ void sym_pair_targets(ptr_targets *a, uint32_t da, ptr_targets *b, uint32_t db) 
   pair_struct_members(a, b);
 }
 
+bool ptr_pair_unpassed_params(vec *functions) {
+  bool added = false;
+  for (uint32_t k = 0; k < vec_size(functions); k++) {
+    symbol *f = static_cast<symbol *>(vec_get(functions, k));
+    // A function nothing names keeps its parameters as they are: what they
+    // would reach only flows into the rest of the program.
+    if (!(f->flags2 & SYM2_ADDRESS_TAKEN)) continue;
+    vec *params = f->params;
+    for (uint32_t p = 0; p < vec_size(params); p++) {
+      symbol *param = static_cast<symbol *>(vec_get(params, p));
+      if (type_is_pointer(param->type) && !type_is_function(type_target(type_unqual(param->type))) &&
+          !vec_size(sym_ptr_targets(param)->targets))
+        added |= pair_with_every_space(param);
+    }
+  }
+  return added;
+}
+
 uint32_t ptr_pair_count() { return uint32_t(st().pairs.size()); }
 
 bool sym_propagate_targets() {

@@ -32,6 +32,11 @@ bool ptr_targets_contains(const ptr_targets *set, const ptr_targets *target);
 vec *ptr_targets_reach(ptr_targets *set, uint32_t depth);
 // What b reaches at depth db may be stored where a reaches at depth da.
 void sym_pair_targets(ptr_targets *a, uint32_t da, ptr_targets *b, uint32_t db);
+// Data-pointer parameters of the functions whose address is taken that no
+// call passes a pointer (one never called but through a pointer that is
+// never called) may point anywhere in their space; true when a pair was
+// added.
+bool ptr_pair_unpassed_params(vec *functions);
 uint32_t ptr_pair_count();
 // Joins targets along the recorded pairs until stable; true when a set changed.
 bool sym_propagate_targets();

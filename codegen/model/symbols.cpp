@@ -212,6 +212,7 @@ void sym_free(symbol *s) {
   vec_free(s->held);
   vec_free(s->reg_params);
   vec_free(s->fake_params);
+  vec_free(s->loose_args);
   vec_free(s->direct_callers);
   vec_free(s->callers);
   iset_free(s->used_regs);
@@ -344,6 +345,9 @@ symbol *sym_declare(symbol *s) {
     // The prototype is the function's type from now on; calls bound so far
     // passed their arguments as they stand, which is what it takes.
     old->type = s->type;
+    // What the function returns is the prototype's type too: the kind of
+    // pointer it returns is given to that type, which its returns carry.
+    if (old->return_rep) old->return_rep->type = type_unqual(s->type)->sub;
     old->flags = (old->flags & ~compared) | (s->flags & compared);
     old->param_reg = s->param_reg;
     if (old->fake_params && !vec_size(old->fake_params)) {
@@ -701,6 +705,22 @@ vec *sym_params(symbol *callee) {
   }
   sym_layout_params(callee);
   return callee->fake_params;
+}
+
+ptr_targets *sym_loose_arg(symbol *callee, uint32_t index) {
+  if (!callee->loose_args) callee->loose_args = vec_new_default();
+  while (vec_size(callee->loose_args) <= index) {
+    symbol *a = sym_new();
+    char *name = strfmt("%s$a%u", callee->name, vec_size(callee->loose_args));
+    sym_set_names(a, name);
+    xfree(name);
+    a->kind = SK_OBJECT;
+    a->flags = SYM_COMPILER_MADE;
+    a->owner = callee;
+    a->type = type_void();
+    vec_push(callee->loose_args, a);
+  }
+  return sym_ptr_targets(static_cast<symbol *>(vec_get(callee->loose_args, index)));
 }
 
 uint32_t sym_layout_params(symbol *f) {

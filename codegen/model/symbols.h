@@ -58,6 +58,7 @@ struct symbol {
   vec *reg_params;     // function: parameters that arrive in registers
   vec *fake_params;    // parameters made from the type for calls before (or
                        // without) the declared ones
+  vec *loose_args;     // what the arguments of calls of no prototype point to, by place
   symbol *param_area;  // "?" and the level name
   symbol *auto_area;   // "??" and the level name
   symbol *alias;       // the tag this tag was found identical to; the object a scope alias names
@@ -193,5 +194,9 @@ void sym_check_static_clash(symbol *s);
 // Parameters of a function, or of the function a pointer calls (fake
 // parameters "%s$%u" made from the type when it has no declared ones).
 vec *sym_params(symbol *callee);
+// What the argument at `index` of the calls of no prototype to `callee`
+// (a function or a pointer) points to: the parameter at that place
+// points there too.
+ptr_targets *sym_loose_arg(symbol *callee, uint32_t index);
 // Lays out the parameters; answers the bytes held in memory.
 uint32_t sym_layout_params(symbol *f);

@@ -53,6 +53,8 @@ enum : uint32_t {
                                     // types used the function's value
   SYM2_SEEN_AS_IMPLICIT = 0x80000,  // the file being read calls this library function
                                     // without its header
+  SYM2_ARGS_IN_AREA = 0x100000,    // function called, before its parameters were known, with
+                                    // arguments bound to its parameter area as it stands
 };
 
 // Storage classes, printed with the letters "tpares".
