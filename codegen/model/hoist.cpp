@@ -291,10 +291,14 @@ struct element_address {
   tree_node *base;   // &U of an object: its address does not change
   tree_node *index;  // arithmetic of private locals, worth a temporary
   int32_t offset;
+  ctype *type;       // of the address: the temporary's, for every use it serves
 };
 
 bool split_element_address(tree_node *address, const symbol *f, element_address *out) {
   if (!address || address->op != OP_ADD || !tree_is_pointer(address)) return false;
+  // A pointer to const may reach program memory, and takes three bytes
+  // where that is large.
+  if (type_qualifiers(type_target(address->type)) & Q_CONST) return false;
   tree_node *base = address->left, *rest = address->right;
   if (base && base->op != OP_ADDR) std::swap(base, rest);
   if (!base || base->op != OP_ADDR || !base->left || base->left->op != OP_ID || !rest) return false;
@@ -306,7 +310,7 @@ bool split_element_address(tree_node *address, const symbol *f, element_address 
     rest = rest->left;
   }
   if (!has_arithmetic(rest) || !is_pure_arithmetic(rest, f)) return false;
-  *out = {base, rest, offset};
+  *out = {base, rest, offset, address->type};
   return true;
 }
 
@@ -337,7 +341,9 @@ const tree_node *index_value(const tree_node *t) {
 }
 
 bool same_address(const element_address &a, const element_address &b) {
-  return a.base->left->sym == b.base->left->sym && tree_equal(index_value(a.index), index_value(b.index));
+  return type_equal(a.type, b.type) && type_size(a.type) == type_size(b.type) &&
+         a.base->left->sym == b.base->left->sym &&
+         tree_equal(index_value(a.index), index_value(b.index));
 }
 
 struct index_search {

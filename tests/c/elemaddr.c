@@ -9,19 +9,63 @@ struct mover {
 	unsigned int turns;
 };
 
-volatile int out[24];
+volatile int out[27];
 volatile unsigned char ob[8];
 struct mover o[6];
 int w[10];
+struct pair {
+	int f0, f1;
+};
+struct tagged {
+	int v;
+	const struct pair k;
+} tg[4] = {{1, {10, 11}}, {2, {20, 21}}, {3, {30, 31}}, {4, {40, 41}}};
 unsigned char gi;
 
 void step_gi(void) { gi++; }
 
 void set_through(unsigned char *p) { *p = 4; }
 
-void main(void)
+unsigned char one_of(unsigned char v) { return v - 1; }
+
+/* The index changed through a pointer to it, and by a call that changes a
+   global index; both indexes are locals whose address is taken. */
+void through_pointers(void)
 {
 	unsigned char i, k, *pi;
+
+	i = 5;
+	pi = &i;
+	w[i] = 7;
+	*pi = 6;
+	w[i] += w[i] + 3;
+	out[15] = w[6];
+	out[16] = w[5];
+	gi = 1;
+	w[gi] = 11;
+	step_gi();
+	w[gi] = w[gi] * 2;
+	out[17] = w[2];
+	k = 2;
+	set_through(&k);
+	w[k] = w[k] - 1;
+	out[18] = w[4];
+}
+
+/* A const member beside a plain one: a pointer to it may reach program
+   memory, and be of another size. */
+void tagged_reads(void)
+{
+	unsigned char k;
+
+	k = one_of(2);
+	out[24] = tg[k].k.f1;
+	out[25] = tg[k].v + tg[k].k.f0;
+}
+
+void main(void)
+{
+	unsigned char i, k;
 	unsigned int n;
 	signed char s;
 
@@ -68,23 +112,7 @@ void main(void)
 	out[13] = i;
 	i = 4;
 	out[14] = (w[i * 2] != 0 && (--i, w[i * 2] != w[i * 2 + 2])) ? w[i * 2] : w[i * 2 + 2];
-	/* Through a pointer to the index, and by a call that changes a global index. */
-	i = 5;
-	pi = &i;
-	w[i] = 7;
-	*pi = 6;
-	w[i] += w[i] + 3;
-	out[15] = w[6];
-	out[16] = w[5];
-	gi = 1;
-	w[gi] = 11;
-	step_gi();
-	w[gi] = w[gi] * 2;
-	out[17] = w[2];
-	k = 2;
-	set_through(&k);
-	w[k] = w[k] - 1;
-	out[18] = w[4];
+	through_pointers();
 	/* A branch that changes the index, then joins back. */
 	n = 0;
 	for (i = 0; i < 6; i++) {
@@ -117,6 +145,16 @@ void main(void)
 	out[21] = (int)n;
 	out[22] = w[0] + w[2];
 	out[23] = w[8];
+	tagged_reads();
+	/* A label between two uses, reached again from below with another index. */
+	n = 0;
+	i = 1;
+	n += (unsigned int)w[i * 2];
+again:
+	n += (unsigned int)w[i * 2] * 3;
+	if (++i < 4)
+		goto again;
+	out[26] = (int)n;
 	for (;;)
 		continue;
 }
