@@ -294,6 +294,29 @@ struct element_address {
   ctype *type;       // of the address: the temporary's, for every use it serves
 };
 
+struct index_cost {
+  int operations;
+  bool multiply;  // by other than a power of two
+};
+
+bool count_operation(tree_node *n, void *ctx) {
+  auto *cost = static_cast<index_cost *>(ctx);
+  if (n->op == OP_ID || n->op == OP_CONST || is_conversion(n)) return false;
+  cost->operations++;
+  if (n->op == OP_MUL && !(is_const(n->right) && is_single_bit(uint32_t(const_value(n->right)))))
+    cost->multiply = true;
+  return false;
+}
+
+// Worth a temporary, which each use then reads with two movff: a
+// multiplication by other than a power of two, or more than one
+// operation. A byte index plus one, or one shift, costs less where it stands.
+bool costly_index(tree_node *index) {
+  index_cost cost{0, false};
+  tree_find(index, &cost, count_operation);
+  return cost.multiply || cost.operations >= 2;
+}
+
 bool split_element_address(tree_node *address, const symbol *f, element_address *out) {
   if (!address || address->op != OP_ADD || !tree_is_pointer(address)) return false;
   // A pointer to const may reach program memory, and takes three bytes
@@ -303,13 +326,15 @@ bool split_element_address(tree_node *address, const symbol *f, element_address 
   if (base && base->op != OP_ADDR) std::swap(base, rest);
   if (!base || base->op != OP_ADDR || !base->left || base->left->op != OP_ID || !rest) return false;
   int32_t offset = 0;
-  if ((rest->op == OP_ADD || rest->op == OP_SUB) && is_const(rest->right)) {
+  // The offset comes off only a sum as wide as the address: a narrower
+  // one would wrap where the address does not.
+  if ((rest->op == OP_ADD || rest->op == OP_SUB) && is_const(rest->right) && tree_size(rest) >= tree_size(address)) {
     int64_t c = const_value(rest->right);
     offset = int32_t(rest->op == OP_ADD ? c : -c);
     if (offset < 0 || offset > 127) return false;
     rest = rest->left;
   }
-  if (!has_arithmetic(rest) || !is_pure_arithmetic(rest, f)) return false;
+  if (!is_pure_arithmetic(rest, f) || !costly_index(rest)) return false;
   *out = {base, rest, offset, address->type};
   return true;
 }

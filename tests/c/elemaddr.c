@@ -108,10 +108,10 @@ void main(void)
 	ob[1] = o[3].colour;
 	/* The index stepped inside the statement that reads the element. */
 	i = 1;
-	out[12] = w[i * 2] > 0 ? w[i * 2] : (i++, w[i * 2 - 2] + w[i * 2]);
+	out[12] = w[i * 3] > 0 ? w[i * 3] : (i++, w[i * 3 - 3] + w[i * 3]);
 	out[13] = i;
-	i = 4;
-	out[14] = (w[i * 2] != 0 && (--i, w[i * 2] != w[i * 2 + 2])) ? w[i * 2] : w[i * 2 + 2];
+	i = 2;
+	out[14] = (w[i * 3] != 0 && (--i, w[i * 3] != w[i * 3 + 3])) ? w[i * 3] : w[i * 3 + 3];
 	through_pointers();
 	/* A branch that changes the index, then joins back. */
 	n = 0;
@@ -138,8 +138,8 @@ void main(void)
 	n = 0;
 	i = 0;
 	do {
-		w[i * 2 % 10] += w[i * 2 % 10];
-		n += (unsigned int)w[i * 2 % 10];
+		w[i * 3 % 10] += w[i * 3 % 10];
+		n += (unsigned int)w[i * 3 % 10];
 		i++;
 	} while (i < 7);
 	out[21] = (int)n;
@@ -149,9 +149,9 @@ void main(void)
 	/* A label between two uses, reached again from below with another index. */
 	n = 0;
 	i = 1;
-	n += (unsigned int)w[i * 2];
+	n += (unsigned int)w[i * 3];
 again:
-	n += (unsigned int)w[i * 2] * 3;
+	n += (unsigned int)w[i * 3] * 3;
 	if (++i < 4)
 		goto again;
 	out[26] = (int)n;
