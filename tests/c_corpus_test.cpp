@@ -269,6 +269,9 @@ const corpus_case corpus[] = {
     // Labels of the source reached only by jumps.
     {"labels.c", 100000, {{"r", 7}}, "18F452"},
     {"loopbounds.c", 200000, {{"out", 16}, {"count", 26}}, "18F452"},
+    // Element addresses reused while their index holds, and where it changes.
+    {"elemaddr.c", 400000, {{"out", 54}, {"ob", 8}}, "18F452"},
+    {"elemaddr.c", 400000, {{"out", 54}, {"ob", 8}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     // Nested structures of one size, elements of an array of volatile pointers.
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F452"},
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F4620"},

@@ -283,3 +283,222 @@ void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
     k++;
   }
 }
+
+namespace {
+
+// An element's address split as base + index + offset: &o + i * 9 + 4.
+struct element_address {
+  tree_node *base;   // &U of an object: its address does not change
+  tree_node *index;  // arithmetic of private locals, worth a temporary
+  int32_t offset;
+  ctype *type;       // of the address: the temporary's, for every use it serves
+};
+
+struct index_cost {
+  int operations;
+  bool multiply;  // by other than a power of two
+};
+
+bool count_operation(tree_node *n, void *ctx) {
+  auto *cost = static_cast<index_cost *>(ctx);
+  if (n->op == OP_ID || n->op == OP_CONST || is_conversion(n)) return false;
+  cost->operations++;
+  if (n->op == OP_MUL && !(is_const(n->right) && is_single_bit(uint32_t(const_value(n->right)))))
+    cost->multiply = true;
+  return false;
+}
+
+// Worth a temporary, which each use then reads with two movff: a
+// multiplication by other than a power of two, or more than one
+// operation. A byte index plus one, or one shift, costs less where it stands.
+bool costly_index(tree_node *index) {
+  index_cost cost{0, false};
+  tree_find(index, &cost, count_operation);
+  return cost.multiply || cost.operations >= 2;
+}
+
+bool split_element_address(tree_node *address, const symbol *f, element_address *out) {
+  if (!address || address->op != OP_ADD || !tree_is_pointer(address)) return false;
+  // A pointer to const may reach program memory, and takes three bytes
+  // where that is large.
+  if (type_qualifiers(type_target(address->type)) & Q_CONST) return false;
+  tree_node *base = address->left, *rest = address->right;
+  if (base && base->op != OP_ADDR) std::swap(base, rest);
+  if (!base || base->op != OP_ADDR || !base->left || base->left->op != OP_ID || !rest) return false;
+  int32_t offset = 0;
+  // The offset comes off only a sum as wide as the address: a narrower
+  // one would wrap where the address does not.
+  if ((rest->op == OP_ADD || rest->op == OP_SUB) && is_const(rest->right) && tree_size(rest) >= tree_size(address)) {
+    int64_t c = const_value(rest->right);
+    offset = int32_t(rest->op == OP_ADD ? c : -c);
+    if (offset < 0 || offset > 127) return false;
+    rest = rest->left;
+  }
+  if (!is_pure_arithmetic(rest, f) || !costly_index(rest)) return false;
+  *out = {base, rest, offset, address->type};
+  return true;
+}
+
+struct address_use {
+  tree_node *deref;  // the *U whose address is shared
+  element_address parts;
+};
+
+struct address_collect {
+  const symbol *f;
+  std::vector<address_use> *uses;
+};
+
+bool collect_element_address(tree_node *n, void *ctx) {
+  auto *collect = static_cast<address_collect *>(ctx);
+  element_address parts;
+  if (n->op == OP_DEREF && split_element_address(n->left, collect->f, &parts))
+    collect->uses->push_back({n, parts});
+  return false;
+}
+
+// The index without the widenings that keep its value: simplification
+// leaves i * 9 widened at some uses and not at others.
+const tree_node *index_value(const tree_node *t) {
+  while (is_conversion(t) && tree_size(t->left) < tree_size(t) && (is_unsigned(t->left) || !is_unsigned(t)))
+    t = t->left;
+  return t;
+}
+
+bool same_address(const element_address &a, const element_address &b) {
+  return type_equal(a.type, b.type) && type_size(a.type) == type_size(b.type) &&
+         a.base->left->sym == b.base->left->sym &&
+         tree_equal(index_value(a.index), index_value(b.index));
+}
+
+struct index_search {
+  std::vector<const symbol *> symbols;
+};
+
+// A store to one of the index's operands themselves (a store through a
+// pointer cannot reach them: nothing takes their address), or their
+// address taken.
+bool stores_to_index(tree_node *n, void *ctx) {
+  auto *search = static_cast<index_search *>(ctx);
+  tree_node *reach = nullptr;
+  if (n->op == OP_ADDR) reach = n;
+  else if (is_store(n->op)) {
+    reach = n->left;
+    while (reach && (reach->op == OP_DOT || reach->op == OP_BITFIELD)) reach = reach->left;
+    if (reach && reach->op != OP_ID) reach = nullptr;
+  }
+  if (!reach) return false;
+  for (const symbol *s : search->symbols)
+    if (tree_uses_symbol(reach, s)) return true;
+  return false;
+}
+
+// Whether the statement may change one of the index's operands.
+bool changes_index(tree_node *statement, const element_address &parts) {
+  symbol_list used;
+  tree_find(parts.index, &used, collect_symbol);
+  index_search search{used.symbols};
+  return tree_find(statement, &search, stores_to_index) != nullptr;
+}
+
+// The stretch of statements from `first` that only its top enters: a label
+// inside it is reached only by jumps from within it, and by falling through.
+std::size_t stretch_end(const std::vector<tree_node *> &statements, std::size_t first) {
+  std::size_t p = first + 1;
+  for (; p < statements.size(); p++) {
+    const tree_node *t = statements[p];
+    if (tree_find(const_cast<tree_node *>(t), nullptr, is_call_or_asm)) break;
+    if (t->op != OP_LABEL) continue;
+    int32_t label = label_of(t);
+    bool inner = true;
+    for (std::size_t q = 0; q < statements.size() && inner; q++) {
+      const tree_node *j = statements[q];
+      if ((j->op == OP_JUMP || j->op == OP_CJUMP) && label_of(j) == label && (q < first || q >= p)) inner = false;
+    }
+    if (!inner) break;
+  }
+  return p;
+}
+
+void refresh_heights(tree_node *t) {
+  if (!t) return;
+  if (op_has_operands(t->op)) refresh_heights(t->left);
+  if (op_is_binary(t->op)) refresh_heights(t->right);
+  tree_set_height(t);
+}
+
+// A read of the temporary where `at` stood, at its place in the source.
+tree_node *read_of(symbol *temp, ctype *type, const tree_node *at) {
+  tree_node *read = tree_ident(temp);
+  read->type = type;
+  read->file = at->file;
+  read->line = at->line;
+  return read;
+}
+
+}  // namespace
+
+void share_element_addresses(symbol *f, std::vector<tree_node *> &statements,
+                             std::vector<std::pair<uint32_t, uint32_t>> &held) {
+  for (const tree_node *t : statements)
+    if (tree_find(const_cast<tree_node *>(t), nullptr, [](tree_node *n, void *) {
+          return n->op == OP_SWITCH || n->op == OP_ASM;
+        }))
+      return;
+  for (std::size_t k = 0; k < statements.size(); k++) {
+    std::vector<address_use> first_uses;
+    address_collect collect{f, &first_uses};
+    tree_find(statements[k], &collect, collect_element_address);
+    for (std::size_t u = 0; u < first_uses.size(); u++) {
+      const element_address parts = first_uses[u].parts;
+      if (changes_index(statements[k], parts)) continue;
+      // Every use along the stretch, until a statement that may change
+      // the index; a use in that statement could come after the change.
+      std::size_t end = stretch_end(statements, k);
+      std::vector<address_use> shared;
+      for (std::size_t p = k; p < end; p++) {
+        if (tree_find(statements[p], nullptr, is_call_or_asm)) break;
+        if (changes_index(statements[p], parts)) break;
+        std::vector<address_use> uses;
+        address_collect here{f, &uses};
+        tree_find(statements[p], &here, collect_element_address);
+        for (const address_use &use : uses)
+          if (same_address(use.parts, parts)) shared.push_back(use);
+      }
+      if (shared.size() < 2) continue;
+      tree_node *address = shared[0].deref->left;
+      tree_node *value = tree_make(OP_ADD, tree_copy(parts.base), tree_copy(parts.index), address->type);
+      value->targets = address->targets;
+      value->indir = address->indir;
+      symbol *temp = sym_new_temp(value);
+      for (const address_use &use : shared) {
+        tree_node *old = use.deref->left;
+        tree_node *read = read_of(temp, old->type, old);
+        tree_node *now = use.parts.offset ? tree_make(OP_ADD, read, tree_const(use.parts.offset), old->type) : read;
+        if (use.parts.offset) {
+          now->right->type = use.parts.index->type;
+          now->targets = old->targets;
+          now->indir = old->indir;
+          now->file = now->right->file = old->file;
+          now->line = now->right->line = old->line;
+        }
+        use.deref->left = now;
+        tree_free(old);
+      }
+      for (std::size_t p = k; p < end; p++) refresh_heights(statements[p]);
+      value->file = address->file;
+      value->line = address->line;
+      tree_node *assign = tree_make(OP_ASSIGN, read_of(temp, value->type, address), value, value->type);
+      assign->file = statements[k]->file;
+      assign->line = statements[k]->line;
+      statements.insert(statements.begin() + std::ptrdiff_t(k), assign);
+      uint32_t made = k < held.size() ? held[k].first : held.empty() ? 0 : held.back().second;
+      held.insert(held.begin() + std::ptrdiff_t(k), {made, made});
+      // The statement's other addresses are looked at again from its new place.
+      k++;
+      first_uses.clear();
+      tree_find(statements[k], &collect, collect_element_address);
+      u = std::size_t(-1);
+    }
+  }
+}

@@ -1,3 +1,4 @@
+// Work the loops and statements of a function would do again, done once.
 // Loop-invariant loop bounds: the bound a loop's closing test works out
 // again at every pass (j < n - 1 - i), when nothing in the loop can change
 // it, is worked out once before the loop into a temporary.
@@ -15,3 +16,11 @@ struct tree_node;
 // each statement took) gets an empty range.
 void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
                        std::vector<std::pair<uint32_t, uint32_t>> &held);
+
+// Element addresses used more than once: o[i].x += o[i].dx works out
+// &o + i * 9 once into a pointer temporary and reaches each member through
+// it, as long as nothing between the uses can change the index. Along each
+// stretch of statements entered only at its top; the statements added are
+// kept in `held` as hoist_loop_bounds keeps its own.
+void share_element_addresses(symbol *f, std::vector<tree_node *> &statements,
+                             std::vector<std::pair<uint32_t, uint32_t>> &held);

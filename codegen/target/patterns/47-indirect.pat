@@ -161,6 +161,28 @@ rule fsr_from_mem_plus_byte
   | movwf X1N
   text X0N
 
+# A pointer variable plus a constant offset (a member of the element a
+# pointer holds): the sum goes straight into the pair, without copying the
+# pointer there first.
+rule fsr_from_mem_plus_const
+  goals fsr_ptr
+  op +
+  pred ANY_RAM_PTR
+  left word_mem
+  right word_imm
+  result class7
+  kind xreg
+  flags xreg_used
+  clobber status wreg
+  code
+  | movlw ~0/2R
+  | E1Laddwf (~0/2L)E2L,w
+  | movwf X0N
+  | movlw ~1/2R
+  | E1Laddwfc (~1/2L)E2L,w
+  | movwf X1N
+  text X0N
+
 # An unsigned byte index added to the address, carried into its high byte.
 rule fsr_add_byte
   goals fsr_ptr
