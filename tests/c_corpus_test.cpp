@@ -753,6 +753,8 @@ TEST(CCorpus, ObjectsOfAProgramAndALibraryKeepApart) {
         ASSERT_NO_FATAL_FAILURE(simulated_values(dir, run, "main", got));
         EXPECT_EQ(got, expected);
       }
+}
+
 // A function pointer of a library that the program sets: through a p-code
 // library it is called as in one program; an object library cannot know
 // where its target takes its arguments, and the program's build does not
