@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "common/osdep.h"
 #include "linker/io.h"
 
@@ -303,20 +304,21 @@ bool bindle_store(const std::string &library, const std::vector<lib_module> &mod
     msg(MSG_TOO_LARGE, library.c_str(), (unsigned long)size, (unsigned long)modules.size());
     return false;
   }
-  std::string temp = library + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
+  // Registered as a temporary, so that a stop signal removes it too.
+  char *made = os_tempname_beside(library.c_str());
+  if (!made) {
     msg(MSG_WRITE, "library", library.c_str());
     return false;
   }
+  std::string temp = made;
+  xfree(made);
   pending_temp = temp;
   mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE *fp = fdopen(fd, "wb");
+  chmod(temp.c_str(), 0666 & ~mask);
+  FILE *fp = fopen(temp.c_str(), "wb");
   int status = fp ? lib_write(fp, modules) : LIB_WRITE_FAILED;
   if (fp && fclose(fp) != 0) status = LIB_WRITE_FAILED;
-  if (!fp) close(fd);
   if (status != LIB_OK) {
     msg(MSG_WRITE, "library", temp.c_str());
     bindle_cleanup();
@@ -327,12 +329,14 @@ bool bindle_store(const std::string &library, const std::vector<lib_module> &mod
     bindle_cleanup();
     return false;
   }
+  os_forget_temp(temp.c_str());
   pending_temp.clear();
   return true;
 }
 
 void bindle_cleanup() {
   if (!pending_temp.empty()) unlink(pending_temp.c_str());
+  os_forget_temp(pending_temp.c_str());
   pending_temp.clear();
 }
 

@@ -24,6 +24,7 @@ static void prog_exit(int status) {
 
 int main(int argc, char **argv) {
   msg_set_component("lumet");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_formats(nullptr, nullptr, nullptr);
 

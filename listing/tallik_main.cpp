@@ -69,6 +69,7 @@ static int read_options(int argc, char **argv, xref_settings *s) {
 
 int main(int argc, char **argv) {
   msg_set_component("tallik");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_error_limit(10);
   table = xref_new();

@@ -83,6 +83,7 @@ static void commit_output(out_stream *o, os_out_file *file) {
 
 int main(int argc, char **argv) {
   msg_set_component("imprel");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   char **args = getargs_main(&argc, argv, "imprel");
 

@@ -357,6 +357,7 @@ void prog_exit(int status) {
 
 void prevo_main(int argc, char **argv) {
   msg_set_component("preprocessor");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_formats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
   msg_set_pre_hook(pre_message);

@@ -1,8 +1,12 @@
 // Builds as build systems run them, with the real programs: two builds at
 // once in one folder, a source named like the driver's work files, a disk
 // that fills up. No user file may change and no failure may exit 0.
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -95,6 +99,88 @@ TEST(BuildFiles, ASourceNamedLikeTheLinkedObjectBuilds) {
   EXPECT_TRUE(s.dir.exists("work/l.hex"));
 }
 
+// A program stopped by SIGTERM, SIGHUP, SIGINT or SIGPIPE (a reader that
+// went away) while it reads its input, its outputs open: it ends at once, as
+// SIGINT ends it, and leaves neither an output nor a temporary file. The
+// input is a pipe the test holds open and never writes.
+TEST(BuildFiles, AStopSignalLeavesNoOutputAndNoTemporary) {
+  struct program_case {
+    const char *name;
+    std::vector<std::string> args;  // "in" is the pipe
+    int status;                     // of its own; -1: it ends by the signal
+  };
+  const program_case cases[] = {
+      {"prevo", {"in", "out.pre"}, -1},
+      {"parsk", {"in", "out.parsk"}, 4},
+      {"codrel", {"-PPIC18F452,1,0x7FFF,0,31,1,0", "in", "out.as"}, 151},
+      {"jointa", {"-oout.obj", "-mout.map", "in"}, -1},
+      {"imprel", {"in", "out.hex"}, -1},
+      {"tallik", {"-Oout.crf", "in"}, -1},
+  };
+  for (const program_case &c : cases) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
+      SCOPED_TRACE(std::string(c.name) + " " + strsignal(sig));
+      folder dir;
+      fs::create_directories(dir / "tmp");
+      std::string fifo = dir / "in";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      std::vector<std::string> words = {staged_program(c.name)};
+      words.insert(words.end(), c.args.begin(), c.args.end());
+      pid_t pid = fork();
+      if (pid == 0) {
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        int null = open("/dev/null", O_RDWR);
+        if (chdir(dir.path.c_str()) != 0 || null < 0) _exit(127);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(s, SIG_DFL);
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      // Once the program holds the pipe and something beside it stands in
+      // the folder, its outputs are open.
+      int writer = -1;
+      for (int i = 0; i < 500 && writer < 0; i++) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) usleep(10000);
+      }
+      ASSERT_GE(writer, 0);
+      auto entries = [&dir] {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+      };
+      for (int i = 0; i < 500 && entries().size() < 3; i++) usleep(10000);
+      EXPECT_GT(entries().size(), 2u) << "no output was open";
+      kill(pid, sig);
+      int status = 0;
+      pid_t ended = 0;
+      for (int i = 0; i < 500 && ended == 0; i++) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(10000);
+      }
+      close(writer);
+      if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+      EXPECT_EQ(ended, pid) << "still running after the signal";
+      if (c.status < 0)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+      EXPECT_EQ(entries(), (std::vector<std::string>{"in", "tmp"}));
+      EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+  }
+}
+
 // A disk that fills up during the build: the build fails with the system's
 // reason and leaves no image. A small file system of the test's own, where
 // the test may mount one (as root); skipped elsewhere.
@@ -138,3 +224,4 @@ TEST(BuildFiles, AFullDiskFailsTheBuildAndLeavesNoImage) {
   EXPECT_TRUE(system_reason_seen);
   EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
 }
+
