@@ -766,6 +766,11 @@ bool os_out_flush(os_out_file *out) {
   return error == 0;
 }
 
+bool os_stream_flush(FILE *stream) {
+  os_out_file given = {stream, nullptr, nullptr, true};
+  return os_out_flush(&given);
+}
+
 bool os_out_commit(os_out_file *out) {
   if (!out->fp) return false;
   int error = 0;

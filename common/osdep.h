@@ -109,6 +109,8 @@ bool os_out_commit(os_out_file *out);
 // set when one failed. Outputs that belong together are all checked before
 // any is renamed.
 bool os_out_flush(os_out_file *out);
+// os_out_flush for a stream the program was given (standard output).
+bool os_stream_flush(FILE *stream);
 // Closes and removes what was written; the old file stays.
 void os_out_abandon(os_out_file *out);
 // Removes every output not yet committed (also run at exit).

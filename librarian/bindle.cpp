@@ -32,6 +32,7 @@ enum {
   MSG_BAD_ENTRY = 3111,
   MSG_SAME_MODULE = 3112,
   MSG_OUTPUT_IS_INPUT = 3260,
+  MSG_WRITE_FAILED = 3261,  // cannot write %s file "%s": %m
 };
 
 // The temporary library being written, removed when the run ends early.
@@ -317,10 +318,14 @@ bool bindle_store(const std::string &library, const std::vector<lib_module> &mod
   umask(mask);
   chmod(temp.c_str(), 0666 & ~mask);
   FILE *fp = fopen(temp.c_str(), "wb");
-  int status = fp ? lib_write(fp, modules) : LIB_WRITE_FAILED;
-  if (fp && fclose(fp) != 0) status = LIB_WRITE_FAILED;
-  if (status != LIB_OK) {
-    msg(MSG_WRITE, "library", temp.c_str());
+  // The size was checked above: only a failed write fails here, and the
+  // flush tells its reason.
+  bool written = fp && lib_write(fp, modules) == LIB_OK && os_stream_flush(fp);
+  int error = errno;
+  if (fp && fclose(fp) != 0 && written) written = false, error = errno;
+  if (!written) {
+    errno = error;
+    msg(MSG_WRITE_FAILED, "library", library.c_str());
     bindle_cleanup();
     return false;
   }

@@ -353,7 +353,7 @@ int parsk_main(int argc, char **argv) {
   copy_body();
   ic_write_strings();
   if (!output_file.path) {
-    if (fflush(stdout) != 0 || ferror(stdout)) msg(234, "(stdout)");
+    if (!os_stream_flush(stdout)) msg(234, "(stdout)");
   } else if (msg_failed()) {
     os_out_abandon(&output_file);
   } else if (!os_out_commit(&output_file)) {

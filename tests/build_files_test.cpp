@@ -116,6 +116,7 @@ TEST(BuildFiles, AStopSignalLeavesNoOutputAndNoTemporary) {
       {"jointa", {"-oout.obj", "-mout.map", "in"}, -1},
       {"imprel", {"in", "out.hex"}, -1},
       {"tallik", {"-Oout.crf", "in"}, -1},
+      {"lumet", {"in", "out.lst"}, -1},
   };
   for (const program_case &c : cases) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
@@ -225,3 +226,52 @@ TEST(BuildFiles, AFullDiskFailsTheBuildAndLeavesNoImage) {
   EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
 }
 
+// Each program that writes to a disk that is full says so with the system's
+// reason, fails, and leaves no file of its own there. Outputs named on the
+// command line and standard output sent there by the shell (whose empty
+// file stays: "shell.*") alike. A small file system of the test's own, as
+// above.
+TEST(BuildFiles, AFullDiskIsReportedWithTheSystemsReasonByEveryProgram) {
+  folder dir;
+  std::string full = dir / "full";
+  fs::create_directories(full);
+  if (geteuid() != 0 || mount("tovra_full", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{full};
+  {
+    std::ofstream f(full + "/filler", std::ios::binary);
+    f << std::string(64 * 1024, 'x');
+  }
+  dir.write("m.c", "int x;\nvoid main(void) { x = 1; }\n");
+  dir.write("m.pre", "int x;\nvoid main(void) { x = 1; }\n");
+  dir.write("main.as", "\tpsect\ttext,class=CODE,reloc=2\n_main:\n\treturn\n\tglobal\t_main\n");
+  ASSERT_EQ(dir.run(program("quelm") + " -18F452 -omain.obj main.as"), 0) << dir.read("err");
+  struct full_case {
+    std::string command;
+    int status;
+    unsigned message;
+  };
+  const full_case cases[] = {
+      {program("lumet") + " m.c full/m.lst", 255, 3261},
+      {program("lumet") + " m.c > full/shell.lst", 255, 3261},
+      {program("parsk") + " m.pre full/m.parsk", 1, 3261},
+      {program("parsk") + " m.pre > full/shell.parsk", 1, 234},
+      {program("quelm") + " -18F452 -ofull/main.obj main.as", 1, 3261},
+      {program("quelm") + " -18F452 -a main.as > full/shell.as", 1, 3261},
+      {program("bindle") + " r full/main.lib main.obj", 1, 3261},
+  };
+  for (const full_case &c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(dir.run(c.command), c.status);
+    std::string err = dir.read("err");
+    EXPECT_EQ(message_numbers(err), std::vector<unsigned>{c.message}) << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    for (const auto &e : fs::directory_iterator(full)) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "filler" || name.rfind("shell.", 0) == 0) << "left " << name;
+    }
+  }
+}
