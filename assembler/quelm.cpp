@@ -39,6 +39,7 @@ std::string replace_extension(const std::string &path, const char *ext) {
 bool read_text(const std::string &path, std::string *text) {
   // A directory has no size to read and a device may never end.
   if (!msg_input_readable(path.c_str())) return false;
+  msg_warn_if_empty(path.c_str());
   FILE *fp = fopen(path.c_str(), "rb");
   if (!fp) {
     msg(ASM_MSG_OPEN, "source", path.c_str());

@@ -32,6 +32,7 @@ enum {
   MSG_BAD_ENTRY = 3111,
   MSG_SAME_MODULE = 3112,
   MSG_OUTPUT_IS_INPUT = 3260,
+  MSG_NOT_A_FILE = 3283,    // "%s" is a device, not a file
   MSG_WRITE_FAILED = 3261,  // cannot write %s file "%s": %m
 };
 
@@ -127,6 +128,7 @@ bool bindle_read_args(int argc, char **argv, bindle_command *cmd) {
 }
 
 bool bindle_object_module(const char *path, lib_module *out) {
+  if (!msg_input_not_empty(path)) return false;
   FILE *fp = fopen(path, "rb");
   if (!fp) {
     msg(MSG_OPEN, "object", path);
@@ -214,6 +216,7 @@ std::vector<std::string> bindle_pcode_definitions(const std::string &text) {
 
 bool bindle_pcode_module(const char *path, lib_module *out) {
   std::string text;
+  if (!msg_input_not_empty(path)) return false;
   if (!read_file(path, "intermediate", &text)) return false;
   // The reader takes the version line as one line of at most 79 characters.
   size_t newline = text.find('\n');
@@ -232,6 +235,13 @@ bool bindle_pcode_module(const char *path, lib_module *out) {
 
 bool bindle_load(const std::string &library, bool missing_ok, std::vector<lib_module> *modules) {
   modules->clear();
+  // The library is replaced whole at the end: a folder, a device or a pipe
+  // in its place would be lost, and an empty file holds no library.
+  if (!msg_input_not_empty(library.c_str())) return false;
+  if (os_path_kind_of(library.c_str()) == OS_PATH_PIPE) {
+    msg(MSG_NOT_A_FILE, library.c_str());
+    return false;
+  }
   FILE *fp = fopen(library.c_str(), "rb");
   if (!fp) {
     if (missing_ok && errno == ENOENT) return true;

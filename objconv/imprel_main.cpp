@@ -52,7 +52,7 @@ static void open_files(imprel_state *s) {
       prog_exit(1);
     }
   }
-  if (!msg_input_readable(o.input)) prog_exit(1);
+  if (!msg_input_not_empty(o.input)) prog_exit(1);
   input_file = fopen(o.input, "rb");
   if (!input_file) {
     msg(MSG_CANT_OPEN, "input", o.input);

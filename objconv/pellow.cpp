@@ -150,7 +150,7 @@ int pellow_strip_file(const pellow_options *o, const char *path) {
   msg_set_context(path, nullptr, nullptr, nullptr);
   // Only a regular file is edited in place: the copy renamed over a device
   // or a pipe would replace it.
-  if (!msg_input_readable(path)) return 0;
+  if (!msg_input_not_empty(path)) return 0;
   if (os_path_kind_of(path) == OS_PATH_PIPE) {
     msg(MSG_NOT_A_FILE, path);
     return 0;

@@ -204,6 +204,7 @@ bool option(const char *arg, deferred_options &d) {
 
 FILE *open_input(const char *path) {
   if (path && !msg_input_readable(path)) return nullptr;
+  if (path) msg_warn_if_empty(path);
   FILE *f = path ? fopen(path, "rb") : stdin;
   if (!f) {
     msg(141, "input", path);

@@ -395,6 +395,7 @@ void prevo_main(int argc, char **argv) {
   bool owns = false;
   if (strcmp(input, "-") != 0) {
     if (!msg_input_readable(input)) prog_exit(1);
+    msg_warn_if_empty(input);
     in = fopen(input, "rb");
     owns = true;
     if (!in) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <csignal>
@@ -273,5 +274,79 @@ TEST(BuildFiles, AFullDiskIsReportedWithTheSystemsReasonByEveryProgram) {
       std::string name = e.path().filename().string();
       EXPECT_TRUE(name == "filler" || name.rfind("shell.", 0) == 0) << "left " << name;
     }
+  }
+}
+
+// An input given empty: a source (C, assembly) is valid but yields nothing,
+// so its translator warns and goes on; a format that holds a header or
+// records from its first byte (intermediate code, objects, libraries, hex
+// images, symbol files) is refused with an error naming it, and nothing is
+// written.
+TEST(BuildFiles, AnEmptyInputIsNamedByEveryProgram) {
+  folder dir;
+  for (const char *name : {"e.c", "e.pre", "e.as", "e.parsk", "e.obj", "e.lib", "e.lpp", "e.hex", "e.sym"})
+    dir.write(name, "");
+  dir.write("main.c", "unsigned char x;\nvoid main(void) { x = 1; }\n");
+  fs::create_directories(dir / "registry_home");
+  std::string driver = "TOVRA18_REGISTRY='" + (dir / "registry") + "' TMPDIR='" + (dir / "registry_home") + "' " +
+                       program("tovra18") + " --chip=18F452 -Q ";
+  struct empty_case {
+    std::string command;
+    int status;
+    unsigned message;
+    const char *output;  // that it must not write, or null
+  };
+  const empty_case cases[] = {
+      {program("prevo") + " e.c o.pre", 0, 3331, nullptr},
+      {program("parsk") + " e.pre o.parsk", 0, 3331, nullptr},
+      {program("quelm") + " -18F452 -oq.obj e.as", 0, 3331, nullptr},
+      {program("codrel") + " -PPIC18F452,1,0x7FFF,0,31,1,0 e.parsk o.as", 1, 3330, "o.as"},
+      {program("jointa") + " -oo.obj e.obj", 1, 3330, "o.obj"},
+      {program("jointa") + " -oo.obj e.lib", 1, 3330, "o.obj"},
+      {program("imprel") + " e.obj o.hex", 1, 3330, "o.hex"},
+      {program("pellow") + " -n_x e.obj", 1, 3330, nullptr},
+      {program("tessik") + " e.hex -Oo.hex", 1, 3330, "o.hex"},
+      {program("forvane") + " e.sym -ocoff o.cof", 1, 3330, "o.cof"},
+      {program("bindle") + " r o.lib e.obj", 1, 3330, "o.lib"},
+      {program("bindle") + " o e.lib", 1, 3330, nullptr},
+      {driver + "main.c e.obj", 1, 3330, "main.hex"},
+      {driver + "main.c e.lib", 1, 3330, "main.hex"},
+      {driver + "main.c e.hex", 1, 3330, "main.hex"},
+      {driver + "main.c e.lpp", 1, 3330, "main.hex"},
+  };
+  for (const empty_case &c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(dir.run(c.command), c.status) << dir.read("out") << dir.read("err");
+    std::string said = dir.read("out") + dir.read("err");
+    std::vector<unsigned> numbers = message_numbers(said);
+    EXPECT_TRUE(std::find(numbers.begin(), numbers.end(), c.message) != numbers.end()) << said;
+    if (c.status != 0 && !numbers.empty()) {
+      EXPECT_EQ(numbers.front(), c.message) << said;
+    }
+    if (c.output) {
+      EXPECT_FALSE(dir.exists(c.output));
+    }
+  }
+  for (const char *name : {"e.obj", "e.lib"}) EXPECT_EQ(dir.read(name), "") << name;
+}
+
+// The librarian replaces its library whole: a folder, a pipe (which would
+// also block the reading) or a device named as the library is refused and
+// stays what it was.
+TEST(BuildFiles, TheLibrarianRefusesALibraryThatIsNoFile) {
+  folder dir;
+  fs::create_directories(dir / "folder.lib");
+  ASSERT_EQ(mkfifo((dir / "pipe.lib").c_str(), 0600), 0);
+  std::vector<std::pair<std::string, unsigned>> cases = {{"folder.lib", 3282}, {"pipe.lib", 3283}};
+  // A device node of the test's own (as root): one that reads as endless zeros.
+  if (geteuid() == 0 && mknod((dir / "zero.lib").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+    cases.push_back({"zero.lib", 3283});
+  for (const auto &[name, message] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dir.run("timeout 10 " + program("bindle") + " o " + name), 1);
+    EXPECT_EQ(message_numbers(dir.read("err")), std::vector<unsigned>{message}) << dir.read("err");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / name).c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
   }
 }

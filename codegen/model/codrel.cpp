@@ -325,7 +325,7 @@ int codrel_main(int argc, char **argv) {
     inputs = vec_new_default();
     for (; i < argc; i++) vec_push(inputs, words[i]);
   } else {
-    if (i < argc && !msg_input_readable(words[i])) prog_exit(1);
+    if (i < argc && !msg_input_not_empty(words[i])) prog_exit(1);
     if (i < argc && !freopen(words[i], "r", stdin)) {
       msg(141, "input", words[i]);
       prog_exit(1);
