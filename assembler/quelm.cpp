@@ -39,6 +39,7 @@ std::string replace_extension(const std::string &path, const char *ext) {
 bool read_text(const std::string &path, std::string *text) {
   // A directory has no size to read and a device may never end.
   if (!msg_input_readable(path.c_str())) return false;
+  msg_warn_if_empty(path.c_str());
   FILE *fp = fopen(path.c_str(), "rb");
   if (!fp) {
     msg(ASM_MSG_OPEN, "source", path.c_str());
@@ -68,8 +69,10 @@ bool write_output(const std::string &path, asm_state *st, const std::string &tex
   bool ok = assembly ? fwrite(text.data(), 1, text.size(), fp) == text.size()
                      : asm_write_object(st, fp, path.c_str());
   if (fp == stdout) {
-    if (fflush(stdout) != 0) ok = false;
-    if (!ok && !msg_failed()) msg(ASM_MSG_WRITE, kind, "standard output");
+    // The flush tells the system's reason, also for a write that failed
+    // before it.
+    if (!os_stream_flush(stdout)) ok = false;
+    if (!ok && !msg_failed()) msg(MSG_WRITE_FAILED, kind, "standard output");
     return ok;
   }
   // Renamed into place once the listing is written too (quelm_run).

@@ -901,6 +901,19 @@ bool msg_input_readable(const char *path) {
   }
 }
 
+bool msg_input_not_empty(const char *path) {
+  enum { MSG_INPUT_IS_EMPTY = 3330 };
+  if (!msg_input_readable(path)) return false;
+  if (os_path_kind_of(path) != OS_PATH_EMPTY_FILE) return true;
+  msg(MSG_INPUT_IS_EMPTY, path);
+  return false;
+}
+
+void msg_warn_if_empty(const char *path) {
+  enum { MSG_SOURCE_IS_EMPTY = 3331 };
+  if (path && os_path_kind_of(path) == OS_PATH_EMPTY_FILE) msg(MSG_SOURCE_IS_EMPTY, path);
+}
+
 bool msg_output_not_input(const char *output, const char *const *inputs, size_t count) {
   enum { MSG_OUTPUT_IS_INPUT = 3260 };
   for (size_t k = 0; k < count; k++)

@@ -92,6 +92,13 @@ int msg_common_option(const char *word);
 // naming it; true when the path may be read (a missing file is left to the
 // caller's own open and its message).
 bool msg_input_readable(const char *path);
+// The same for a format that holds at least a header or a record (an
+// object, a library, a hex image, intermediate code): an empty file is
+// refused too.
+bool msg_input_not_empty(const char *path);
+// A source that may be empty (C, assembly) but given empty is most likely
+// a mistake: a warning says that nothing comes of it.
+void msg_warn_if_empty(const char *path);
 // An output name that names one of the inputs (the same file, through links
 // too) is refused with a message naming both; true when it is safe to write.
 bool msg_output_not_input(const char *output, const char *const *inputs, size_t count);

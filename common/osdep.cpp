@@ -27,6 +27,32 @@ void os_assert_fail(const char *expression, const char *module) {
   abort();
 }
 
+// ---- Stop signals held while the lists change ----
+
+namespace {
+const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : stop_signals) sigaddset(&set, sig);
+  return set;
+}
+
+// A stop signal's handler walks the lists of temporaries and pending
+// outputs; it must never see one half changed.
+struct stop_signals_held {
+  sigset_t previous;
+  stop_signals_held() {
+    sigset_t set = stop_signal_set();
+    sigprocmask(SIG_BLOCK, &set, &previous);
+  }
+  ~stop_signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  stop_signals_held(const stop_signals_held &) = delete;
+  stop_signals_held &operator=(const stop_signals_held &) = delete;
+};
+}  // namespace
+
 // ---- Temporary files ----
 
 struct os_temp_node {
@@ -43,6 +69,7 @@ static void remove_temps_at_exit() {
 }
 
 void os_remove_temps() {
+  stop_signals_held held;
   while (os_temp_node *node = temp_list) {
     temp_list = node->next;
     unlink(node->path);
@@ -52,6 +79,21 @@ void os_remove_temps() {
 }
 
 void os_keep_temps(int flag) { keep_temps = flag; }
+
+static void register_temp(const char *path) {
+  os_temp_node *node = static_cast<os_temp_node *>(xalloc(sizeof(os_temp_node)));
+  if (!node) return;
+  node->path = str_dup(path);
+  node->next = nullptr;
+  if (!node->path) {
+    xfree(node);
+    return;
+  }
+  stop_signals_held held;
+  node->next = temp_list;
+  temp_list = node;
+  if (!exit_handler_installed) exit_handler_installed = atexit(remove_temps_at_exit) == 0;
+}
 
 // TEMP, then TMP, then TMPDIR; the first one set is used even when empty,
 // which means the current directory.
@@ -70,6 +112,7 @@ char *os_tempname() {
   std::string pattern = path + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  stop_signals_held held;  // made and registered before a stop signal can end the program
   int fd = mkstemp(name.data());
   if (fd >= 0) {
     close(fd);
@@ -80,15 +123,8 @@ char *os_tempname() {
     snprintf(name.data(), name.size(), "%s%06u", path.c_str(),
              unsigned(getpid() + serial++) % 1000000u);
   }
-  char *result = str_dup(name.data());
-  os_temp_node *node = static_cast<os_temp_node *>(xalloc(sizeof(os_temp_node)));
-  if (node) {
-    node->path = str_dup(result);
-    node->next = temp_list;
-    temp_list = node;
-    if (!exit_handler_installed) exit_handler_installed = atexit(remove_temps_at_exit) == 0;
-  }
-  return result;
+  register_temp(name.data());
+  return str_dup(name.data());
 }
 
 // A name beside the path: the same folder, a hidden name that holds the
@@ -100,20 +136,16 @@ char *os_tempname_beside(const char *path) {
   pattern += std::string(".") + os_basename(path) + ".tovXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  stop_signals_held held;
   int fd = mkstemp(name.data());
   if (fd < 0) return nullptr;
   close(fd);
-  os_temp_node *node = static_cast<os_temp_node *>(xalloc(sizeof(os_temp_node)));
-  if (node) {
-    node->path = str_dup(name.data());
-    node->next = temp_list;
-    temp_list = node;
-    if (!exit_handler_installed) exit_handler_installed = atexit(remove_temps_at_exit) == 0;
-  }
+  register_temp(name.data());
   return str_dup(name.data());
 }
 
 void os_forget_temp(const char *path) {
+  stop_signals_held held;
   for (os_temp_node **link = &temp_list; *link; link = &(*link)->next) {
     os_temp_node *node = *link;
     if (strcmp(node->path, path) != 0) continue;
@@ -220,28 +252,57 @@ bool os_same_path(const char *a, const char *b) {
 
 // ---- Stop signals ----
 
+static void unlink_pending_outputs();
+
 namespace {
 volatile sig_atomic_t stop_signal;
 bool catching_stop_signals;
-const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+void (*last_on_stop)(int sig);
 
 void record_stop_signal(int sig) { stop_signal = sig; }
 // Only there so that a child's end wakes the wait below.
 void note_child(int) {}
-}  // namespace
 
-void os_catch_stop_signals() {
+// Async-signal-safe: the lists are never half changed while a stop signal
+// can arrive, and nothing here allocates.
+void end_on_stop_signal(int sig) {
+  unlink_pending_outputs();
+  for (os_temp_node *node = temp_list; node && !keep_temps; node = node->next) unlink(node->path);
+  if (last_on_stop) last_on_stop(sig);
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// A signal ignored at start stays ignored (nohup, a background job).
+void catch_each_stop_signal(void (*handler)(int)) {
   struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = record_stop_signal;  // no SA_RESTART: a wait is cut short
+  sa.sa_mask = stop_signal_set();
+  sa.sa_handler = handler;  // no SA_RESTART: a wait is cut short
   for (int sig : stop_signals) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
   }
+}
+}  // namespace
+
+void os_catch_stop_signals() {
+  catch_each_stop_signal(record_stop_signal);
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = note_child;
   sa.sa_flags = SA_NOCLDSTOP;
   sigaction(SIGCHLD, &sa, nullptr);
   catching_stop_signals = true;
+}
+
+void os_end_on_stop_signals(void (*last)(int sig)) {
+  last_on_stop = last;
+  catch_each_stop_signal(end_on_stop_signal);
 }
 
 int os_stop_signal() { return stop_signal; }
@@ -587,23 +648,33 @@ os_path_kind os_path_kind_of(const char *path) {
 // ---- Outputs renamed into place ----
 
 // Names being written, removed at exit (a fatal message ends a program
-// through exit) unless committed first. Kept apart from the temporaries,
-// which a program may ask to keep.
-static std::vector<std::string> &pending_outputs() {
-  static std::vector<std::string> names;
-  return names;
+// through exit) or on a stop signal unless committed first. Kept apart from
+// the temporaries, which a program may ask to keep. Changed only with the
+// stop signals held, so that their handler may walk it.
+static std::vector<std::string> pending_outputs;
+
+static void unlink_pending_outputs() {
+  for (const std::string &name : pending_outputs) unlink(name.c_str());
 }
 
 void os_out_remove_pending() {
-  for (const std::string &name : pending_outputs()) unlink(name.c_str());
-  pending_outputs().clear();
+  stop_signals_held held;
+  unlink_pending_outputs();
+  pending_outputs.clear();
+}
+
+static void add_pending_output(const char *name) {
+  static bool handler_installed;
+  stop_signals_held held;
+  if (!handler_installed) handler_installed = atexit(os_out_remove_pending) == 0;
+  pending_outputs.push_back(name);
 }
 
 static void forget_pending_output(const char *name) {
-  std::vector<std::string> &names = pending_outputs();
-  for (size_t k = 0; k < names.size(); k++)
-    if (names[k] == name) {
-      names.erase(names.begin() + long(k));
+  stop_signals_held held;
+  for (size_t k = 0; k < pending_outputs.size(); k++)
+    if (pending_outputs[k] == name) {
+      pending_outputs.erase(pending_outputs.begin() + long(k));
       return;
     }
 }
@@ -653,6 +724,7 @@ FILE *os_out_open(os_out_file *out, const char *path, const char *mode, FILE *st
   std::string pattern = target + ".XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
+  stop_signals_held held;  // made and registered before a stop signal can end the program
   int fd = mkstemp(temp.data());
   if (fd < 0 && exists && errno == EACCES) {
     // A folder that takes no new file, holding a file that may be written:
@@ -662,9 +734,7 @@ FILE *os_out_open(os_out_file *out, const char *path, const char *mode, FILE *st
     return out->fp;
   }
   if (fd < 0) return nullptr;
-  static bool handler_installed;
-  if (!handler_installed) handler_installed = atexit(os_out_remove_pending) == 0;
-  pending_outputs().push_back(temp.data());
+  add_pending_output(temp.data());
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
@@ -694,6 +764,11 @@ bool os_out_flush(os_out_file *out) {
   if (!error && ferror(out->fp)) error = out_write_error(out);
   errno = error;
   return error == 0;
+}
+
+bool os_stream_flush(FILE *stream) {
+  os_out_file given = {stream, nullptr, nullptr, true};
+  return os_out_flush(&given);
 }
 
 bool os_out_commit(os_out_file *out) {

@@ -36,10 +36,16 @@ bool os_install_file(const char *from, const char *to);
 // the same absolute path.
 bool os_same_path(const char *a, const char *b);
 
-// SIGINT, SIGTERM and SIGHUP (each unless ignored at start) are recorded,
-// nothing more; os_spawn then runs each program in a process group of its
-// own and ends that group when one of them arrives.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE (each unless ignored at start) are
+// recorded, nothing more; os_spawn then runs each program in a process group
+// of its own and ends that group when one of them arrives.
 void os_catch_stop_signals();
+// For a program that writes outputs: the same signals end it at once, after
+// the outputs not yet committed and the temporaries (unless kept) are
+// removed. Then `last`, when given, runs with the signal (and may end the
+// program with a status of its own, without returning); otherwise, or when
+// it returns, the signal ends the program as it would have.
+void os_end_on_stop_signals(void (*last)(int sig) = nullptr);
 // The stop signal received, 0 while none has been.
 int os_stop_signal();
 
@@ -103,6 +109,8 @@ bool os_out_commit(os_out_file *out);
 // set when one failed. Outputs that belong together are all checked before
 // any is renamed.
 bool os_out_flush(os_out_file *out);
+// os_out_flush for a stream the program was given (standard output).
+bool os_stream_flush(FILE *stream);
 // Closes and removes what was written; the old file stays.
 void os_out_abandon(os_out_file *out);
 // Removes every output not yet committed (also run at exit).

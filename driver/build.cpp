@@ -114,7 +114,11 @@ void classify_input(const char *name) {
     drv.hex_inputs.push_back(name);
   } else {
     msg(894, name);
+    return;
   }
+  // These hold records from the first byte: said once, here, before a pass
+  // would report what it could not read in them. Sources are the passes'.
+  if (!is_asm_source(name) && !ends_with(name, ".c") && !ends_with(name, ".usb")) msg_input_not_empty(name);
 }
 
 void classify_inputs() {

@@ -48,6 +48,7 @@ static void merge(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   msg_set_component("tessik");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   run = new tessik_run();
   tessik_init(run);

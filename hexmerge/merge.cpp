@@ -1,9 +1,10 @@
 #include "hexmerge/merge.h"
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "hexmerge/hexlog.h"
 
-enum { MSG_CANT_WRITE = 378, MSG_WRITE_FAILED = 3261 };
+enum { MSG_WRITE_FAILED = 3261 };
 
 void merge_read_inputs(tessik_run *run) {
   for (int i = 0; i < run->input_count; i++) hex_read_input(&run->image, &run->inputs[i], i);
@@ -33,7 +34,7 @@ unsigned long merge_write(tessik_run *run) {
   if (run->no_output || msg_failed()) return hex_write(&run->image, &run->output, nullptr);
   if (!run->output_name) {
     unsigned long size = hex_write(&run->image, &run->output, stdout);
-    if (fflush(stdout) || ferror(stdout)) msg(MSG_CANT_WRITE, "output", "standard output");
+    if (!os_stream_flush(stdout)) msg(MSG_WRITE_FAILED, "output", "standard output");
     return size;
   }
   // The image is written beside its name and renamed into place when whole:

@@ -260,7 +260,7 @@ static void opt_input(tessik_run *run, const char *arg, bool forced) {
       }
     }
   }
-  if (!msg_input_readable(in.name)) return;
+  if (!msg_input_not_empty(in.name)) return;
   in.file = fopen(in.name, "rb");
   if (!in.file) {
     msg(MSG_CANT_OPEN, "input", in.name);

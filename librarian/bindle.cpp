@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "common/osdep.h"
 #include "linker/io.h"
 
@@ -31,6 +32,8 @@ enum {
   MSG_BAD_ENTRY = 3111,
   MSG_SAME_MODULE = 3112,
   MSG_OUTPUT_IS_INPUT = 3260,
+  MSG_NOT_A_FILE = 3283,    // "%s" is a device, not a file
+  MSG_WRITE_FAILED = 3261,  // cannot write %s file "%s": %m
 };
 
 // The temporary library being written, removed when the run ends early.
@@ -125,6 +128,7 @@ bool bindle_read_args(int argc, char **argv, bindle_command *cmd) {
 }
 
 bool bindle_object_module(const char *path, lib_module *out) {
+  if (!msg_input_not_empty(path)) return false;
   FILE *fp = fopen(path, "rb");
   if (!fp) {
     msg(MSG_OPEN, "object", path);
@@ -212,6 +216,7 @@ std::vector<std::string> bindle_pcode_definitions(const std::string &text) {
 
 bool bindle_pcode_module(const char *path, lib_module *out) {
   std::string text;
+  if (!msg_input_not_empty(path)) return false;
   if (!read_file(path, "intermediate", &text)) return false;
   // The reader takes the version line as one line of at most 79 characters.
   size_t newline = text.find('\n');
@@ -230,6 +235,13 @@ bool bindle_pcode_module(const char *path, lib_module *out) {
 
 bool bindle_load(const std::string &library, bool missing_ok, std::vector<lib_module> *modules) {
   modules->clear();
+  // The library is replaced whole at the end: a folder, a device or a pipe
+  // in its place would be lost, and an empty file holds no library.
+  if (!msg_input_not_empty(library.c_str())) return false;
+  if (os_path_kind_of(library.c_str()) == OS_PATH_PIPE) {
+    msg(MSG_NOT_A_FILE, library.c_str());
+    return false;
+  }
   FILE *fp = fopen(library.c_str(), "rb");
   if (!fp) {
     if (missing_ok && errno == ENOENT) return true;
@@ -303,22 +315,27 @@ bool bindle_store(const std::string &library, const std::vector<lib_module> &mod
     msg(MSG_TOO_LARGE, library.c_str(), (unsigned long)size, (unsigned long)modules.size());
     return false;
   }
-  std::string temp = library + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
+  // Registered as a temporary, so that a stop signal removes it too.
+  char *made = os_tempname_beside(library.c_str());
+  if (!made) {
     msg(MSG_WRITE, "library", library.c_str());
     return false;
   }
+  std::string temp = made;
+  xfree(made);
   pending_temp = temp;
   mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE *fp = fdopen(fd, "wb");
-  int status = fp ? lib_write(fp, modules) : LIB_WRITE_FAILED;
-  if (fp && fclose(fp) != 0) status = LIB_WRITE_FAILED;
-  if (!fp) close(fd);
-  if (status != LIB_OK) {
-    msg(MSG_WRITE, "library", temp.c_str());
+  chmod(temp.c_str(), 0666 & ~mask);
+  FILE *fp = fopen(temp.c_str(), "wb");
+  // The size was checked above: only a failed write fails here, and the
+  // flush tells its reason.
+  bool written = fp && lib_write(fp, modules) == LIB_OK && os_stream_flush(fp);
+  int error = errno;
+  if (fp && fclose(fp) != 0 && written) written = false, error = errno;
+  if (!written) {
+    errno = error;
+    msg(MSG_WRITE_FAILED, "library", library.c_str());
     bindle_cleanup();
     return false;
   }
@@ -327,12 +344,14 @@ bool bindle_store(const std::string &library, const std::vector<lib_module> &mod
     bindle_cleanup();
     return false;
   }
+  os_forget_temp(temp.c_str());
   pending_temp.clear();
   return true;
 }
 
 void bindle_cleanup() {
   if (!pending_temp.empty()) unlink(pending_temp.c_str());
+  os_forget_temp(pending_temp.c_str());
   pending_temp.clear();
 }
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "librarian/bindle.h"
 
 static void prog_exit(int status) {
@@ -11,6 +12,7 @@ static void prog_exit(int status) {
 
 int main(int argc, char **argv) {
   msg_set_component("bindle");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   bindle_command cmd;
   if (!bindle_read_args(argc, argv, &cmd)) prog_exit(1);

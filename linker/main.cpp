@@ -1,6 +1,7 @@
 // jointa [options] files: links object files and libraries into one located
 // object, with a map and a symbol file.
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/getargs.h"
 #include "linker/options.h"
 #include "linker/pass.h"
@@ -9,6 +10,7 @@ static void prog_exit(int status) { link_exit(status); }
 
 int main(int argc, char **argv) {
   msg_set_component("jointa");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_error_limit(30);
   argv = getargs_main(&argc, argv, "jointa");

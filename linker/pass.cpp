@@ -262,10 +262,16 @@ void link_begin() {
 
 bool link_add_inputs() {
   linputs.clear();
+  bool ok = true;
   for (const std::string &name : lopt.inputs) {
     if (same_file(name, lopt.output)) {
       msg(MSG_INPUT_IS_OUTPUT, name.c_str());
       return false;
+    }
+    // A folder, a device or an empty file holds no object to link.
+    if (!msg_input_not_empty(name.c_str())) {
+      ok = false;
+      continue;
     }
     link_input in;
     in.name = name;
@@ -273,7 +279,7 @@ bool link_add_inputs() {
     in.symbols_only = ends_with(name, ".syf", ".SYF");
     linputs.push_back(std::move(in));
   }
-  return true;
+  return ok;
 }
 
 bool link_open_outputs() {

@@ -10,20 +10,26 @@
 enum {
   MSG_CANT_OPEN = 141,
   MSG_CANT_WRITE = 378,
+  MSG_WRITE_FAILED = 3261,
 };
 
 static FILE *input_file;
 static FILE *output_file;
+// A named listing is written beside its name and renamed into place when
+// whole, so a failed run leaves the old listing.
+static os_out_file listing;
 
 static void prog_exit(int status) {
   if (input_file && input_file != stdin) fclose(input_file);
-  if (output_file && output_file != stdout) fclose(output_file);
+  if (output_file != stdout) os_out_abandon(&listing);
+  output_file = nullptr;
   fflush(stdout);
   exit(status);
 }
 
 int main(int argc, char **argv) {
   msg_set_component("lumet");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_formats(nullptr, nullptr, nullptr);
 
@@ -42,12 +48,12 @@ int main(int argc, char **argv) {
   if (opt.input) msg_set_context(opt.input, nullptr, nullptr, nullptr);
 
   const char *out_name = opt.output ? opt.output : "standard output";
-  // Opening the input itself for writing would empty it before it is read.
+  // Writing over the input would lose it.
   if (opt.output && os_same_file(input_file, opt.output)) {
     msg(MSG_CANT_WRITE, "output", opt.output);
     prog_exit(-1);
   }
-  output_file = opt.output ? fopen(opt.output, "w") : stdout;
+  output_file = opt.output ? os_out_open(&listing, opt.output, "w") : stdout;
   if (!output_file) {
     msg(MSG_CANT_WRITE, "output", opt.output);
     prog_exit(-1);
@@ -57,8 +63,10 @@ int main(int argc, char **argv) {
     msg(MSG_CANT_OPEN, "input", in_name);
     prog_exit(1);
   }
-  if (fflush(output_file) != 0 || ferror(output_file)) {
-    msg(MSG_CANT_WRITE, "output", out_name);
+  bool written = output_file == stdout ? os_stream_flush(stdout) : os_out_commit(&listing);
+  output_file = stdout;  // nothing is left to abandon
+  if (!written) {
+    msg(MSG_WRITE_FAILED, "output", out_name);
     prog_exit(-1);
   }
   prog_exit(msg_failed() ? 1 : 0);

@@ -8,7 +8,7 @@
 #include "common/registry.h"
 #include "listing/tallik.h"
 
-enum { MSG_CANT_OPEN = 141, MSG_CANT_WRITE = 378, MSG_WRITE_FAILED = 3261 };
+enum { MSG_CANT_OPEN = 141, MSG_WRITE_FAILED = 3261 };
 
 static xref_table *table;
 static FILE *output_file;
@@ -69,6 +69,7 @@ static int read_options(int argc, char **argv, xref_settings *s) {
 
 int main(int argc, char **argv) {
   msg_set_component("tallik");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_error_limit(10);
   table = xref_new();
@@ -104,7 +105,7 @@ int main(int argc, char **argv) {
 
   xref_list(table, &settings, output_file);
   if (!output_name) {
-    if (fflush(output_file) != 0 || ferror(output_file)) msg(MSG_CANT_WRITE, "output", "standard output");
+    if (!os_stream_flush(output_file)) msg(MSG_WRITE_FAILED, "output", "standard output");
   } else if (msg_failed()) {
     os_out_abandon(&listing);
   } else if (!os_out_commit(&listing)) {

@@ -52,7 +52,7 @@ static void open_files(imprel_state *s) {
       prog_exit(1);
     }
   }
-  if (!msg_input_readable(o.input)) prog_exit(1);
+  if (!msg_input_not_empty(o.input)) prog_exit(1);
   input_file = fopen(o.input, "rb");
   if (!input_file) {
     msg(MSG_CANT_OPEN, "input", o.input);
@@ -83,6 +83,7 @@ static void commit_output(out_stream *o, os_out_file *file) {
 
 int main(int argc, char **argv) {
   msg_set_component("imprel");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   char **args = getargs_main(&argc, argv, "imprel");
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "common/osdep.h"
 #include "linker/io.h"
 
@@ -149,7 +150,7 @@ int pellow_strip_file(const pellow_options *o, const char *path) {
   msg_set_context(path, nullptr, nullptr, nullptr);
   // Only a regular file is edited in place: the copy renamed over a device
   // or a pipe would replace it.
-  if (!msg_input_readable(path)) return 0;
+  if (!msg_input_not_empty(path)) return 0;
   if (os_path_kind_of(path) == OS_PATH_PIPE) {
     msg(MSG_NOT_A_FILE, path);
     return 0;
@@ -160,21 +161,19 @@ int pellow_strip_file(const pellow_options *o, const char *path) {
     return 0;
   }
   std::string target = real_target(path);
-  temp_path = folder_of(target) + "/pellowXXXXXX";
-  int fd = mkstemp(temp_path.data());
-  FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  // Registered as a temporary, so that a stop signal removes it too.
+  char *temp = os_tempname_beside(target.c_str());
+  temp_path = temp ? temp : folder_of(target) + "/." + os_basename(target.c_str()) + ".tovXXXXXX";
+  xfree(temp);
+  FILE *out = temp ? fopen(temp_path.c_str(), "wb") : nullptr;
   if (!out) {
     msg(MSG_CANT_WRITE, "temporary", temp_path.c_str());
-    if (fd >= 0) {
-      close(fd);
-      pellow_cleanup();
-    }
-    temp_path.clear();
+    pellow_cleanup();
     fclose(in);
     return 0;
   }
   struct stat st;
-  if (fstat(fileno(in), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (fstat(fileno(in), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
   bool good = copy_module(o, in, out);
   // A read that failed is no end of the file: its copy is short.
   if (good && ferror(in)) {
@@ -191,15 +190,18 @@ int pellow_strip_file(const pellow_options *o, const char *path) {
     msg(input_holds_on(error) ? MSG_CANT_REMOVE : MSG_CANT_REPLACE, error, strerror(error));
     good = false;
   }
-  if (good)
+  if (good) {
+    os_forget_temp(temp_path.c_str());
     temp_path.clear();
-  else
+  } else {
     pellow_cleanup();
+  }
   return good;
 }
 
 void pellow_cleanup() {
   if (temp_path.empty()) return;
   remove(temp_path.c_str());
+  os_forget_temp(temp_path.c_str());
   temp_path.clear();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/getargs.h"
 #include "common/registry.h"
 #include "objconv/pellow.h"
@@ -15,6 +16,7 @@ static void prog_exit(int status) {
 
 int main(int argc, char **argv) {
   msg_set_component("pellow");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   char **args = getargs_main(&argc, argv, "pellow");
 

@@ -1,7 +1,6 @@
 #include "parser/parsk.h"
 
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,23 +50,12 @@ struct deferred_options {
   bool proto_perror = false;
 };
 
-// Only async-signal-safe work here: the temporaries and the unfinished
-// output are unlinked, then the process ends.
+// After the common service removed the temporaries and the unfinished
+// output: the spool, which the driver may have named, goes too. Only
+// async-signal-safe work here.
 void on_signal(int) {
-  if (body_path) unlink(body_path);
   if (const char *spool = ic_spool_path()) unlink(spool);
-  if (const char *temp = output_file.temp) unlink(temp);
   _exit(4);
-}
-
-void catch_signal(int sig) {
-  struct sigaction old {};
-  sigaction(sig, nullptr, &old);
-  if (old.sa_handler == SIG_IGN) return;
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
 }
 
 int ident_limit(int n) {
@@ -216,6 +204,7 @@ bool option(const char *arg, deferred_options &d) {
 
 FILE *open_input(const char *path) {
   if (path && !msg_input_readable(path)) return nullptr;
+  if (path) msg_warn_if_empty(path);
   FILE *f = path ? fopen(path, "rb") : stdin;
   if (!f) {
     msg(141, "input", path);
@@ -322,6 +311,7 @@ int parsk_main(int argc, char **argv) {
     prog_cleanup(1);
     return 1;
   }
+  os_end_on_stop_signals(on_signal);
   if (output_path && !os_out_open(&output_file, output_path, "w", stdout)) {
     msg(141, "output", output_path);
     xfree(output_path);
@@ -337,8 +327,6 @@ int parsk_main(int argc, char **argv) {
   }
   if (d.proto_name) proto_open(d.proto_name, d.proto_perror);
   if (popt.fipath) fi_open_dir(popt.fipath);
-  catch_signal(SIGINT);
-  catch_signal(SIGTERM);
 
   body_path = os_tempname();
   ic_body = body_path ? fopen(body_path, "wb+") : nullptr;
@@ -366,7 +354,7 @@ int parsk_main(int argc, char **argv) {
   copy_body();
   ic_write_strings();
   if (!output_file.path) {
-    if (fflush(stdout) != 0 || ferror(stdout)) msg(234, "(stdout)");
+    if (!os_stream_flush(stdout)) msg(234, "(stdout)");
   } else if (msg_failed()) {
     os_out_abandon(&output_file);
   } else if (!os_out_commit(&output_file)) {

@@ -357,6 +357,7 @@ void prog_exit(int status) {
 
 void prevo_main(int argc, char **argv) {
   msg_set_component("preprocessor");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   msg_set_formats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
   msg_set_pre_hook(pre_message);
@@ -394,6 +395,7 @@ void prevo_main(int argc, char **argv) {
   bool owns = false;
   if (strcmp(input, "-") != 0) {
     if (!msg_input_readable(input)) prog_exit(1);
+    msg_warn_if_empty(input);
     in = fopen(input, "rb");
     owns = true;
     if (!in) {

@@ -329,7 +329,7 @@ void read_inputs() {
   int opened = 0;
   for (int k = 0; k < settings.input_count; k++) {
     const char *name = settings.inputs[k];
-    if (!msg_input_readable(name)) continue;
+    if (!msg_input_not_empty(name)) continue;
     FILE *in = fopen(name, "rb");
     if (!in) {
       msg(MSG_CANT_OPEN, "input", name);
@@ -628,6 +628,13 @@ std::string output_name(int k, const std::string &previous) {
   return name;
 }
 
+// Errors of this run only: a test may run forvane more than once.
+uint32_t errors_before_run;
+bool run_failed() { return msg_error_count() > errors_before_run || (errors_before_run == 0 && msg_failed()); }
+
+// A run with errors (an input refused or unreadable, a format that could
+// not be written) leaves the old files, or none: never one that looks
+// finished but lacks what was not read.
 void write_outputs() {
   std::string previous;
   int written = 0;
@@ -648,6 +655,10 @@ void write_outputs() {
     }
     verbose_log("Writing '%s' as %s", name.c_str(), f.name);
     f.write(out, name.c_str());
+    if (run_failed()) {
+      os_out_abandon(&file);
+      continue;
+    }
     if (!os_out_commit(&file)) {
       msg(MSG_WRITE_FAILED, "output", name.c_str());
       continue;
@@ -705,20 +716,18 @@ void forvane_reset() {
 int forvane_run(int argc, char **argv) {
   forvane_reset();
   model_init();
-  // Errors of this run only: a test may run forvane more than once.
-  uint32_t errors_before = msg_error_count();
-  auto failed = [errors_before] { return msg_error_count() > errors_before || (errors_before == 0 && msg_failed()); };
+  errors_before_run = msg_error_count();
   int status = read_arguments(argc, argv);
   if (status != GO_ON) return status;
-  if (failed()) return 1;
+  if (run_failed()) return 1;
   read_inputs();
   if (settings.verbosity >= 1) sdb_dump();
   if (settings.identify_only) return 0;
   if (settings.verbosity >= 1)
     fprintf(stderr, "\nFiles: %d, syms: %d, lines: %d\n", int(vec_size(model.files)), int(vec_size(model.symbols)),
             int(vec_size(model.lines)));
-  if (settings.dump) return failed() ? 1 : 0;
+  if (settings.dump) return run_failed() ? 1 : 0;
   forvane_complete();
   write_outputs();
-  return failed() ? 1 : 0;
+  return run_failed() ? 1 : 0;
 }

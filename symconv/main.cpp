@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/getargs.h"
 #include "symconv/forvane.h"
 
@@ -16,6 +17,7 @@ static void prog_exit(int status) {
 
 int main(int argc, char **argv) {
   msg_set_component("forvane");
+  os_end_on_stop_signals();
   msg_set_exit_hook(prog_exit);
   char **args = getargs_main(&argc, argv, "forvane");
   prog_exit(forvane_run(argc, args));

@@ -1,8 +1,13 @@
 // Builds as build systems run them, with the real programs: two builds at
 // once in one folder, a source named like the driver's work files, a disk
 // that fills up. No user file may change and no failure may exit 0.
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -95,6 +100,89 @@ TEST(BuildFiles, ASourceNamedLikeTheLinkedObjectBuilds) {
   EXPECT_TRUE(s.dir.exists("work/l.hex"));
 }
 
+// A program stopped by SIGTERM, SIGHUP, SIGINT or SIGPIPE (a reader that
+// went away) while it reads its input, its outputs open: it ends at once, as
+// SIGINT ends it, and leaves neither an output nor a temporary file. The
+// input is a pipe the test holds open and never writes.
+TEST(BuildFiles, AStopSignalLeavesNoOutputAndNoTemporary) {
+  struct program_case {
+    const char *name;
+    std::vector<std::string> args;  // "in" is the pipe
+    int status;                     // of its own; -1: it ends by the signal
+  };
+  const program_case cases[] = {
+      {"prevo", {"in", "out.pre"}, -1},
+      {"parsk", {"in", "out.parsk"}, 4},
+      {"codrel", {"-PPIC18F452,1,0x7FFF,0,31,1,0", "in", "out.as"}, 151},
+      {"jointa", {"-oout.obj", "-mout.map", "in"}, -1},
+      {"imprel", {"in", "out.hex"}, -1},
+      {"tallik", {"-Oout.crf", "in"}, -1},
+      {"lumet", {"in", "out.lst"}, -1},
+  };
+  for (const program_case &c : cases) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
+      SCOPED_TRACE(std::string(c.name) + " " + strsignal(sig));
+      folder dir;
+      fs::create_directories(dir / "tmp");
+      std::string fifo = dir / "in";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      std::vector<std::string> words = {staged_program(c.name)};
+      words.insert(words.end(), c.args.begin(), c.args.end());
+      pid_t pid = fork();
+      if (pid == 0) {
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        int null = open("/dev/null", O_RDWR);
+        if (chdir(dir.path.c_str()) != 0 || null < 0) _exit(127);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(s, SIG_DFL);
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      // Once the program holds the pipe and something beside it stands in
+      // the folder, its outputs are open.
+      int writer = -1;
+      for (int i = 0; i < 500 && writer < 0; i++) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) usleep(10000);
+      }
+      ASSERT_GE(writer, 0);
+      auto entries = [&dir] {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+      };
+      for (int i = 0; i < 500 && entries().size() < 3; i++) usleep(10000);
+      EXPECT_GT(entries().size(), 2u) << "no output was open";
+      kill(pid, sig);
+      int status = 0;
+      pid_t ended = 0;
+      for (int i = 0; i < 500 && ended == 0; i++) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(10000);
+      }
+      close(writer);
+      if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+      EXPECT_EQ(ended, pid) << "still running after the signal";
+      if (c.status < 0)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+      EXPECT_EQ(entries(), (std::vector<std::string>{"in", "tmp"}));
+      EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+  }
+}
+
 // A disk that fills up during the build: the build fails with the system's
 // reason and leaves no image. A small file system of the test's own, where
 // the test may mount one (as root); skipped elsewhere.
@@ -137,4 +225,128 @@ TEST(BuildFiles, AFullDiskFailsTheBuildAndLeavesNoImage) {
   }
   EXPECT_TRUE(system_reason_seen);
   EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+}
+
+// Each program that writes to a disk that is full says so with the system's
+// reason, fails, and leaves no file of its own there. Outputs named on the
+// command line and standard output sent there by the shell (whose empty
+// file stays: "shell.*") alike. A small file system of the test's own, as
+// above.
+TEST(BuildFiles, AFullDiskIsReportedWithTheSystemsReasonByEveryProgram) {
+  folder dir;
+  std::string full = dir / "full";
+  fs::create_directories(full);
+  if (geteuid() != 0 || mount("tovra_full", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{full};
+  {
+    std::ofstream f(full + "/filler", std::ios::binary);
+    f << std::string(64 * 1024, 'x');
+  }
+  dir.write("m.c", "int x;\nvoid main(void) { x = 1; }\n");
+  dir.write("m.pre", "int x;\nvoid main(void) { x = 1; }\n");
+  dir.write("main.as", "\tpsect\ttext,class=CODE,reloc=2\n_main:\n\treturn\n\tglobal\t_main\n");
+  ASSERT_EQ(dir.run(program("quelm") + " -18F452 -omain.obj main.as"), 0) << dir.read("err");
+  struct full_case {
+    std::string command;
+    int status;
+    unsigned message;
+  };
+  const full_case cases[] = {
+      {program("lumet") + " m.c full/m.lst", 255, 3261},
+      {program("lumet") + " m.c > full/shell.lst", 255, 3261},
+      {program("parsk") + " m.pre full/m.parsk", 1, 3261},
+      {program("parsk") + " m.pre > full/shell.parsk", 1, 234},
+      {program("quelm") + " -18F452 -ofull/main.obj main.as", 1, 3261},
+      {program("quelm") + " -18F452 -a main.as > full/shell.as", 1, 3261},
+      {program("bindle") + " r full/main.lib main.obj", 1, 3261},
+  };
+  for (const full_case &c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(dir.run(c.command), c.status);
+    std::string err = dir.read("err");
+    EXPECT_EQ(message_numbers(err), std::vector<unsigned>{c.message}) << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    for (const auto &e : fs::directory_iterator(full)) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "filler" || name.rfind("shell.", 0) == 0) << "left " << name;
+    }
+  }
+}
+
+// An input given empty: a source (C, assembly) is valid but yields nothing,
+// so its translator warns and goes on; a format that holds a header or
+// records from its first byte (intermediate code, objects, libraries, hex
+// images, symbol files) is refused with an error naming it, and nothing is
+// written.
+TEST(BuildFiles, AnEmptyInputIsNamedByEveryProgram) {
+  folder dir;
+  for (const char *name : {"e.c", "e.pre", "e.as", "e.parsk", "e.obj", "e.lib", "e.lpp", "e.hex", "e.sym"})
+    dir.write(name, "");
+  dir.write("main.c", "unsigned char x;\nvoid main(void) { x = 1; }\n");
+  fs::create_directories(dir / "registry_home");
+  std::string driver = "TOVRA18_REGISTRY='" + (dir / "registry") + "' TMPDIR='" + (dir / "registry_home") + "' " +
+                       program("tovra18") + " --chip=18F452 -Q ";
+  struct empty_case {
+    std::string command;
+    int status;
+    unsigned message;
+    const char *output;  // that it must not write, or null
+  };
+  const empty_case cases[] = {
+      {program("prevo") + " e.c o.pre", 0, 3331, nullptr},
+      {program("parsk") + " e.pre o.parsk", 0, 3331, nullptr},
+      {program("quelm") + " -18F452 -oq.obj e.as", 0, 3331, nullptr},
+      {program("codrel") + " -PPIC18F452,1,0x7FFF,0,31,1,0 e.parsk o.as", 1, 3330, "o.as"},
+      {program("jointa") + " -oo.obj e.obj", 1, 3330, "o.obj"},
+      {program("jointa") + " -oo.obj e.lib", 1, 3330, "o.obj"},
+      {program("imprel") + " e.obj o.hex", 1, 3330, "o.hex"},
+      {program("pellow") + " -n_x e.obj", 1, 3330, nullptr},
+      {program("tessik") + " e.hex -Oo.hex", 1, 3330, "o.hex"},
+      {program("forvane") + " e.sym -ocoff o.cof", 1, 3330, "o.cof"},
+      {program("bindle") + " r o.lib e.obj", 1, 3330, "o.lib"},
+      {program("bindle") + " o e.lib", 1, 3330, nullptr},
+      {driver + "main.c e.obj", 1, 3330, "main.hex"},
+      {driver + "main.c e.lib", 1, 3330, "main.hex"},
+      {driver + "main.c e.hex", 1, 3330, "main.hex"},
+      {driver + "main.c e.lpp", 1, 3330, "main.hex"},
+  };
+  for (const empty_case &c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(dir.run(c.command), c.status) << dir.read("out") << dir.read("err");
+    std::string said = dir.read("out") + dir.read("err");
+    std::vector<unsigned> numbers = message_numbers(said);
+    EXPECT_TRUE(std::find(numbers.begin(), numbers.end(), c.message) != numbers.end()) << said;
+    if (c.status != 0 && !numbers.empty()) {
+      EXPECT_EQ(numbers.front(), c.message) << said;
+    }
+    if (c.output) {
+      EXPECT_FALSE(dir.exists(c.output));
+    }
+  }
+  for (const char *name : {"e.obj", "e.lib"}) EXPECT_EQ(dir.read(name), "") << name;
+}
+
+// The librarian replaces its library whole: a folder, a pipe (which would
+// also block the reading) or a device named as the library is refused and
+// stays what it was.
+TEST(BuildFiles, TheLibrarianRefusesALibraryThatIsNoFile) {
+  folder dir;
+  fs::create_directories(dir / "folder.lib");
+  ASSERT_EQ(mkfifo((dir / "pipe.lib").c_str(), 0600), 0);
+  std::vector<std::pair<std::string, unsigned>> cases = {{"folder.lib", 3282}, {"pipe.lib", 3283}};
+  // A device node of the test's own (as root): one that reads as endless zeros.
+  if (geteuid() == 0 && mknod((dir / "zero.lib").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+    cases.push_back({"zero.lib", 3283});
+  for (const auto &[name, message] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dir.run("timeout 10 " + program("bindle") + " o " + name), 1);
+    EXPECT_EQ(message_numbers(dir.read("err")), std::vector<unsigned>{message}) << dir.read("err");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / name).c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
 }

@@ -1,6 +1,5 @@
 #include "codegen/model/codrel.h"
 
-#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -265,9 +264,9 @@ void write_analysis_report(const std::vector<std::string> &names) {
 // writes their code.
 const optim_debug_writer DEBUG_WRITER = {sdb_write_variable, sdb_open_function, sdb_close_function};
 
-void catch_interrupts() {
-  if (signal(SIGINT, SIG_IGN) != SIG_IGN) signal(SIGINT, prog_interrupt);
-}
+// SIGTERM, SIGHUP and SIGPIPE end the run as SIGINT does, and none of them
+// leaves an unfinished output behind.
+void catch_interrupts() { os_end_on_stop_signals(prog_interrupt); }
 
 }  // namespace
 
@@ -319,13 +318,14 @@ int codrel_main(int argc, char **argv) {
   int i = codrel_read_options(argc, words, 1);
   if (model.feature_list_mode) copt.tracking_comments = false;
   msg_set_context(sym_current_file(), sym_current_line_ptr(), nullptr, nullptr);
+  catch_interrupts();
 
   vec *inputs = nullptr;
   if (copt.input_list) {
     inputs = vec_new_default();
     for (; i < argc; i++) vec_push(inputs, words[i]);
   } else {
-    if (i < argc && !msg_input_readable(words[i])) prog_exit(1);
+    if (i < argc && !msg_input_not_empty(words[i])) prog_exit(1);
     if (i < argc && !freopen(words[i], "r", stdin)) {
       msg(141, "input", words[i]);
       prog_exit(1);
@@ -338,7 +338,6 @@ int codrel_main(int argc, char **argv) {
   codrel_declare_names();
   ra_set_tracking_comments(copt.tracking_comments);
   optim_set_debug_writer(sdb_is_open() ? &DEBUG_WRITER : nullptr);
-  catch_interrupts();
   lex_read_inputs(inputs);
   vec_free(inputs);
   std::vector<std::string> feature_names;

@@ -10,6 +10,7 @@
 #include "codegen/model/symbols.h"
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/osdep.h"
 #include "common/registry.h"
 #include "common/vector.h"
 #include "linker/lib.h"
@@ -38,6 +39,17 @@ void report_unopened(const char *path) {
 
 // The directory of one library; a library that cannot be read adds nothing.
 void read_directory(const char *path, std::vector<pcode_module> *modules) {
+  // A folder, a device or an empty file is no library; the analysis run
+  // leaves saying so to the code generation run.
+  os_path_kind kind = os_path_kind_of(path);
+  if (kind == OS_PATH_DIR || kind == OS_PATH_DEVICE || kind == OS_PATH_EMPTY_FILE) {
+    if (!model.feature_list_mode) {
+      msg_set_context(nullptr, nullptr, nullptr, nullptr);
+      msg_input_not_empty(path);
+      msg_set_context(sym_current_file(), sym_current_line_ptr(), nullptr, nullptr);
+    }
+    return;
+  }
   FILE *fp = fopen(path, "rb");
   if (!fp) {
     report_unopened(path);

@@ -333,7 +333,7 @@ void lex_read_inputs(vec *paths) {
         continue;
       }
       // A device (a full one reads as endless zeros) would never end.
-      if (!msg_input_readable(path)) continue;
+      if (!msg_input_not_empty(path)) continue;
       FILE *fp = fopen(path, "rb");
       if (!fp) {
         msg(140, "intermediate", path);

@@ -459,7 +459,7 @@ TEST(OsSpawn, GivesTheExitStatusOrMinusOne) {
 // with it: here the shell's sleeping child too. In a child process, which
 // the handlers belong to.
 TEST(OsSpawn, AStopSignalEndsTheRunningProgramsGroup) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     pid_t pid = fork();
     if (pid == 0) {
       // Neither ignored nor blocked, whatever the test runner left.

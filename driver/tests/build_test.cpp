@@ -74,8 +74,10 @@ class build_harness {
   std::string log_path() const { return root_.path() + "/log"; }
   std::string pid_path() const { return root_.path() + "/pid"; }
 
-  // Starts tovra18 in the work folder; its output goes to a file.
-  pid_t start(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {}) const {
+  // Starts tovra18 in the work folder; its output goes to a file, or to the
+  // descriptor given.
+  pid_t start(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {},
+              int output_fd = -1) const {
     std::vector<std::string> words = {std::string(TOVRA_STAGE) + "/bin/tovra18"};
     words.insert(words.end(), args.begin(), args.end());
     std::map<std::string, std::string> all = {
@@ -94,8 +96,11 @@ class build_harness {
         unsetenv(v);
       for (const auto &[name, value] : all) setenv(name.c_str(), value.c_str(), 1);
       if (chdir(work.c_str()) != 0) _exit(127);
-      FILE *out = freopen(output.c_str(), "w", stdout);
+      FILE *out = output_fd >= 0 ? (dup2(output_fd, fileno(stdout)) >= 0 ? stdout : nullptr)
+                                 : freopen(output.c_str(), "w", stdout);
       if (!out || dup2(fileno(stdout), fileno(stderr)) < 0 || !freopen("/dev/null", "r", stdin)) _exit(127);
+      // As a shell starts it, whatever the test runner does with SIGPIPE.
+      signal(SIGPIPE, SIG_DFL);
       std::vector<char *> argv;
       for (std::string &w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
@@ -629,4 +634,20 @@ TEST(driver_build, a_stop_signal_ends_the_pass_and_leaves_nothing) {
             << sig << pass << " left " << name;
     }
   }
+}
+
+// tovra18 | head -1: the reader is gone before the build ends. The build
+// stops as on any stop signal, status 2, with nothing of it left.
+TEST(driver_build, a_closed_output_pipe_ends_the_build_and_leaves_nothing) {
+  build_harness h;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  pid_t pid = h.start({"--chip=18F452", "--output=intel", "main.c"}, {}, ends[1]);
+  close(ends[1]);
+  build_run r = h.wait(pid);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(h.temporaries_left().empty()) << ::testing::PrintToString(h.temporaries_left());
+  for (const auto &[name, text] : folder_files(h.work))
+    EXPECT_TRUE(name == "main.c" || name == "util.c" || name == "lowlevel.as") << " left " << name;
 }

@@ -427,7 +427,7 @@ TEST(JointaBadInput, CorruptObjectsAreReportedAndLeaveNoOutput) {
       {"PSECT flagged as a class", psect_as_class.data, {517}},
       {"PSECTBOUND flagged as a class", bound_as_class.data, {517}},
       {"global equate on a local name", local_equate.data, {517}},
-      {"empty file", {}, {505}},
+      {"empty file", {}, {3330}},  // said as such, before any record is read
   };
   d.put("b.obj", callee());
   for (const bad_case &c : cases) {

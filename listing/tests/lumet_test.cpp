@@ -115,7 +115,7 @@ TEST(LumetProgram, RefusesBadArgumentsWithTheirMessages) {
       {"missing.c", 141, 1},
       {"in.c nodir/out.lst", 378, 255},
       {"in.c in.c", 378, 255},
-      {"in.c /dev/full", 378, 255},
+      {"in.c /dev/full", 3261, 255},  // a write that fails, with its reason
       {"subdir", 3282, 1},
       {"/dev/full", 3283, 1},  // endless zeros: refused, not listed for ever
   };
