@@ -401,7 +401,9 @@ void obj_reset() {
 
 // A module compiled from C (an object library's) placed its objects at
 // fixed RAM addresses, in the ranges its __L<kind><n> and __H<kind><n>
-// labels bound: this build's code generator must place nothing there.
+// labels bound: this build's code generator must place nothing there. Only
+// the classes it places in lose them: the link knows the module's
+// addresses itself, and a bank's class stays for the psects it links there.
 static void reserve_placed_ram() {
   for (const char *kind : {"absbss", "data"}) {
     for (int n = 0;; n++) {
@@ -410,8 +412,9 @@ static void reserve_placed_ram() {
       void *hi = hash_lookup(st.symbols, ("__H" + number).c_str());
       if (!lo || !hi) break;
       const obj_symbol *l = static_cast<const obj_symbol *>(lo), *h = static_cast<const obj_symbol *>(hi);
-      if (obj_symbol_defined(l) && obj_symbol_defined(h) && h->value > l->value)
-        mark_absolute_range("RAM", l->value, h->value - l->value);
+      if (!obj_symbol_defined(l) || !obj_symbol_defined(h) || h->value <= l->value) continue;
+      for (const char *name : {"RAM", "COMRAM"})
+        if (mem_class *cls = ms_find_class(mem_spaces, name)) cls_add_range(cls, RNG_USED, l->value, h->value - 1, 0);
     }
   }
 }

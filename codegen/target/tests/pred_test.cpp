@@ -189,7 +189,8 @@ TEST_F(PredTest, PointersByTheirTargets) {
       {P_FAR_16_PTR, 2, 0x80000, true},     {P_FAR_24_PTR, 2, 0x80000, false},
       {P_FAR_PTR, 3, 0xC0000, false},       {P_MIXED_16_PTR, 2, 0x60000, true},
       {P_MIXED_16_PTR, 2, 0x40000, false},  {P_MIXED_16_PTR, 3, 0x60000, false},
-      {P_MIXED_24_PTR, 3, 0x40001, true},   {P_MIXED_24_PTR, 3, 0x20000, false},
+      {P_MIXED_24_PTR, 3, 0x40001, true},   {P_MIXED_24_PTR, 3, 0x20000, true},  // RAM alone takes the same test
+      {P_MIXED_24_PTR, 3, 0x40000, false},
       {P_ANY_RAM_PTR, 2, 0x30001, true},    {P_ANY_RAM_PTR, 2, 0x40000, false},
       {P_ANY_RAM_PTR, 3, 0x30001, false},   {P_TRIPTR, 3, 0, true},
       {P_TBLPTRU_IS_ZERO, 2, 0xA0000, true}, {P_TBLPTRU_IS_ZERO, 2, 0x60000, false},
