@@ -26,10 +26,11 @@ __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char frac)
 		mant <<= 1;
 		exp--;
 	}
+	/* The last place kept, without a shift: frac is 15 or 23. */
 	if (frac == 15)
-		lsb = 0x8000; /* the 24-bit format's, without a shift */
+		lsb = 0x8000;
 	else
-		lsb = (__fp32)1 << (30 - frac);
+		lsb = 0x80;
 	rest = lsb - 1;
 	rest &= mant;
 	mant -= rest;
