@@ -37,7 +37,7 @@ __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac)
 #undef B
 		if ((unsigned char)product & 3) {
 			product >>= 2;
-			product |= 1;
+			FP32_BYTE(product, 0) |= 1;
 		} else {
 			product >>= 2;
 		}
@@ -58,7 +58,7 @@ __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac)
 			product += ma;
 		if (product & 1) {
 			product >>= 1;
-			product |= 1;
+			FP32_BYTE(product, 0) |= 1;
 		} else {
 			product >>= 1;
 		}

@@ -12,9 +12,12 @@ __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char frac)
 	/* A carry above the hidden bit: shift it down, keeping what falls
 	 * out as the sticky bit. */
 	while (mant & FP32_SIGN) {
-		rest = mant & 1;
-		mant >>= 1;
-		mant |= rest;
+		if (M(0) & 1) {
+			mant >>= 1;
+			M(0) |= 1;
+		} else {
+			mant >>= 1;
+		}
 		exp++;
 	}
 	/* Below bit 23 a whole byte can go up at once. */
