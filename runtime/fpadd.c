@@ -49,7 +49,7 @@ __fp32 __fpadd(__fp32 a, __fp32 b, unsigned char frac)
 		while (shift >= 8) {
 			if ((unsigned char)mb) {
 				mb >>= 8;
-				mb |= 1;
+				FP32_BYTE(mb, 0) |= 1;
 			} else {
 				mb >>= 8;
 			}
@@ -58,7 +58,7 @@ __fp32 __fpadd(__fp32 a, __fp32 b, unsigned char frac)
 		while (shift != 0) {
 			if (mb & 1) {
 				mb >>= 1;
-				mb |= 1;
+				FP32_BYTE(mb, 0) |= 1;
 			} else {
 				mb >>= 1;
 			}

@@ -39,13 +39,13 @@ __fp32 __fpdiv(__fp32 a, __fp32 b, unsigned char frac)
 		quotient <<= 1;
 		if (remainder >= divisor) {
 			remainder -= divisor;
-			quotient |= 1;
+			FP32_BYTE(quotient, 0) |= 1;
 		}
 		remainder <<= 1;
 	} while (--count != 0);
 	quotient <<= 1;
 	if (remainder != 0)
-		quotient |= 1;
+		FP32_BYTE(quotient, 0) |= 1;
 	exp = (int)ea - eb + 154 - frac;
 	return __fpround(sign != 0, exp, quotient, frac);
 }

@@ -37,7 +37,7 @@ __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac)
 #undef B
 		if ((unsigned char)product & 3) {
 			product >>= 2;
-			product |= 1;
+			FP32_BYTE(product, 0) |= 1;
 		} else {
 			product >>= 2;
 		}
@@ -49,7 +49,8 @@ __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac)
 	ma = FP32_MANT(a);
 	ma <<= 6;
 	mb = FP32_MANT(b);
-	mb >>= 23 - frac;
+	if (frac == 15) /* frac is 15 or 23 */
+		mb >>= 8;
 	product = 0;
 	count = frac + 1;
 	do {
@@ -57,7 +58,7 @@ __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac)
 			product += ma;
 		if (product & 1) {
 			product >>= 1;
-			product |= 1;
+			FP32_BYTE(product, 0) |= 1;
 		} else {
 			product >>= 1;
 		}

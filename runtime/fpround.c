@@ -12,9 +12,12 @@ __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char frac)
 	/* A carry above the hidden bit: shift it down, keeping what falls
 	 * out as the sticky bit. */
 	while (mant & FP32_SIGN) {
-		rest = mant & 1;
-		mant >>= 1;
-		mant |= rest;
+		if (M(0) & 1) {
+			mant >>= 1;
+			M(0) |= 1;
+		} else {
+			mant >>= 1;
+		}
 		exp++;
 	}
 	/* Below bit 23 a whole byte can go up at once. */
@@ -26,10 +29,11 @@ __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char frac)
 		mant <<= 1;
 		exp--;
 	}
+	/* The last place kept, without a shift: frac is 15 or 23. */
 	if (frac == 15)
-		lsb = 0x8000; /* the 24-bit format's, without a shift */
+		lsb = 0x8000;
 	else
-		lsb = (__fp32)1 << (30 - frac);
+		lsb = 0x80;
 	rest = lsb - 1;
 	rest &= mant;
 	mant -= rest;

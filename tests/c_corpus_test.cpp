@@ -120,6 +120,8 @@ const corpus_case corpus[] = {
     {"calls.c", 5000, {{"b1", 1}, {"b2", 1}, {"b3", 1}, {"b4", 1}, {"steps", 1}, {"wr", 4}, {"first", 2}, {"sg", 4}}},
     {"args.c", 40000, {{"r1", 1}, {"r2", 1}, {"r3", 1}, {"w1", 2}, {"w2", 2}, {"w3", 2}, {"w4", 2}}},
     {"shifts.c", 20000, {{"w", 20}, {"s", 10}, {"b", 4}, {"bc", 6}, {"pw", 6}}},
+    {"wideshifts.c", 200000,
+     {{"ul", 128}, {"sl", 128}, {"ll", 128}, {"il", 128}, {"uw", 32}, {"sw", 32}, {"lw", 32}, {"rot", 96}}},
     {"muldiv.c", 100000, {{"w", 8}, {"s", 8}, {"b", 4}, {"c", 2}, {"p", 4}, {"q", 8}}},
     // Every pair of bytes and a few thousand wider pairs: about two seconds
     // of gpsim.
@@ -353,6 +355,8 @@ const corpus_case corpus[] = {
     // operands of every kind, constants at a byte's edges, signed bytes.
     {"byteproducts.c", 200000, {{"ru", 36}, {"rs", 24}, {"rb", 4}, {"rl", 8}}},
     {"byteproducts.c", 200000, {{"ru", 36}, {"rs", 24}, {"rb", 4}, {"rl", 8}}, "18F4620"},
+    // Whole products of words widened to longs, and of such words and constants.
+    {"wordproducts.c", 500000, {{"uh", 8}, {"uc", 24}, {"sh", 8}, {"sc", 32}}},
     // Division of unsigned words and longs by ten.
     {"divten.c", 100000, {{"rw", 24}, {"dw", 10}, {"rl", 40}, {"digits", 10}}},
     // x = a op b split into x = a; x op= b, and the forms that must stay whole.

@@ -180,13 +180,38 @@ struct wide_shift {
     }
     if (bits) rotate(bits, 0, size - 1 - whole);
   }
-  // A count in W: as many single-bit steps, none for 0.
+  // One whole byte of a shift, W (the count) left alone: the sign byte of
+  // an arithmetic shift is set without it.
+  void byte_step() const {
+    if (!right) {
+      for (uint32_t i = size - 1; i > 0; i--) move(i - 1, i);
+      op("clrf", 0, "");
+      return;
+    }
+    for (uint32_t i = 0; i + 1 < size; i++) move(i + 1, i);
+    op("clrf", size - 1, "");
+    if (arithmetic) {
+      op("btfsc", size - 2, ",7");
+      op("setf", size - 1, "");
+    }
+  }
+  // A count in W: whole bytes while eight or more remain (a byte moved
+  // costs what one bit step does, eight times less), then single-bit
+  // steps, none for 0.
   void by_count_in_w() const {
-    // The bank is selected before the zero test: a count of 0 skips the
-    // loop, and the code after it relies on the selection made here.
+    // The bank is selected before the first test: the code after the
+    // loops relies on the selection made here, whatever the count.
     expand_text(n, level, "E1" + select);
     uint32_t loop = emit_new_label(), done = emit_new_label();
-    out_printf("\tiorlw\t0\n\tbz\tl%u\nl%u:\n", done, loop);
+    if (size > 1) {
+      uint32_t bytes = emit_new_label(), bits = emit_new_label();
+      // W - 8 carries exactly when W is 8 or more.
+      out_printf("l%u:\n\taddlw\t0F8h\n\tbnc\tl%u\n", bytes, bits);
+      byte_step();
+      out_printf("\tbra\tl%u\nl%u:\n\taddlw\t8\n\tbz\tl%u\nl%u:\n", bytes, bits, done, loop);
+    } else {
+      out_printf("\tiorlw\t0\n\tbz\tl%u\nl%u:\n", done, loop);
+    }
     rotate_once(0, size - 1, true);
     out_printf("\tdecfsz\twreg,f\n\tbra\tl%u\nl%u:\n", loop, done);
   }

@@ -295,6 +295,49 @@ struct peephole {
     return true;
   }
 
+  // movlw 0FFh / andwf x,w (or movlw 0 / iorwf or xorwf x,w) leaves x in
+  // W and sets Z and N by it, as movf x,w alone does: the byte of a mask
+  // that keeps it whole. The movlw must not be skipped, nor the second
+  // reached from elsewhere.
+  bool keep_whole_byte(size_t i) {
+    if (l[i].mnemonic != "movlw" || !free(i) || !not_skipped(i)) return false;
+    bool label = false;
+    size_t j = next_code(i, &label);
+    if (label || j >= l.size() || l[j].kind != PL_INSN || !free(j) || !to_w(l[j].operand)) return false;
+    long k = literal(l[i].operand);
+    const std::string &m = l[j].mnemonic;
+    if (!((m == "andwf" && k == 0xFF) || ((m == "iorwf" || m == "xorwf") && k == 0))) return false;
+    remove(i);
+    set(j, "movf", l[j].operand);
+    return true;
+  }
+  // A register operand whose result goes to W: "f,w", "f,b,w", "f,c,w".
+  static bool to_w(const std::string &operand) {
+    size_t comma = operand.find(',');
+    if (comma == std::string::npos) return false;
+    bool w = false;
+    for (size_t at = comma; at != std::string::npos;) {
+      size_t next = operand.find(',', at + 1);
+      std::string field = lower(trim(std::string_view(operand).substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1)));
+      if (field == "w") w = true;
+      else if (field != "b" && field != "c") return false;
+      at = next;
+    }
+    return w;
+  }
+  // A literal written as the code generator writes one (decimal, or hex with
+  // a trailing h); -1 for anything else.
+  static long literal(const std::string &text) {
+    std::string t = lower(trim(text));
+    if (t.empty()) return -1;
+    bool hex = t.back() == 'h';
+    if (hex) t.pop_back();
+    if (t.empty() || !std::all_of(t.begin(), t.end(), [&](char c) { return hex ? isxdigit(static_cast<unsigned char>(c)) != 0 : isdigit(static_cast<unsigned char>(c)) != 0; }))
+      return -1;
+    if (t.size() > 6) return -1;
+    return std::stol(t, nullptr, hex ? 16 : 10);
+  }
+
   // What follows a jump or return up to the next label never runs.
   bool unreachable_after(size_t i) {
     if (!ends_flow(l[i].mnemonic) || !not_skipped(i)) return false;
@@ -325,7 +368,7 @@ struct peephole {
           again = true;
           continue;
         }
-        if (invert_over_jump(i) || unreachable_after(i)) again = true;
+        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i)) again = true;
       }
     }
   }

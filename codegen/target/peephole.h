@@ -2,7 +2,8 @@
 // jump to the instruction that follows it goes; a test that skips a jump
 // over another jump becomes the opposite test before the second one; a jump
 // to a jump goes to the second one's target; code after a jump that no
-// label reaches goes. Where the distances allow it, a jump within the
+// label reaches goes; a mask byte that keeps a byte whole (movlw 0FFh /
+// andwf x,w) becomes movf x,w. Where the distances allow it, a jump within the
 // function becomes a one-word relative branch, and a test of a status flag
 // with its jump one conditional branch. Anything the pass does not know
 // (data, a psect switch, a computed jump, an unknown mnemonic) stops it from

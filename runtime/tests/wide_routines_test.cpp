@@ -26,6 +26,9 @@ namespace target {
 #include "library/ltdiv.c"
 #include "library/ltmod.c"
 #include "library/tmul.c"
+#include "library/wordprod.h"
+#include "library/awmul.c"
+#include "library/lwmul.c"
 }  // namespace target
 
 namespace {
@@ -78,6 +81,20 @@ TEST(WideRoutines, LongPairs) {
       uint32_t product = x;
       ASSERT_EQ(target::__aslmul(&product, y), w.mul(a, b)) << a << " *= " << b;
       ASSERT_EQ(product, w.mul(a, b)) << a << " *= " << b;
+    }
+  }
+}
+
+// Whole products of words, for the words' edges and a sample of every
+// magnitude: exact in 32 bits, signed and unsigned.
+TEST(WideRoutines, WordsToLongProducts) {
+  std::vector<uint64_t> values = samples(width{16});
+  for (uint64_t a : values) {
+    for (uint64_t b : values) {
+      uint16_t x = uint16_t(a), y = uint16_t(b);
+      int16_t sx = int16_t(x), sy = int16_t(y);
+      ASSERT_EQ(target::__lwmul(x, y), uint32_t(x) * y) << x << " * " << y;
+      ASSERT_EQ(target::__awmul(sx, sy), int32_t(sx) * sy) << sx << " * " << sy;
     }
   }
 }

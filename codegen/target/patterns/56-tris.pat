@@ -83,7 +83,7 @@ rule tri_op_const_tmp
   clobber status wreg
   code
   | movlw ~0/3R
-  | E1LONwf(~0/3L)E2L,w
+  | E1LONwf (~0/3L)E2L,w
   | E1Nmovwf (~0/3XN)E2N
   | movlw ~1/3R
   | E1LQ2N (~1/3L)E2L,w
@@ -105,7 +105,7 @@ rule tri_op_tmp
   clobber status wreg
   code
   | E1Rmovf (~0/3R)E2R,w
-  | E1LONwf(~0/3L)E2L,w
+  | E1LONwf (~0/3L)E2L,w
   | E1Nmovwf (~0/3XN)E2N
   | E1Rmovf (~1/3R)E2R,w
   | E1LQ2N (~1/3L)E2L,w
@@ -125,7 +125,7 @@ rule tri_op_const_in_place
   clobber status wreg
   code
   | movlw ~0/3R
-  | E1LONwf(~0/3L)E2L,f
+  | E1LONwf (~0/3L)E2L,f
   | movlw ~1/3R
   | E1LQ2N (~1/3L)E2L,f
   | movlw ~2/3R
@@ -141,7 +141,7 @@ rule tri_op_in_place
   clobber status wreg
   code
   | E1Rmovf (~0/3R)E2R,w
-  | E1LONwf(~0/3L)E2L,f
+  | E1LONwf (~0/3L)E2L,f
   | E1Rmovf (~1/3R)E2R,w
   | E1LQ2N (~1/3L)E2L,f
   | E1Rmovf (~2/3R)E2R,w

@@ -86,7 +86,7 @@ rule long_op_const_tmp
   clobber status wreg
   code
   | movlw ~0/4R
-  | E1LONwf(~0/4L)E2L,w
+  | E1LONwf (~0/4L)E2L,w
   | E1Nmovwf (~0/4XN)E2N
   | movlw ~1/4R
   | E1LQ2N (~1/4L)E2L,w
@@ -111,7 +111,7 @@ rule long_op_tmp
   clobber status wreg
   code
   | E1Rmovf (~0/4R)E2R,w
-  | E1LONwf(~0/4L)E2L,w
+  | E1LONwf (~0/4L)E2L,w
   | E1Nmovwf (~0/4XN)E2N
   | E1Rmovf (~1/4R)E2R,w
   | E1LQ2N (~1/4L)E2L,w
@@ -134,7 +134,7 @@ rule long_op_const_in_place
   clobber status wreg
   code
   | movlw ~0/4R
-  | E1LONwf(~0/4L)E2L,f
+  | E1LONwf (~0/4L)E2L,f
   | movlw ~1/4R
   | E1LQ2N (~1/4L)E2L,f
   | movlw ~2/4R
@@ -152,7 +152,7 @@ rule long_op_in_place
   clobber status wreg
   code
   | E1Rmovf (~0/4R)E2R,w
-  | E1LONwf(~0/4L)E2L,f
+  | E1LONwf (~0/4L)E2L,f
   | E1Rmovf (~1/4R)E2R,w
   | E1LQ2N (~1/4L)E2L,f
   | E1Rmovf (~2/4R)E2R,w

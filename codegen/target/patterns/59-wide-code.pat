@@ -40,7 +40,7 @@ rule tri_ptr_op_unsigned_word
   clobber status wreg
   code
   | E1Rmovf (~0/2R)E2R,w
-  | E1LONwf(~0/3L)E2L,w
+  | E1LONwf (~0/3L)E2L,w
   | E1Nmovwf (~0/3XN)E2N
   | E1Rmovf (~1/2R)E2R,w
   | E1LQ2N (~1/3L)E2L,w
@@ -62,7 +62,7 @@ rule tri_ptr_op_word
   clobber status wreg
   code
   | E1Rmovf (~0/2R)E2R,w
-  | E1LONwf(~0/3L)E2L,w
+  | E1LONwf (~0/3L)E2L,w
   | E1Nmovwf (~0/3XN)E2N
   | E1Rmovf (~1/2R)E2R,w
   | E1LQ2N (~1/3L)E2L,w
@@ -397,7 +397,7 @@ rule ptr16_op_tri_index
   clobber status wreg
   code
   | E1Rmovf (~0/3R)E2R,w
-  | E1LONwf(~0/2L)E2L,w
+  | E1LONwf (~0/2L)E2L,w
   | E1Nmovwf (~0/2XN)E2N
   | E1Rmovf (~1/3R)E2R,w
   | E1LQ2N (~1/2L)E2L,w

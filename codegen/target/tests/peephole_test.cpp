@@ -68,6 +68,15 @@ const peep_case cases[] = {
      "\tbtfss\tstatus,2\n\tgoto\tl1\n\treturn\n",
      "\tmovlw\t1\nl2:\n\topt\tasmopt_off\nl1:\n\tdecfsz\twreg,f\n\tgoto\tl1\n\tgoto\tl3\nl3:\n\topt\tasmopt_on\n\tbnz\tl1\n"
      "\treturn\n"},
+    {"a mask byte that keeps the byte whole is a move into W, in each form a mask takes",
+     "\tmovlb\t0\n\tmovlw\t0FFh\n\tandwf\t(x+1)&0ffh,b,w\n\tmovwf\ty\n\tmovlw\t0\n\tiorwf\tx,w\n\tmovwf\ty\n"
+     "\tmovlw\t00h\n\txorwf\t(fsr0l),c,w\n\treturn\n",
+     "\tmovlb\t0\n\tmovf\t(x+1)&0ffh,b,w\n\tmovwf\ty\n\tmovf\tx,w\n\tmovwf\ty\n\tmovf\t(fsr0l),c,w\n\treturn\n"},
+    {"not a mask that changes the byte, one written back, a skipped load or a labelled operation",
+     "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
+     "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n",
+     "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
+     "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n"},
     {"a psect switch keeps jumps long, and the jump across it",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
