@@ -539,7 +539,7 @@ std::vector<allocation_entry> allocate_program() {
     // took temporaries the sizing did not count: their functions are sized
     // again (split as they are sized this time), and the allocation is done
     // again, once. The variables keep their places; a stack across banks
-    // grows as below, one in a bank where the linker finds room in it.
+    // grows as below, one in a bank is checked once the allocation is done.
     vec *grown = ra_take_grown();
     if (vec_size(grown) && !sized_again) {
       sized_again = true;
