@@ -204,6 +204,10 @@ const corpus_case corpus[] = {
     // Such a stack grown once code is chosen, the bytes after it taken.
     {"bigstackgrow.c", 2000000, {{"r", 4}, {"rb", 6}}, "18F4520"},
     {"bigstackgrow.c", 2000000, {{"r", 4}, {"rb", 6}}, "18F4620"},
+    // A compiled stack in the access bank that grows once the final code
+    // is chosen, with small globals placed right after it: on two chips.
+    {"stackroom.c", 2000000, {{"dc", 2}, {"energy", 4}, {"weighted", 2}}},
+    {"stackroom.c", 2000000, {{"dc", 2}, {"energy", 4}, {"weighted", 2}}, "18F4620"},
     // Such a stack shared by main and an interrupt, each with its own copy.
     {"bigstackirq.c", 6000000, {{"r", 5}}, "18F4520", {0, 0, 1, 1, 30}},
     {"bigstackirq.c", 6000000, {{"r", 5}}, "18F4620", {0, 0, 1, 1, 30}},

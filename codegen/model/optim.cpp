@@ -557,6 +557,53 @@ void write_argument_edges() {
   cg_set_level_mask(0);
 }
 
+// The register allocation of every function, in allocation order, with
+// the bank selection refined after it; answers that order.
+std::vector<allocation_entry> allocate_program() {
+  optim_state &st = os();
+  std::vector<allocation_entry> order;
+  bool sized_again = false;
+  for (uint32_t round = 0;; round++) {
+    st.phase = PHASE_ALLOCATION;
+    order = allocation_order();
+    vec_clear(st.functions);
+    for (const allocation_entry &e : order)
+      if (e.f->ctx) vec_push(st.functions, e.f);
+    for (const allocation_entry &e : order) {
+      cg_set_level_mask(e.mask);
+      allocate_function(e.f);
+    }
+    cg_set_level_mask(1);
+    // Fitted now that the callees' registers are known, some statements
+    // took temporaries the sizing did not count: their functions are sized
+    // again (split as they are sized this time), and the allocation is done
+    // again, once. The variables keep their places; a stack across banks
+    // grows as below, one in a bank is checked once the allocation is done.
+    vec *grown = ra_take_grown();
+    if (vec_size(grown) && !sized_again) {
+      sized_again = true;
+      for (uint32_t k = 0; k < vec_size(st.functions); k++)
+        if (symbol *f = item<symbol>(st.functions, k); f->cg) f->cg->flags &= ~CG_ALLOCATED;
+      prepare_and_size(grown);
+      model.output_suppressed = true;
+      compute_stack_bases();
+      vec_free(grown);
+      if (!stack_pins_outgrown() || emit_repin_stack()) continue;
+      break;
+    }
+    vec_free(grown);
+    // Bank selection refined, with the locals at the offsets the output gives them.
+    st.phase = PHASE_BANK_REFINEMENT;
+    cg_traverse_all([](void *, symbol *f, uint32_t) { stack_place_locals(f); }, nullptr, VISIT_FUNCTIONS);
+    refine_bank_selection();
+    // A compiled stack across banks was laid out from sizes the final code
+    // outgrew: it is laid out and the code chosen again.
+    if (round == MACH_ALLOC_ROUNDS || !stack_pins_outgrown() || !emit_repin_stack()) break;
+    ra_set_quiet(true);
+  }
+  return order;
+}
+
 }  // namespace
 
 int optim_program() {
@@ -630,50 +677,32 @@ int optim_program() {
   bool silent = model.output_suppressed;
   model.output_suppressed = true;
   std::vector<allocation_entry> order;
-  bool sized_again = false;
-  for (uint32_t round = 0;; round++) {
-    st.phase = PHASE_ALLOCATION;
-    order = allocation_order();
-    vec_clear(st.functions);
-    for (const allocation_entry &e : order)
-      if (e.f->ctx) vec_push(st.functions, e.f);
-    for (const allocation_entry &e : order) {
-      cg_set_level_mask(e.mask);
-      allocate_function(e.f);
-    }
-    cg_set_level_mask(1);
-    // Fitted now that the callees' registers are known, some statements
-    // took temporaries the sizing did not count: their functions are sized
-    // again (split as they are sized this time), and the allocation is done
-    // again, once. The variables keep their places; a stack across banks
-    // grows as below, one in a bank where the linker finds room in it.
-    vec *grown = ra_take_grown();
-    if (vec_size(grown) && !sized_again) {
-      sized_again = true;
-      for (uint32_t k = 0; k < vec_size(st.functions); k++)
-        if (symbol *f = item<symbol>(st.functions, k); f->cg) f->cg->flags &= ~CG_ALLOCATED;
-      prepare_and_size(grown);
-      model.output_suppressed = true;
-      compute_stack_bases();
-      vec_free(grown);
-      if (!stack_pins_outgrown() || emit_repin_stack()) continue;
-      break;
-    }
-    vec_free(grown);
-    // Bank selection refined, with the locals at the offsets the output gives them.
-    st.phase = PHASE_BANK_REFINEMENT;
-    cg_traverse_all([](void *, symbol *f, uint32_t) { stack_place_locals(f); }, nullptr, VISIT_FUNCTIONS);
-    refine_bank_selection();
-    // A compiled stack across banks was laid out from sizes the final code
-    // outgrew: it is laid out and the code chosen again.
-    if (round == MACH_ALLOC_ROUNDS || !stack_pins_outgrown() || !emit_repin_stack()) break;
+  for (uint32_t placed = 1;; placed++) {
+    order = allocate_program();
+    // The final code outgrew the room the placement kept for a compiled
+    // stack in one bank, and the variables after it hold the bytes it
+    // needs: the placement is made again with room for it, and the
+    // functions are sized and allocated again.
+    if (placed == MACH_ALLOC_ROUNDS || !emit_stack_outgrew_place()) break;
     ra_set_quiet(true);
+    st.phase = PHASE_SIZING;
+    // The bank states summarised the code just dropped.
+    bsr_settle(true);
+    cg_traverse_all([](void *, symbol *f, uint32_t) { f->cg->bank = bsr_summary{}; }, nullptr, VISIT_ALL);
+    vec_clear(working);
+    vec_append(working, st.functions);
+    placement_loop(working);
+    tree_release_all();
+    model.output_suppressed = true;
+    for (uint32_t k = 0; k < vec_size(st.functions); k++)
+      if (symbol *f = item<symbol>(st.functions, k); f->cg) f->cg->flags &= ~CG_ALLOCATED;
   }
   ra_set_quiet(false);
   vec_free(working);
   // Output: the layout, then the data sizes.
   st.phase = PHASE_OUTPUT;
   model.output_suppressed = silent;
+  emit_write_placement();
   write_fnalign_lines();
   cg_discard_argument_edges();
   write_debug_records(order);

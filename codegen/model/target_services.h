@@ -89,6 +89,13 @@ vec *emit_place_variables();
 // The compiled stack across banks laid out again at its origin, after its
 // blocks grew; false (message 1253 given) when the bytes beyond it are taken.
 bool emit_repin_stack();
+// After the final code: true when a compiled stack in one bank outgrew the
+// room its placement kept and the bytes after that are taken; the settled
+// placement is undone, and the next keeps room for what the stack has now.
+// Where the bytes after it are free, it takes them and nothing moves.
+bool emit_stack_outgrew_place();
+// The lines a settled placement writes (its start-up symbols), once it holds.
+void emit_write_placement();
 void emit_function_entry(int16_t param_regs, symbol *function);
 void emit_function_exit(int16_t param_regs, uint32_t autos, uint32_t params, symbol *function);
 // Psect kinds of emit_select_psect and emit_psect_for_data.

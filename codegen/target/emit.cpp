@@ -302,6 +302,25 @@ void emit_select_psect(int kind, uint32_t qualifiers) {
   s.pending = !s.written || psect_name(number) != psect_name(s.written) || number != s.written;
 }
 
+emit_selection emit_selection_now() { return {st().selected, st().pending}; }
+
+void emit_write_as_then(const emit_selection &then, const char *lines) {
+  emit_state &s = st();
+  int now = s.selected, written = s.written;
+  bool pending = s.pending;
+  s.selected = then.selected;
+  s.pending = then.pending;
+  out_printf("%s", lines);
+  s.selected = now;
+  // A function's exit since then forgot the psect written: it still has.
+  if (!written || s.written == written) {
+    s.written = written;
+    s.pending = pending;
+  } else {
+    s.pending = now && (psect_name(now) != psect_name(s.written) || now != s.written);
+  }
+}
+
 void emit_psect_for_data(symbol *s, int kind, uint32_t qualifiers) {
   bool far = type_qualifiers(s->type) & Q_FAR;
   if (kind == PSECT_DATA && !(s->flags & (SYM_ABSOLUTE | SYM_PLACED)))

@@ -23,5 +23,14 @@ extern const emit_psect_row emit_psect_table[PS_COUNT];
 void emit_reset();
 // The psect number emit_select_psect chose last.
 int emit_selected_psect();
+// The psect selection at one moment, so that lines can be written later
+// as they would have been then: the psect switch before them as it was
+// then, and after them the selection made since, pending as it would be.
+struct emit_selection {
+  int selected;
+  bool pending;
+};
+emit_selection emit_selection_now();
+void emit_write_as_then(const emit_selection &then, const char *lines);
 // Largest structure a function returns, for the structret area.
 void emit_note_struct_return(uint32_t bytes);

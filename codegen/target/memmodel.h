@@ -6,6 +6,8 @@
 #include <string>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct mem_class;
 struct mem_range;
@@ -44,6 +46,17 @@ struct memmodel_state {
   mem_range *data_ranges = nullptr;  // the initialised-data block
   // A compiled stack across banks: the span its blocks take from its origin.
   uint32_t stack_origin = 0, stack_span = 0;
+  // A compiled stack in one bank: the bytes kept for it from `stack_room`
+  // (none kept when 0), and the size the final code gave it after it
+  // outgrew them, which later placements keep room for.
+  uint32_t stack_room = 0, stack_room_size = 0, stack_floor = 0;
+  // What a settled placement made fixed, so that it can be made again: the
+  // variables it wrote as equates, each class's used ranges before it, and
+  // the lines it writes once the placement holds.
+  std::vector<symbol *> settled;
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> used_before_settling;
+  std::string settled_lines;
+  int settled_selection[2] = {0, 0};  // the psect selected then, and whether pending
   // The compiled stack's psect that objects of the link already lay out
   // ("rparam", "param<bank>", "bigparam"); empty when none does.
   std::string linked_stack_psect;

@@ -11,6 +11,7 @@
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/types.h"
+#include "codegen/target/emit.h"
 #include "codegen/target/emitq.h"
 #include "codegen/target/memmodel.h"
 #include "common/alert.h"
@@ -168,6 +169,11 @@ void add_range(mem_range **list, symbol *s) {
 // every variable is written as an equate of its address.
 void final_pass(vec *general, vec *zeroed, vec *initialised) {
   memmodel_state &m = memmodel();
+  if (m.used_before_settling.empty())
+    for (const mem_class *c = m.data->classes; c; c = c->next) {
+      m.used_before_settling.emplace_back();
+      for (const mem_range *r = cls_list(c, RNG_USED); r; r = r->next) m.used_before_settling.back().push_back({r->lo, r->hi});
+    }
   ms_release_reserved(m.data);
   rng_free(m.absbss);
   rng_free(m.data_ranges);
@@ -182,13 +188,43 @@ void final_pass(vec *general, vec *zeroed, vec *initialised) {
   for (uint32_t k = 0; k < vec_size(initialised); k++)
     if (at(initialised, k)->flags & SYM_PLACED) add_range(&m.data_ranges, at(initialised, k));
   for (vec *list : {general, zeroed, initialised})
-    for (uint32_t k = 0; k < vec_size(list); k++)
-      if (!is_extern(at(list, k)) && (at(list, k)->flags & SYM_PLACED)) at(list, k)->flags |= SYM_ABSOLUTE;
+    for (uint32_t k = 0; k < vec_size(list); k++) {
+      symbol *s = at(list, k);
+      if (is_extern(s) || !(s->flags & SYM_PLACED) || (s->flags & SYM_ABSOLUTE)) continue;
+      s->flags |= SYM_ABSOLUTE;
+      m.settled.push_back(s);
+    }
+  m.settled_lines.clear();
   if (optim_no_main()) return;
-  out_printf("\tGLOBAL\t__activetblptr\n__activetblptr\tEQU\t%d\n", emit_tblptr_usage());
-  out_printf("\tGLOBAL\t__smallconst,__Lsmallconst\n__smallconst\tEQU\t__Lsmallconst\n");
-  out_printf("\tGLOBAL\t__mediumconst,__Lmediumconst\n__mediumconst\tEQU\t__Lmediumconst\n");
-  out_printf("\tGLOBAL\t__Ldata\n__Ldata\tEQU\t%lu\n", (unsigned long)m.data_block);
+  emit_selection then = emit_selection_now();
+  m.settled_selection[0] = then.selected;
+  m.settled_selection[1] = then.pending;
+  m.settled_lines = "\tGLOBAL\t__activetblptr\n__activetblptr\tEQU\t" + std::to_string(emit_tblptr_usage()) + "\n";
+  m.settled_lines += "\tGLOBAL\t__smallconst,__Lsmallconst\n__smallconst\tEQU\t__Lsmallconst\n";
+  m.settled_lines += "\tGLOBAL\t__mediumconst,__Lmediumconst\n__mediumconst\tEQU\t__Lmediumconst\n";
+  m.settled_lines += "\tGLOBAL\t__Ldata\n__Ldata\tEQU\t" + std::to_string((unsigned long)m.data_block) + "\n";
+}
+
+// The placement is to be made again: the variables the settled one fixed
+// are free to move, and the memory they held is free again.
+void unsettle() {
+  memmodel_state &m = memmodel();
+  for (symbol *s : m.settled) s->flags &= ~SYM_ABSOLUTE;
+  m.settled.clear();
+  size_t k = 0;
+  for (mem_class *c = m.data->classes; c && k < m.used_before_settling.size(); c = c->next, k++) {
+    rng_free(c->ranges[RNG_USED]);
+    c->ranges[RNG_USED] = nullptr;
+    for (auto [lo, hi] : m.used_before_settling[k]) cls_add_range(c, RNG_USED, lo, hi, 0);
+  }
+  m.used_before_settling.clear();
+  m.settled_lines.clear();
+}
+
+// The bytes kept for a compiled stack in one bank.
+void keep_stack_room(uint32_t address, uint32_t size) {
+  memmodel().stack_room = address;
+  memmodel().stack_room_size = size;
 }
 
 // Where an object of a bank or less that would straddle a bank boundary
@@ -292,8 +328,8 @@ void place_stack_as_linked(mem_class *ram, uint32_t stack) {
       stack_pin_blocks(0);
     else if (!place_stack_across_banks(memmodel_data_class("BIGRAM")))
       sym_report_program(1253, stack, plural(stack));
-  } else if (bank >= 0) {
-    allocate_in_bank(ram, bank, stack, &address);
+  } else if (bank >= 0 && allocate_in_bank(ram, bank, stack, &address)) {
+    keep_stack_room(address, stack);
   }
   emit_chip().param_bank = bank;
 }
@@ -302,9 +338,10 @@ void place_compiled_stack(mem_class *ram, uint32_t stack) {
   uint32_t address;
   if (linked_stack_bank() != BANK_UNKNOWN && linked_stack_bank() != BANK_COMMON) return place_stack_as_linked(ram, stack);
   if (!stack || emit_chip().param_bank != BANK_UNKNOWN) return;
-  if (allocate_in_one_bank(ram, stack, &address) || allocate(ram, stack, &address))
+  if (allocate_in_one_bank(ram, stack, &address) || allocate(ram, stack, &address)) {
     emit_chip().param_bank = memmodel_block_bank(address, stack);
-  else if (place_stack_across_banks(memmodel_data_class("BIGRAM")))
+    keep_stack_room(address, stack);
+  } else if (place_stack_across_banks(memmodel_data_class("BIGRAM")))
     emit_chip().param_bank = BANK_CROSSING;
   else
     sym_report_program(1253, stack, plural(stack));
@@ -456,6 +493,35 @@ bool emit_repin_stack() {
   return true;
 }
 
+bool emit_stack_outgrew_place() {
+  memmodel_state &m = memmodel();
+  uint32_t size = stack_size();
+  if (stack_pinned() || !m.stack_room_size || size <= m.stack_room_size) return false;
+  // Where the bytes after its room are free, in the bank its code selects,
+  // it grows into them and nothing moves.
+  uint32_t from = m.stack_room + m.stack_room_size, to = m.stack_room + size - 1;
+  mem_class *cls = memmodel_data_class(emit_chip().param_bank == BANK_COMMON ? "COMRAM" : "RAM");
+  mem_range *free = cls_free_chunks(cls);
+  bool room = memmodel_block_bank(m.stack_room, size) == emit_chip().param_bank;
+  bool free_after = false;
+  for (const mem_range *r = free; r && room && !free_after; r = r->next) free_after = r->lo <= from && to <= r->hi;
+  rng_free(free);
+  if (free_after) {
+    ms_add_range_all(m.data, RNG_USED, from, to, 0);
+    m.stack_room_size = size;
+    return false;
+  }
+  m.stack_floor = std::max(m.stack_floor, size);
+  unsettle();
+  return true;
+}
+
+void emit_write_placement() {
+  memmodel_state &m = memmodel();
+  emit_write_as_then({m.settled_selection[0], m.settled_selection[1] != 0}, m.settled_lines.c_str());
+  m.settled_lines.clear();
+}
+
 vec *emit_place_variables() {
   memmodel_state &m = memmodel();
   vec *changed = vec_new_default();
@@ -507,14 +573,17 @@ vec *emit_place_variables() {
       kept_zeroed.push_back(s);
     }
   }
-  uint32_t stack = stack_size(), address;
+  // Room for what the final code once needed, where the sizing says less.
+  uint32_t stack = stack_size() ? std::max(stack_size(), m.stack_floor) : 0, address;
   emit_chip().param_bank = BANK_UNKNOWN;
   stack_unpin();
+  keep_stack_room(0, 0);
   if (linked_stack_bank() == BANK_COMMON) {
-    allocate(common, stack, &address);
+    if (allocate(common, stack, &address)) keep_stack_room(address, stack);
     emit_chip().param_bank = BANK_COMMON;
   } else if (linked_stack_bank() == BANK_UNKNOWN && stack && allocate(common, stack, &address)) {
     emit_chip().param_bank = BANK_COMMON;
+    keep_stack_room(address, stack);
   }
   place_by_weight(kept_general, changed);
   place_by_weight(kept_zeroed, changed);

@@ -169,6 +169,8 @@ uint32_t cgen_template_extra() { return st().template_extra; }
 
 vec *emit_place_variables() { return standin_steer().place ? standin_steer().place() : vec_new_default(); }
 bool emit_repin_stack() { return true; }
+bool emit_stack_outgrew_place() { return false; }
+void emit_write_placement() {}
 
 void emit_function_entry(int16_t, symbol *f) {
   f->save_bytes = standin_steer().save_bytes;
