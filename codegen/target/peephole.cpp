@@ -250,9 +250,11 @@ struct peephole {
       target = l[j].operand;
     }
     if (target == l[i].operand) return false;
-    // A branch reaches within the function: one threaded to a label outside
-    // it (the jump to `start` that ends main) becomes a jump.
-    set(i, labels.count(target) ? l[i].mnemonic : "goto", target);
+    // The new target may lie beyond a branch's reach (or outside the
+    // function: the jump to `start` that ends main): a threaded jump is a
+    // goto, which the shortening at the end makes a branch again where the
+    // distance allows.
+    set(i, "goto", target);
     return true;
   }
 

@@ -100,6 +100,17 @@ TEST(Peephole, BranchesOnlyWhereTheyReach) {
   EXPECT_EQ(far.find("bnz"), std::string::npos);
   EXPECT_NE(far.find("\tbtfss\tstatus,2\n\tbra\tl1\n"), std::string::npos);
   EXPECT_NE(improved(function(1100)).find("\tgoto\tl1\n"), std::string::npos);
+
+  // A branch to a jump is threaded to the jump's target: a far one takes a
+  // goto, a near one stays a branch.
+  auto threaded = [](int fill) {
+    std::string text = "l9:\n\tdecf\ty,f\n";
+    for (int k = 0; k < fill; k++) text += "\tnop\n";
+    return text + "\tmovf\tx,w\n\tbz\tu1\n\tbra\tu2\nu1:\n\tincf\tx,f\nu2:\n\tgoto\tl9\n";
+  };
+  EXPECT_NE(improved(threaded(10)).find("\tbra\tl9\n"), std::string::npos) << improved(threaded(10));
+  std::string beyond = improved(threaded(1100));
+  EXPECT_EQ(beyond.find("\tbra\tl9\n"), std::string::npos) << beyond;
 }
 
 }  // namespace
