@@ -235,8 +235,7 @@ tree_node *tree_reg_ident(symbol *s, uint32_t reg) {
 uint32_t tree_size(const tree_node *t) { return t ? type_size(t->type) : 0; }
 
 uint32_t tree_sizeof_value(const tree_node *t) {
-  ctype *s = t ? type_unqual(t->type) : nullptr;
-  while (s && s->kind == TY_ARRAY) s = type_unqual(s->sub);
+  ctype *s = t ? type_strip_to_base(t->type) : nullptr;
   // The file holds no name for a tag it never defines.
   if (s && s->kind == TY_STRUCT && vec_size(s->members) == 0) msg(3324);
   return tree_size(t);

@@ -142,12 +142,6 @@ bool structs_equal(ctype *a, ctype *b) {
   return equal;
 }
 
-// The type beneath array dimensions and qualifiers.
-ctype *strip_to_base(ctype *t) {
-  while (t && (t->kind == TY_ARRAY || t->kind == TY_QUALIFIED) && t->sub) t = t->sub;
-  return t;
-}
-
 bool structs_compatible(ctype *a, ctype *b) {
   uint32_t n = vec_size(a->members);
   if (vec_size(b->members) > 0) {
@@ -333,8 +327,13 @@ bool type_is_function(ctype *type) {
   return t && t->kind == TY_FUNCTION;
 }
 
+ctype *type_strip_to_base(ctype *t) {
+  while (t && (t->kind == TY_ARRAY || t->kind == TY_QUALIFIED) && t->sub) t = t->sub;
+  return t;
+}
+
 bool type_is_struct(ctype *type) {
-  ctype *t = strip_to_base(type);
+  ctype *t = type_strip_to_base(type);
   return t && t->kind == TY_STRUCT;
 }
 

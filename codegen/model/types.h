@@ -101,6 +101,8 @@ inline uint32_t type_size(ctype *type) {
 uint8_t type_arith(ctype *type);
 bool type_is_pointer(ctype *type);
 bool type_is_function(ctype *type);
+// The type beneath array dimensions and qualifiers.
+ctype *type_strip_to_base(ctype *t);
 bool type_is_struct(ctype *type);  // after qualifiers and array dimensions
 void type_set_ptr_size(ctype *pointer, uint32_t size);
 ctype *type_parse(const char *text);
