@@ -975,6 +975,39 @@ TEST(CCorpus, ThreeBytePointersLoadTheUpperAddressByte) {
   }
 }
 
+// A pointer that reaches both RAM and program memory reads RAM below the top
+// of RAM (600h on an 18F452). Code of nearly 16K fills the holes the linker
+// finds under that address: string literals must still land above it.
+TEST(CCorpus, StringLiteralsStayAboveTheTopOfRam) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  std::string source =
+      "volatile unsigned char out[8];\nchar ram[4] = {'x', 'y', 'z', 0};\n"
+      "unsigned char len(const char *s) { unsigned char n = 0; while (*s++) n++; return n; }\n";
+  std::string calls;
+  for (int i = 0; i < 500; i++) {
+    std::string n = std::to_string(i);
+    source += "void f" + n + "(void) { out[3] = " + std::to_string(i & 255) + "; out[4] = " +
+              std::to_string(i * 7 & 255) + "; out[5] = " + std::to_string(i * 3 & 255) + "; out[6] = " +
+              std::to_string(i * 5 & 255) + "; out[7] = " + std::to_string(i * 11 & 255) + "; }\n";
+    calls += "f" + n + "(); ";
+  }
+  source += "void main(void) { " + calls +
+            "out[0] = len(\"hello\"); out[1] = len(ram); out[2] = len(\"ab\"); for (;;) continue; }\n";
+  e2e::folder dir;
+  dir.write("main.c", source);
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c"), 0) << dir.read("err");
+  dir.write("run.stc", "break c 400000\nrun\ndump r\nquit\n");
+  ASSERT_EQ(dir.run("timeout 60 gpsim -i -p p18f452 -c run.stc main.hex < /dev/null"), 0) << dir.read("err");
+  std::map<unsigned, unsigned> ram = e2e::ram_dump(dir.read("out"));
+  long out = e2e::symbol_value(dir.read("main.sym"), "_out");
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(ram[unsigned(out)], 5u);
+  EXPECT_EQ(ram[unsigned(out) + 1], 3u);
+  EXPECT_EQ(ram[unsigned(out) + 2], 2u);
+}
+
 // A library function called with no declaration is taken as returning int.
 // When only that differs from the library's function, the library's is
 // called, with a warning that names the header, as long as no call uses a
