@@ -285,6 +285,9 @@ const corpus_case corpus[] = {
     {"bankparams.c", 3000000, {{"r", 8}}, "18F4620"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F452"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F4620"},
+    // Elements of a pointer array on both sides of a bank boundary.
+    {"bankstraddle.c", 100000, {{"r", 12}}, "18F4620"},
+    {"bankstraddle.c", 100000, {{"r", 12}}, "18F452"},
     // A parameter that arrives in W, kept among the locals past the access bank.
     {"wparam.c", 100000, {{"r", 5}}, "18F452"},
     {"wparam.c", 100000, {{"r", 5}}, "18F4620"},
