@@ -325,6 +325,8 @@ const corpus_case corpus[] = {
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},
+    {"tristeps.c", 100000, {{"rc", 16}}, "18F4620"},
+    {"tristeps.c", 100000, {{"rc", 16}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     // Three-byte pointers to const given RAM addresses worked out at run time.
     {"consts.c", 60000, const_results, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     {"values.c", 200000, value_results},
