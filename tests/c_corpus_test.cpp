@@ -285,6 +285,9 @@ const corpus_case corpus[] = {
     {"bankparams.c", 3000000, {{"r", 8}}, "18F4620"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F452"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F4620"},
+    // Elements of a pointer array on both sides of a bank boundary.
+    {"bankstraddle.c", 100000, {{"r", 12}}, "18F4620"},
+    {"bankstraddle.c", 100000, {{"r", 12}}, "18F452"},
     // A parameter that arrives in W, kept among the locals past the access bank.
     {"wparam.c", 100000, {{"r", 5}}, "18F452"},
     {"wparam.c", 100000, {{"r", 5}}, "18F4620"},
@@ -322,6 +325,10 @@ const corpus_case corpus[] = {
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},
+    {"tristeps.c", 100000, {{"rc", 16}}, "18F4620"},
+    {"tristeps.c", 100000, {{"rc", 16}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    // Three-byte pointers to const given RAM addresses worked out at run time.
+    {"consts.c", 60000, const_results, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     {"values.c", 200000, value_results},
     {"values.c", 200000, value_results, "18F4620"},
     // C90 as portable code writes it. Type names hold this target's pointer

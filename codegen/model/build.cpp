@@ -304,6 +304,21 @@ tree_node *build_by_operator(tree_node *n) {
       if (left->op == OP_DEREF) {
         tree_node *p = left->left;
         ctype *old = type_unqual(p->type);
+        // A const member of an object in RAM (&s.c, &a[i].c): a pointer to
+        // const may reach program memory, so where that takes more bytes
+        // the RAM address is widened to them, as a variable of the type
+        // holds it.
+        if (old && old->kind == TY_POINTER && (type_qualifiers(pointer->sub) & Q_CONST) && !type_is_function(pointee) &&
+            emit_code_ptr_size() > old->size && !(type_qualifiers(old->sub) & Q_CONST)) {
+          pointer->size = emit_code_ptr_size();
+          drop_node(left);
+          drop_node(n);
+          tree_node *wide = tree_make(OP_CONV, p, tree_type_node(pointer), pointer);
+          wide->targets = p->targets;
+          wide->indir = p->indir;
+          wide->flags |= TF_MADE_CONVERSION;
+          return wide;
+        }
         if (old && old->kind == TY_POINTER) pointer->size = old->size;
         p->type = pointer;
         drop_node(left);
