@@ -401,6 +401,10 @@ const corpus_case corpus[] = {
     // Call values as arguments of calls whose parameter area is the inner callee's too.
     {"nestedargs.c", 300000, {{"rl", 16}, {"ri", 12}}},
     {"nestedargs.c", 300000, {{"rl", 16}, {"ri", 12}}, "18F4620"},
+    // Switches on chars, enums and bit-fields promoted to int, and on bytes
+    // cast wider: cases the narrower value cannot take never match.
+    {"switchwidth.c", 300000, {{"r", 18}}},
+    {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.

@@ -313,6 +313,21 @@ struct peephole {
     set(j, "movf", l[j].operand);
     return true;
   }
+  // xorlw 0 (or iorlw 0) right after an operation that left its result in
+  // W and set Z and N by it tests nothing new. The operation must not be
+  // skipped, nor the test reached from elsewhere.
+  bool retest_of_w(size_t i) {
+    if ((l[i].mnemonic != "xorlw" && l[i].mnemonic != "iorlw") || literal(l[i].operand) != 0 || !free(i)) return false;
+    bool label = false;
+    long p = prev_insn(i, &label);
+    if (p < 0 || label || !not_skipped(size_t(p))) return false;
+    const std::string &m = l[size_t(p)].mnemonic;
+    bool sets_by_w = one_of(m, {"andlw", "iorlw", "xorlw"}) ||
+                     (one_of(m, {"movf", "andwf", "iorwf", "xorwf"}) && to_w(l[size_t(p)].operand));
+    if (!sets_by_w) return false;
+    remove(i);
+    return true;
+  }
   // A register operand whose result goes to W: "f,w", "f,b,w", "f,c,w".
   static bool to_w(const std::string &operand) {
     size_t comma = operand.find(',');
@@ -370,7 +385,7 @@ struct peephole {
           again = true;
           continue;
         }
-        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i)) again = true;
+        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i) || retest_of_w(i)) again = true;
       }
     }
   }
