@@ -405,6 +405,9 @@ const corpus_case corpus[] = {
     // cast wider: cases the narrower value cannot take never match.
     {"switchwidth.c", 300000, {{"r", 18}}},
     {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
+    // Const tables read by an unsigned byte index, across a page of program memory.
+    {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
+    {"romindex.c", 300000, {{"r", 8}, {"last", 2}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.
