@@ -408,6 +408,9 @@ const corpus_case corpus[] = {
     // Const tables read by an unsigned byte index, across a page of program memory.
     {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
     {"romindex.c", 300000, {{"r", 8}, {"last", 2}}, "18F4620"},
+    // Bytes widened to words and shifted left by constants, alone and in pairs.
+    {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}},
+    {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.
