@@ -411,6 +411,9 @@ const corpus_case corpus[] = {
     // Bytes widened to words and shifted left by constants, alone and in pairs.
     {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}},
     {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}, "18F4620"},
+    // Call values and shifts by run-time counts stored, then worked on in place.
+    {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}},
+    {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.

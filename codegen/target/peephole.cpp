@@ -328,6 +328,20 @@ struct peephole {
     remove(i);
     return true;
   }
+  // movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w): the same value
+  // and the same flags, in one instruction. Nothing may reach the addlw
+  // but the movf, and nothing may skip the movf alone.
+  bool step_into_w(size_t i) {
+    if (l[i].mnemonic != "movf" || !free(i) || !to_w(l[i].operand) || !not_skipped(i)) return false;
+    bool label = false;
+    size_t j = next_code(i, &label);
+    if (label || j >= l.size() || l[j].kind != PL_INSN || l[j].mnemonic != "addlw" || !free(j)) return false;
+    long k = literal(l[j].operand);
+    if (k != 0xFF && k != 1) return false;
+    set(i, k == 1 ? "incf" : "decf", l[i].operand);
+    remove(j);
+    return true;
+  }
   // A register operand whose result goes to W: "f,w", "f,b,w", "f,c,w".
   static bool to_w(const std::string &operand) {
     size_t comma = operand.find(',');
@@ -385,7 +399,8 @@ struct peephole {
           again = true;
           continue;
         }
-        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i) || retest_of_w(i)) again = true;
+        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i) || retest_of_w(i) || step_into_w(i))
+          again = true;
       }
     }
   }
