@@ -408,6 +408,19 @@ const corpus_case corpus[] = {
     // Call values as arguments of calls whose parameter area is the inner callee's too.
     {"nestedargs.c", 300000, {{"rl", 16}, {"ri", 12}}},
     {"nestedargs.c", 300000, {{"rl", 16}, {"ri", 12}}, "18F4620"},
+    // Switches on chars, enums and bit-fields promoted to int, and on bytes
+    // cast wider: cases the narrower value cannot take never match.
+    {"switchwidth.c", 300000, {{"r", 18}}},
+    {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
+    // Const tables read by an unsigned byte index, across a page of program memory.
+    {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
+    {"romindex.c", 300000, {{"r", 8}, {"last", 2}}, "18F4620"},
+    // Bytes widened to words and shifted left by constants, alone and in pairs.
+    {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}},
+    {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}, "18F4620"},
+    // Call values and shifts by run-time counts stored, then worked on in place.
+    {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}},
+    {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.

@@ -622,7 +622,7 @@ bool reaches_memory(tree_node *t, void *) {
 }
 
 // x = a op b as (x = a; x op= b) saves the temporary a op b is worked out
-// in, unless x = a is a call's value moved, a copy (x = y; x ^= 1 is longer
+// in, unless x = a is a byte call's value moved, a copy (x = y; x ^= 1 is longer
 // than x = y ^ 1, though a long's sum is shorter in place), or a op b is a
 // constant address.
 bool worth_splitting(const tree_node *r) {
@@ -633,9 +633,12 @@ bool worth_splitting(const tree_node *r) {
     case OP_MUL:
     case OP_DIV:
     case OP_MOD:
+      return false;
+    // A byte comes back in W, where the operation takes it; a wider value
+    // lies in the callee's parameter area and is copied out either way.
     case OP_CALL:
     case OP_CALLRESULT:
-      return false;
+      return tree_size(r) >= 2;
     case OP_ADDR:
       return !is_const(b);
   }

@@ -79,6 +79,38 @@ rule opnd_from_result
   kind left
   text L
 
+# An unsigned byte widened to a word and shifted left by a constant: the
+# multiplier's product is the word (55-words.pat has the same for a
+# product), its low byte moved up for a count of 8 or more.
+rule shift_widened_byte_left
+  goals word_reg
+  op <<
+  pred WORD RCOUNT_0_7
+  left wreg_index
+  right byte_const
+  result prod
+  kind xreg
+  flags xreg_used left_uses_xy
+  code
+  | mullw 1<<(R)
+  text XN
+
+rule shift_widened_byte_left_high
+  goals word_reg
+  op <<
+  pred WORD RCOUNT_8_15
+  left wreg_index
+  right byte_const
+  result prod
+  kind xreg
+  flags xreg_used left_uses_xy
+  clobber status
+  code
+  | mullw 1<<(R-8)
+  | movff prodl,prodh
+  | clrf prodl,c
+  text XN
+
 rule shift_word_const
   goals word_tmp
   op << >>
