@@ -246,6 +246,16 @@ TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
       {"= _uc -> ^ << -> _uc `i -> 1 `i -> 7 `i `uc", "= _uc ^ << _uc 1`c 7`uc"},
       // Inside a statement the store would move ahead of its siblings.
       {"+ _y = _u ^ << _u -> 1 `ui -> 4129 `ui", "+ _y = _u ^ << _u 1`uc 4129`ui"},
+      // Rotations by a count known at run time, the target being the
+      // rotated object, another object, or read by the count.
+      {"= _u | << _u _uc >> _u - -> 16 `uc _uc", "<<>= _u _uc"},
+      {"= _u | >> -> _x `ui _c << -> _x `ui - -> 16 `c -> _c `uc", "; = _u _x >><= _u _c"},
+      {"= _u + << -> _x `ui -> 3 `uc >> -> _x `ui -> 13 `uc", "; = _u _x <<>= _u 3`uc"},
+      {"= _u | << -> _x `ui -> _u `uc >> -> _x `ui - -> 16 `uc -> _u `uc", "; = $43 _x ; <<>= $43 _u = _u $43"},
+      // Counts that do not make up the width, shifts of different values.
+      {"= _u | << _u _uc >> _u - -> 15 `uc _uc", "= _u | << _u _uc >> _u - 15`uc _uc"},
+      {"= _u | << _u _uc >> -> _x `ui - -> 16 `uc _uc", "; =<< _u _uc =| _u >> _x - 16`uc _uc"},
+      {"= _u | << _u _uc >> _u - -> 16 `uc -> _c `uc", "= _u | << _u _uc >> _u - 16`uc _c"},
   };
   for (const stage_case &c : cases) {
     next_position();
