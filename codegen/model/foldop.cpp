@@ -1188,6 +1188,12 @@ tree_node *fold_split_statement(tree_node *t) {
   if (t->op != OP_ASSIGN || t->left->op != OP_ID) return t;
   tree_node *l = t->left, *r = t->right;
   if (!(op_dope(r->op) & D_HAS_ASSIGN) || !op_is_binary(r->op) || tree_size(r) != tree_size(l)) return t;
+  // x = a + f(x) as x = f(x); x += a: the operand that reads x goes first.
+  auto reads_target = [&](tree_node *e) { return tree_uses_symbol(e, l->sym) || tree_find(e, nullptr, reaches_memory); };
+  if ((op_dope(r->op) & D_COMMUTATIVE) && reads_target(r->right) && !reads_target(r->left)) {
+    std::swap(r->left, r->right);
+    if (!worth_splitting(r) || !local_cheap_op(r)) std::swap(r->left, r->right);
+  }
   tree_node *a = r->left, *b = r->right;
   // The split stores in x's type, so the operations must be done in it too.
   if (tree_is_constant(r) || !worth_splitting(r) || tree_arith(l) != tree_arith(r) || tree_is_volatile(l) ||

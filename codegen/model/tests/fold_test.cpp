@@ -235,6 +235,11 @@ TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
       {"= _u ^ << _u -> 1 `ui -> 4129 `ui", "; =<< _u 1`uc =^ _u 4129`ui"},  // the CRC step
       {"; = _y _x = _u ^ << _u -> 1 `ui -> 4129 `ui", "; = _y _x ; =<< _u 1`uc =^ _u 4129`ui"},
       {"= _l + << _l -> 3 `l _x", "; =<< _l 3`c =+ _l _x"},
+      // The operand that reads x goes first where only one does.
+      {"= _l + -> _x `l << _l -> 3 `l", "; =<< _l 3`c =+ _l -> _x `l"},
+      {"= _l & -> _x `l >> _l -> 1 `l", "; =>> _l 1`c =& _l -> _x `l"},
+      {"= _l ^ >> _l -> 1 `l << _l -> 2 `l", "= _l ^ >> _l 1`c << _l 2`c"},
+      {"= _l + *U _p << _l -> 3 `l", "= _l + * _l 8`c *U _p"},
       // b reads x through a pointer or may in a call: x is stored last.
       {"= _u ^ << _u -> 1 `ui -> *U _p `ui", "= _u ^ << _u 1`uc -> *U _p `ui"},
       {"= _x ^ << _x -> 1 `i ( _g", "= _x ^ << _x 1`c ( _g {= ?_g 0`l}"},
