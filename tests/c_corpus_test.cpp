@@ -122,6 +122,9 @@ const corpus_case corpus[] = {
     {"shifts.c", 20000, {{"w", 20}, {"s", 10}, {"b", 4}, {"bc", 6}, {"pw", 6}}},
     {"wideshifts.c", 200000,
      {{"ul", 128}, {"sl", 128}, {"ll", 128}, {"il", 128}, {"uw", 32}, {"sw", 32}, {"lw", 32}, {"rot", 96}}},
+    {"rotations.c", 200000,
+     {{"lv", 124}, {"rv", 124}, {"cl", 124}, {"cr", 124}, {"own", 16}, {"odd", 16}, {"wl", 30}, {"wr", 30},
+      {"wc", 30}, {"bl", 7}, {"br", 7}, {"bc", 2}}},
     {"muldiv.c", 100000, {{"w", 8}, {"s", 8}, {"b", 4}, {"c", 2}, {"p", 4}, {"q", 8}}},
     // Every pair of bytes and a few thousand wider pairs: about two seconds
     // of gpsim.
