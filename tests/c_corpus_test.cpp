@@ -281,6 +281,9 @@ const corpus_case corpus[] = {
     // Element addresses reused while their index holds, and where it changes.
     {"elemaddr.c", 400000, {{"out", 54}, {"ob", 8}}, "18F452"},
     {"elemaddr.c", 400000, {{"out", 54}, {"ob", 8}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    // Loops counted down where the counter only counts; element members
+    // reached through a pair kept from statement to statement.
+    {"countdown.c", 400000, {{"out", 12}, {"count", 20}}, "18F452"},
     // Nested structures of one size, elements of an array of volatile pointers.
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F452"},
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F4620"},

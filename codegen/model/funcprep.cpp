@@ -828,6 +828,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     for (uint32_t k = 0; k < vec_size(rebuilt); k++) list.push_back(item<tree_node>(rebuilt, k));
     hoist_loop_bounds(f, list, held);
     share_element_addresses(f, list, held);
+    count_loops_down(f, list);
     vec_clear(rebuilt);
     for (tree_node *t : list) vec_push(rebuilt, t);
   }

@@ -502,3 +502,79 @@ void share_element_addresses(symbol *f, std::vector<tree_node *> &statements,
     }
   }
 }
+
+namespace {
+
+// Whether the statement steps `local` up by one: k++ or k += 1.
+bool steps_up_by_one(const tree_node *t, const symbol *local) {
+  if ((t->op != OP_ASADD && t->op != OP_POSTINC) || !t->left || t->left->op != OP_ID || t->left->sym != local)
+    return false;
+  return t->op == OP_POSTINC || (t->right && is_const(t->right) && const_value(t->right) == 1);
+}
+
+// local < N (or <= N, or != N, which a count up from below N also stops
+// at) with a constant N, local an unsigned byte: the N it stops at, else -1.
+int64_t count_limit(const tree_node *cond, const symbol *local) {
+  if (!cond || (cond->op != OP_LT && cond->op != OP_LE && cond->op != OP_NE) || !cond->left ||
+      byte_compared(cond->left) != local || !is_const(cond->right))
+    return -1;
+  int64_t n = const_value(cond->right) + (cond->op == OP_LE ? 1 : 0);
+  return n >= 1 && n <= 255 ? n : -1;
+}
+
+}  // namespace
+
+void count_loops_down(symbol *f, std::vector<tree_node *> &statements) {
+  for (const tree_node *t : statements)
+    if (tree_find(const_cast<tree_node *>(t), nullptr, [](tree_node *n, void *) {
+          return n->op == OP_SWITCH || n->op == OP_ASM;
+        }))
+      return;
+  std::unordered_map<int32_t, std::size_t> labels;
+  for (std::size_t p = 0; p < statements.size(); p++)
+    if (statements[p]->op == OP_LABEL) labels[label_of(statements[p])] = p;
+  for (std::size_t k = 1; k < statements.size(); k++) {
+    tree_node *test = statements[k];
+    if (test->op != OP_CJUMP) continue;
+    auto found = labels.find(label_of(test));
+    if (found == labels.end() || found->second >= k) continue;
+    std::size_t head = found->second;
+    if (!test->left || !op_is_compare(test->left->op) || !test->left->left) continue;
+    const symbol *local = byte_compared(test->left->left);
+    if (!local || !is_private_local(local, f) || !steps_up_by_one(statements[k - 1], local)) continue;
+    int64_t limit = count_limit(test->left, local);
+    if (limit < 0) continue;
+    int32_t entry = loop_entry(statements, labels, head, k);
+    if (entry < 1) continue;
+    tree_node *init = statements[std::size_t(entry) - 1];
+    if (init->op != OP_ASSIGN || !init->left || init->left->op != OP_ID || init->left->sym != local ||
+        !is_const(init->right))
+      continue;
+    int64_t start = const_value(init->right);
+    if (start < 0 || start >= limit) continue;
+    // The count is all the local does: every other statement that names it
+    // is one of the loop's tests, each against the same limit.
+    std::vector<tree_node *> tests;
+    bool only_counts = true;
+    for (std::size_t p = 0; p < statements.size() && only_counts; p++) {
+      tree_node *t = statements[p];
+      if (p == std::size_t(entry) - 1 || p == k - 1 || !tree_uses_symbol(t, local)) continue;
+      if (t->op == OP_CJUMP && count_limit(t->left, local) == limit && (p == k || (p >= std::size_t(entry) && p < head)))
+        tests.push_back(t);
+      else
+        only_counts = false;
+    }
+    if (!only_counts) continue;
+    // local counts the passes left: limit - start at the start, one less
+    // at each step, the loop going on while it is not 0.
+    init->right->value = int32_t(limit - start);
+    tree_node *step = statements[k - 1];
+    step->op = step->op == OP_POSTINC ? OP_POSTDEC : OP_ASSUB;
+    for (tree_node *t : tests) {
+      t->left->op = OP_NE;
+      t->left->right->value = 0;
+      tree_set_height(t->left);
+      tree_set_height(t);
+    }
+  }
+}

@@ -24,3 +24,8 @@ void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
 // kept in `held` as hoist_loop_bounds keeps its own.
 void share_element_addresses(symbol *f, std::vector<tree_node *> &statements,
                              std::vector<std::pair<uint32_t, uint32_t>> &held);
+
+// A byte counter that only counts a loop's passes (for (k = 0; k < 8; k++)
+// with k named nowhere else) counts them down to 0 instead: k -= 1 sets the
+// flag the loop's test then reads.
+void count_loops_down(symbol *f, std::vector<tree_node *> &statements);
