@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string place = data[0] & 4 ? "-Ptext=0,data=100h" : "-Ptext";
   std::string ranges = data[0] & 8 ? "-ACODE=0-0FFh,200h-3FFh" : "-ARAM=0-0FFhx2";
   std::string map = "-M" + path + ".map", sym = "-H+" + path + ".sym";
-  std::string input = path;
-  char *argv[] = {(char *)"jointa", (char *)"-O/dev/null", (char *)place.c_str(), (char *)ranges.c_str(),
+  std::string input = path, out = "-O" + path + ".out";
+  char *argv[] = {(char *)"jointa", (char *)out.c_str(), (char *)place.c_str(), (char *)ranges.c_str(),
                   (char *)map.c_str(), (char *)sym.c_str(), (char *)"-Ucall", (char *)input.c_str(), nullptr};
   if (link_read_options(8, argv) && link_add_inputs() && link_open_outputs()) {
     link_run_pass(1);
@@ -48,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   remove(path.c_str());
   remove((path + ".map").c_str());
   remove((path + ".sym").c_str());
+  remove((path + ".out").c_str());
   return 0;
 }

@@ -20,12 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const char *const formats[] = {"-I", "-MA", "-T", "-TE", "-UB", "-M", "-i", "-I"};
   uint8_t choice = data[0];
   std::string input = fuzz_input_file("fuzz_imprel", data + 1, size - 1);
+  std::string out = fuzz_output_file("fuzz_imprel", ".out"), syms = fuzz_output_file("fuzz_imprel", ".sym");
   std::vector<std::string> words = {"imprel", "--emax=4294967295", "-16,2", formats[choice & 7]};
   if (choice & 8) words.push_back("-R");
   if (choice & 32) words.push_back("-V");
-  if (choice & 64) words.push_back("-S/dev/null");
+  if (choice & 64) words.push_back("-S" + syms);
   words.push_back(input);
-  words.push_back("/dev/null");
+  words.push_back(out);
   fuzz_run_program(imprel_program_main, words);
+  fuzz_remove_outputs({out, syms});
   return 0;
 }

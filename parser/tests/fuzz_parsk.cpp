@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (choice & 16) words.push_back("-J");
   if (choice & 32) words.push_back("-Fp");
   words.push_back(source);
-  words.push_back("/dev/null");
+  std::string out = fuzz_output_file("fuzz_parsk", ".ic");
+  words.push_back(out);
   fuzz_run_program(parsk_main, words);
+  fuzz_remove_outputs({out});
   return 0;
 }

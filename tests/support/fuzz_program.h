@@ -81,3 +81,13 @@ inline std::string fuzz_input_file(const char *stem, const uint8_t *data, size_t
   }
   return path;
 }
+
+// A name of this process's own for an output: the programs are never given
+// a system path such as a device to write over.
+inline std::string fuzz_output_file(const char *stem, const char *suffix) {
+  return "/tmp/" + std::string(stem) + "_" + std::to_string(getpid()) + suffix;
+}
+
+inline void fuzz_remove_outputs(const std::vector<std::string> &paths) {
+  for (const std::string &p : paths) remove(p.c_str());
+}
