@@ -342,6 +342,80 @@ struct peephole {
     remove(j);
     return true;
   }
+  // Instructions that write nothing but W and STATUS, nor step an FSR:
+  // TBLPTR, TABLAT and the bytes TBLPTR was loaded from keep their values.
+  bool keeps_table_state(const peep_line &x) const {
+    const std::string operand = lower(x.operand);
+    for (const char *indirect : {"postinc", "postdec", "preinc", "tbl", "tablat"})
+      if (operand.find(indirect) != std::string::npos && !(x.mnemonic == "movf" && operand.rfind("tablat", 0) == 0))
+        return false;
+    if (one_of(x.mnemonic, {"movlw", "addlw", "andlw", "iorlw", "xorlw", "sublw", "nop", "bz", "bnz",
+                            "bc", "bnc", "bn", "bnn", "bov", "bnov", "btfsc", "btfss", "cpfseq", "cpfsgt", "cpfslt",
+                            "tstfsz"}))
+      return true;
+    return one_of(x.mnemonic, {"movf", "addwf", "addwfc", "andwf", "iorwf", "xorwf", "subwf", "subwfb", "subfwb",
+                               "comf", "incf", "decf", "rlcf", "rrcf", "rlncf", "rrncf", "swapf"}) &&
+           to_w(x.operand);
+  }
+  // movff a,tblptrl / movff b,tblptrh: a and b, or false.
+  bool table_pointer_load(size_t i, size_t *second, std::string *low, std::string *high) const {
+    auto source = [&](size_t k, const char *target, std::string *from) {
+      if (k >= l.size() || l[k].kind != PL_INSN || l[k].mnemonic != "movff" || !free(k)) return false;
+      size_t comma = l[k].operand.find(',');
+      if (comma == std::string::npos || lower(trim(std::string_view(l[k].operand).substr(comma + 1))) != target)
+        return false;
+      *from = std::string(trim(std::string_view(l[k].operand).substr(0, comma)));
+      return true;
+    };
+    bool label = false;
+    if (!source(i, "tblptrl", low)) return false;
+    *second = next_code(i, &label);
+    return !label && source(*second, "tblptrh", high);
+  }
+  // Straight code that loads TBLPTR again from the bytes it loaded it from,
+  // with nothing written since but W and the flags, loads nothing; the
+  // table read after it goes too while TABLAT holds the byte read.
+  bool reuse_table_pointer() {
+    bool changed = false, known = false, read = false;
+    std::string low, high;
+    for (size_t i = 0; i < l.size(); i++) {
+      if (!live(i) || transparent(i)) continue;
+      size_t second = 0;
+      std::string from_low, from_high;
+      if (l[i].kind == PL_INSN && table_pointer_load(i, &second, &from_low, &from_high)) {
+        bool runs = not_skipped(i);
+        if (runs && known && from_low == low && from_high == high) {
+          remove(i);
+          remove(second);
+          changed = true;
+          bool label = false;
+          size_t k = next_code(second, &label);
+          if (read && !label && k < l.size() && l[k].kind == PL_INSN && l[k].mnemonic == "tblrd" && free(k) &&
+              trim(l[k].operand) == "*") {
+            remove(k);
+            second = k;
+          }
+        } else {
+          known = runs;
+          read = false;
+          low = from_low;
+          high = from_high;
+        }
+        i = second;
+        continue;
+      }
+      if (l[i].kind == PL_INSN && l[i].mnemonic == "tblrd" && trim(l[i].operand) == "*" && free(i)) {
+        read = known && not_skipped(i);
+        continue;
+      }
+      // A jump a test skips is a branch: the code after it runs with what
+      // the code before it left.
+      long before = l[i].kind == PL_INSN ? prev_insn(i) : -1;
+      bool branch = is_jump(l[i].mnemonic) && before >= 0 && is_skip(l[size_t(before)].mnemonic);
+      if (l[i].kind != PL_INSN || !(branch || keeps_table_state(l[i]))) known = read = false;
+    }
+    return changed;
+  }
   // A register operand whose result goes to W: "f,w", "f,b,w", "f,c,w".
   static bool to_w(const std::string &operand) {
     size_t comma = operand.find(',');
@@ -390,7 +464,7 @@ struct peephole {
 
   void rewrite() {
     for (bool again = true; again;) {
-      again = false;
+      again = reuse_table_pointer();
       index_labels();
       for (size_t i = 0; i < l.size(); i++) {
         if (!live(i) || l[i].kind != PL_INSN) continue;

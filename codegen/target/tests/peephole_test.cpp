@@ -94,6 +94,21 @@ const peep_case cases[] = {
      "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n",
      "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
      "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n"},
+    {"TBLPTR loaded again from the same pointer in straight code is not loaded; the byte read stays in TABLAT",
+     "\tclrf\tz\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tmovf\ttablat,w,c\n\txorlw\t020h\n"
+     "\tbtfsc\tstatus,2\n\tgoto\tl2\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tmovf\ttablat,w,c\n\tmovff\tq,tblptrl\n\tmovff\tq+1,tblptrh\n"
+     "\tmovf\tx,w\n\tmovff\tq,tblptrl\n\tmovff\tq+1,tblptrh\n\ttblrd\t*\n\treturn\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tmovf\ttablat,w,c\n\txorlw\t020h\n\tbz\tl2\n"
+     "\tmovf\ttablat,w,c\n\tmovff\tq,tblptrl\n\tmovff\tq+1,tblptrh\n\tmovf\tx,w\n\ttblrd\t*\n\treturn\nl2:\n\treturn\n"},
+    {"not after a store, a stepped table read, a label, an FSR stepped, a call, or from another pointer",
+     "\tclrf\tz\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tincf\tp,f\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n"
+     "\ttblrd\t*+\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\nl1:\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n"
+     "\tmovf\tpostinc0,w\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\tcall\tf\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n"
+     "\tmovff\tq,tblptrl\n\tmovff\tp+1,tblptrh\n\tbra\tl1\n",
+     "\tclrf\tz\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tincf\tp,f\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n"
+     "\ttblrd\t*+\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\nl1:\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n"
+     "\tmovf\tpostinc0,w\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\tcall\tf\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n"
+     "\tmovff\tq,tblptrl\n\tmovff\tp+1,tblptrh\n\tbra\tl1\n"},
     {"a psect switch keeps jumps long, and the jump across it",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
