@@ -685,11 +685,13 @@ struct fsr_pass {
         return true;
       }
     }
-    // movf J,w [addlw K] then a base and an index added to it.
-    if (insn(k, "movf") && to_w(k) && cell(k, 0, &j) && private_cell(j)) {
+    // movf J,w [addlw K] (or incf J,w, decf J,w) then a base and an index
+    // added to it.
+    bool step = insn(k, "incf") || insn(k, "decf");
+    if ((insn(k, "movf") || step) && to_w(k) && cell(k, 0, &j) && private_cell(j)) {
       size_t at = k + 1;
-      long add = -1;
-      if (insn(at, "addlw")) {
+      long add = step ? (insn(k, "incf") ? 1 : 0xFF) : -1;
+      if (!step && insn(at, "addlw")) {
         add = literal_at(at);
         if (add < 0) return false;
         at++;

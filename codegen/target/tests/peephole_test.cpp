@@ -103,6 +103,12 @@ const peep_case fsr_cases[] = {
     {"an address another pair holds is copied from it",
      DATA_AT_J("1") DATA_AT_J("0") "\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n",
      DATA_AT_J("1") "\tmovf\t(f@j),c,w\n\tmovff\tfsr1l,fsr0l\n\tmovff\tfsr1l+1,fsr0l+1\n\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n"},
+    {"an index one past a byte, stepped into W, is the same index each time",
+     "\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n\taddwf\tfsr1l,f,c\n\tmovlw\t0\n"
+     "\taddwfc\tfsr1l+1,f,c\n\tmovf\tindf1,w\n\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n"
+     "\taddwf\tfsr1l,f,c\n\tmovlw\t0\n\taddwfc\tfsr1l+1,f,c\n\tmovwf\tindf1\n\treturn\n",
+     "\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n\taddwf\tfsr1l,f,c\n\tmovlw\t0\n"
+     "\taddwfc\tfsr1l+1,f,c\n\tmovf\tindf1,w\n\tincf\t(f@j),c,w\n\tmovwf\tindf1\n\treturn\n"},
     {"a label every way to which holds the same address keeps it",
      EQU PTR_LOAD "\tbtfsc\tindf0,7\n\tbra\tl2\n\tclrf\tindf0,c\nl2:\n" PTR_LOAD "\treturn\n",
      EQU PTR_LOAD "\tbtfsc\tindf0,7\n\tbra\tl2\n\tclrf\tindf0,c\nl2:\n\treturn\n"},
