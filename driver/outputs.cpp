@@ -17,7 +17,7 @@
 #include "driver/outpass.h"
 #include "driver/state.h"
 
-enum { MSG_OUTPUT_IS_INPUT = 3260, MSG_CANNOT_WRITE = 3261 };
+enum { MSG_CANNOT_WRITE = 3261 };
 
 namespace {
 std::string stage;
@@ -177,15 +177,12 @@ std::vector<named_output> build_outputs() {
 
 void check_output_names() {
   bool error_file_clashes = false;
-  for (const named_output &out : build_outputs()) {
-    if (!out.written) continue;
-    for (const std::string &input : drv.input_files)
-      if (os_same_path(out.path.c_str(), input.c_str())) {
-        msg(MSG_OUTPUT_IS_INPUT, out.path.c_str(), input.c_str());
-        if (out.path == drv.error_file_name) error_file_clashes = true;
-        break;
-      }
-  }
+  std::vector<const char *> inputs;
+  for (const std::string &input : drv.input_files) inputs.push_back(input.c_str());
+  for (const named_output &out : build_outputs())
+    if (out.written && !msg_output_not_input(out.path.c_str(), inputs.data(), inputs.size()) &&
+        out.path == drv.error_file_name)
+      error_file_clashes = true;
   if (error_file_clashes || drv.error_file_name.empty()) return;
   const char *name = drv.error_file_name.c_str();
   FILE *f;

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "common/alert.h"
 #include "common/osdep.h"
 #include "hexmerge/hexlog.h"
 #include "hexmerge/merge.h"
 
-enum { MSG_NO_MEMORY = 294, MSG_OUTPUT_IS_INPUT = 3260, PAGE_RECORD_BYTES = 140 };
+enum { MSG_NO_MEMORY = 294, PAGE_RECORD_BYTES = 140 };
 
 static tessik_run *run;
 static FILE *log_file;
@@ -29,10 +30,12 @@ static void merge(int argc, char **argv) {
   if (status != TESSIK_GO_ON) prog_exit(status);
   // The log is written from scratch: naming an input or the image there
   // would destroy it.
-  for (int i = 0; run->log_name && i < run->input_count; i++)
-    if (os_same_path(run->log_name, run->inputs[i].name)) msg(MSG_OUTPUT_IS_INPUT, run->log_name, run->inputs[i].name);
-  if (run->log_name && run->output_name && os_same_path(run->log_name, run->output_name))
-    msg(MSG_OUTPUT_IS_INPUT, run->log_name, run->output_name);
+  if (run->log_name) {
+    std::vector<const char *> kept;
+    for (int i = 0; i < run->input_count; i++) kept.push_back(run->inputs[i].name);
+    kept.push_back(run->output_name);
+    if (!msg_output_not_input(run->log_name, kept.data(), kept.size())) prog_exit(1);
+  }
   if (msg_failed()) prog_exit(1);
   merge_read_inputs(run);
   if (run->log_name) log_file = log_create(run->log_name);

@@ -31,7 +31,6 @@ enum {
   MSG_REPLACE = 3110,
   MSG_BAD_ENTRY = 3111,
   MSG_SAME_MODULE = 3112,
-  MSG_OUTPUT_IS_INPUT = 3260,
   MSG_NOT_A_FILE = 3283,    // "%s" is a device, not a file
   MSG_WRITE_FAILED = 3261,  // cannot write %s file "%s": %m
 };
@@ -359,11 +358,9 @@ int bindle_run(const bindle_command &cmd) {
   std::vector<lib_module> modules;
   if (!bindle_load(cmd.library, cmd.action == 'r', &modules)) return 1;
   if (cmd.action == 'r') {
-    for (const std::string &path : cmd.args)
-      if (os_same_path(path.c_str(), cmd.library.c_str())) {
-        msg(MSG_OUTPUT_IS_INPUT, cmd.library.c_str(), path.c_str());
-        return 1;
-      }
+    std::vector<const char *> inputs;
+    for (const std::string &path : cmd.args) inputs.push_back(path.c_str());
+    if (!msg_output_not_input(cmd.library.c_str(), inputs.data(), inputs.size())) return 1;
     std::vector<lib_module> added;
     bool ok = true;
     for (const std::string &path : cmd.args) {

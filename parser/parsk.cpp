@@ -353,6 +353,7 @@ int parsk_main(int argc, char **argv) {
 
   copy_body();
   ic_write_strings();
+  if (!msg_failed()) proto_commit();
   if (!output_file.path) {
     if (!os_stream_flush(stdout)) msg(234, "(stdout)");
   } else if (msg_failed()) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "parser/exprbuild.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
@@ -14,6 +15,8 @@ FILE *xref_stream;
 namespace {
 
 FILE *proto_stream;
+// Written beside its name and renamed into place only when whole.
+os_out_file proto_file;
 
 bool lone_void(const param_list *pl) {
   return pl && pl->count == 1 && pl->types[0].code == TC_VOID && !pl->types[0].ptr && !pl->types[0].kind;
@@ -55,7 +58,7 @@ void xref_close() {
 }
 
 bool proto_open(const char *path, bool report_with_perror) {
-  proto_stream = fopen(path, "w");
+  proto_stream = os_out_open(&proto_file, path, "w");
   if (!proto_stream) {
     if (report_with_perror) perror(path);
     else msg(141, "output", path);
@@ -104,7 +107,16 @@ void proto_write(symbol *fn, const std::vector<symbol *> &params) {
   }
 }
 
+bool proto_commit() {
+  if (!proto_stream) return true;
+  proto_stream = nullptr;
+  std::string path = proto_file.path ? proto_file.path : "";
+  if (os_out_commit(&proto_file)) return true;
+  msg(3261, "prototype", path.c_str());
+  return false;
+}
+
 void proto_close() {
-  if (proto_stream) fclose(proto_stream);
+  if (proto_stream) os_out_abandon(&proto_file);
   proto_stream = nullptr;
 }

@@ -18,4 +18,8 @@ bool proto_open(const char *path, bool report_with_perror);
 // The prototype line of a function definition, then the check of the
 // definition's parameters against the declared prototype.
 void proto_write(symbol *function, const std::vector<symbol *> &params);
+// Checks every write and puts the file in place: false, with a message,
+// when it could not be written whole.
+bool proto_commit();
+// Drops a prototype file not committed: the old one stays.
 void proto_close();

@@ -3,11 +3,7 @@
 /* Signed byte to a 24-bit float, exactly. */
 __ft __abtoft(signed char v)
 {
-	__ft r;
-
 	if (v < 0)
-		FT_BITS(r) = (__fp24)(__fpround(1, 157, -(__fp32)v, 15) >> 8);
-	else
-		FT_BITS(r) = (__fp24)(__fpround(0, 157, v, 15) >> 8);
-	return r;
+		return __ftround(0x80, 150, (unsigned char)-v);
+	return __ftround(0, 150, (unsigned char)v);
 }

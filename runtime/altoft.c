@@ -3,11 +3,7 @@
 /* Long to a 24-bit float, rounded to the nearest (ties to even). */
 __ft __altoft(__fps32 v)
 {
-	__ft r;
-
 	if (v < 0)
-		FT_BITS(r) = (__fp24)(__fpround(1, 157, -(__fp32)v, 15) >> 8);
-	else
-		FT_BITS(r) = (__fp24)(__fpround(0, 157, v, 15) >> 8);
-	return r;
+		return __ftround(0x80, 150, 0 - (__fp32)v);
+	return __ftround(0, 150, (__fp32)v);
 }

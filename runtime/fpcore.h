@@ -1,12 +1,16 @@
 /* The floating-point routines' shared core. Both formats are IEEE single
  * bit patterns: the 24-bit one is the top 24 bits of the 32-bit one, so a
- * 24-bit operand shifted left 8 is the 32-bit pattern of the same value, and
- * each operation runs once, on 32-bit patterns, rounding to the precision
- * (fraction bits: 15 or 23) its caller asks for.
+ * 24-bit operand shifted left 8 is the 32-bit pattern of the same value.
+ * The 32-bit operations run once, on 32-bit patterns, rounding to the
+ * precision (fraction bits: 15 or 23) their caller asks for; the 24-bit
+ * format's arithmetic works on its own 16-bit mantissas and rounds through
+ * __ftround, and meets the 32-bit core only to compare and to convert to
+ * long.
  *
- * Inside, a value is a sign, a biased exponent and a mantissa whose hidden
- * bit stands at bit 30 when normalized: value = mant / 2^30 * 2^(exp - 127).
- * Bits below the kept fraction are guard bits, the lowest one sticky. */
+ * Inside the 32-bit core, a value is a sign, a biased exponent and a
+ * mantissa whose hidden bit stands at bit 30 when normalized: value =
+ * mant / 2^30 * 2^(exp - 127). Bits below the kept fraction are guard
+ * bits, the lowest one sticky. */
 #ifndef FPCORE_H
 #define FPCORE_H
 
@@ -40,10 +44,22 @@ typedef double __fl;
 /* Exponent field 255 and a fraction: above infinity in magnitude. */
 #define FP32_IS_NAN(x) (((x) & 0x7FFFFFFF) > FP32_INF)
 
+/* The 24-bit format's fields, from its pattern's bytes. */
+#define FT_EXP(x) ((unsigned char)(FP32_BYTE(FT_BITS(x), 2) << 1 | FP32_BYTE(FT_BITS(x), 1) >> 7))
+#define FT_IS_NAN(x) ((FT_BITS(x) & 0x7FFFFF) > FT_INF)
+#define FT_INF 0x7F8000
+#define FT_NAN 0x7FC000
+
 /* The result of mant * 2^(exp - 157) with the given sign, rounded to the
  * nearest (ties to even) with frac fraction bits: infinity when too large,
  * a zero of the sign when too small for a normal number or mant is 0. */
 extern __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char frac);
+/* The 24-bit float nearest mant * 2^(exp - 150) (ties to even) with the
+ * sign bit sign (0 or 80h): infinity when too large, a zero of the sign when
+ * too small for a normal number or mant is 0. The operations of the 24-bit
+ * format work on their own 16-bit mantissas and round through it. */
+extern __ft __ftround(unsigned char sign, int exp, __fp32 mant);
+extern __ft __ftadd(__ft a, __ft b);
 extern __fp32 __fpadd(__fp32 a, __fp32 b, unsigned char frac);
 extern __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac);
 extern __fp32 __fpdiv(__fp32 a, __fp32 b, unsigned char frac);

@@ -1,16 +1,8 @@
 #include "fpcore.h"
 
-/* Difference of 24-bit floats, as 32-bit patterns; one operation a statement, so
- * that few temporaries are live at once. */
+/* Difference of 24-bit floats: the sum with b's sign inverted. */
 __ft __ftsub(__ft a, __ft b)
 {
-	__fp32 x = FT_BITS(a), y = FT_BITS(b);
-
-	x <<= 8;
-	y <<= 8;
-	y ^= FP32_SIGN;
-	x = __fpadd(x, y, 15);
-	x >>= 8;
-	FT_BITS(a) = (__fp24)x;
-	return a;
+	FP32_BYTE(FT_BITS(b), 2) ^= 0x80;
+	return __ftadd(a, b);
 }

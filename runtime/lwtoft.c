@@ -3,8 +3,5 @@
 /* Unsigned word to a 24-bit float, exactly. */
 __ft __lwtoft(unsigned int v)
 {
-	__ft r;
-
-	FT_BITS(r) = (__fp24)(__fpround(0, 157, v, 15) >> 8);
-	return r;
+	return __ftround(0, 150, v);
 }

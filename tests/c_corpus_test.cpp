@@ -122,6 +122,9 @@ const corpus_case corpus[] = {
     {"shifts.c", 20000, {{"w", 20}, {"s", 10}, {"b", 4}, {"bc", 6}, {"pw", 6}}},
     {"wideshifts.c", 200000,
      {{"ul", 128}, {"sl", 128}, {"ll", 128}, {"il", 128}, {"uw", 32}, {"sw", 32}, {"lw", 32}, {"rot", 96}}},
+    {"rotations.c", 200000,
+     {{"lv", 124}, {"rv", 124}, {"cl", 124}, {"cr", 124}, {"own", 16}, {"odd", 16}, {"wl", 30}, {"wr", 30},
+      {"wc", 30}, {"bl", 7}, {"br", 7}, {"bc", 2}}},
     {"muldiv.c", 100000, {{"w", 8}, {"s", 8}, {"b", 4}, {"c", 2}, {"p", 4}, {"q", 8}}},
     // Every pair of bytes and a few thousand wider pairs: about two seconds
     // of gpsim.
@@ -288,6 +291,9 @@ const corpus_case corpus[] = {
     {"bankparams.c", 3000000, {{"r", 8}}, "18F4620"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F452"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F4620"},
+    // Elements of a pointer array on both sides of a bank boundary.
+    {"bankstraddle.c", 100000, {{"r", 12}}, "18F4620"},
+    {"bankstraddle.c", 100000, {{"r", 12}}, "18F452"},
     // A parameter that arrives in W, kept among the locals past the access bank.
     {"wparam.c", 100000, {{"r", 5}}, "18F452"},
     {"wparam.c", 100000, {{"r", 5}}, "18F4620"},
@@ -325,6 +331,10 @@ const corpus_case corpus[] = {
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},
+    {"tristeps.c", 100000, {{"rc", 16}}, "18F4620"},
+    {"tristeps.c", 100000, {{"rc", 16}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    // Three-byte pointers to const given RAM addresses worked out at run time.
+    {"consts.c", 60000, const_results, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     {"values.c", 200000, value_results},
     {"values.c", 200000, value_results, "18F4620"},
     // C90 as portable code writes it. Type names hold this target's pointer
@@ -404,6 +414,19 @@ const corpus_case corpus[] = {
     // Call values as arguments of calls whose parameter area is the inner callee's too.
     {"nestedargs.c", 300000, {{"rl", 16}, {"ri", 12}}},
     {"nestedargs.c", 300000, {{"rl", 16}, {"ri", 12}}, "18F4620"},
+    // Switches on chars, enums and bit-fields promoted to int, and on bytes
+    // cast wider: cases the narrower value cannot take never match.
+    {"switchwidth.c", 300000, {{"r", 18}}},
+    {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
+    // Const tables read by an unsigned byte index, across a page of program memory.
+    {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
+    {"romindex.c", 300000, {{"r", 8}, {"last", 2}}, "18F4620"},
+    // Bytes widened to words and shifted left by constants, alone and in pairs.
+    {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}},
+    {"widenshifts.c", 300000, {{"r", 52}, {"s", 4}}, "18F4620"},
+    // Call values and shifts by run-time counts stored, then worked on in place.
+    {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}},
+    {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.
@@ -976,6 +999,39 @@ TEST(CCorpus, ThreeBytePointersLoadTheUpperAddressByte) {
     EXPECT_EQ(read, c.wide) << text;
     EXPECT_NE(text.find("pclath"), std::string::npos);
   }
+}
+
+// A pointer that reaches both RAM and program memory reads RAM below the top
+// of RAM (600h on an 18F452). Code of nearly 16K fills the holes the linker
+// finds under that address: string literals must still land above it.
+TEST(CCorpus, StringLiteralsStayAboveTheTopOfRam) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  std::string source =
+      "volatile unsigned char out[8];\nchar ram[4] = {'x', 'y', 'z', 0};\n"
+      "unsigned char len(const char *s) { unsigned char n = 0; while (*s++) n++; return n; }\n";
+  std::string calls;
+  for (int i = 0; i < 500; i++) {
+    std::string n = std::to_string(i);
+    source += "void f" + n + "(void) { out[3] = " + std::to_string(i & 255) + "; out[4] = " +
+              std::to_string(i * 7 & 255) + "; out[5] = " + std::to_string(i * 3 & 255) + "; out[6] = " +
+              std::to_string(i * 5 & 255) + "; out[7] = " + std::to_string(i * 11 & 255) + "; }\n";
+    calls += "f" + n + "(); ";
+  }
+  source += "void main(void) { " + calls +
+            "out[0] = len(\"hello\"); out[1] = len(ram); out[2] = len(\"ab\"); for (;;) continue; }\n";
+  e2e::folder dir;
+  dir.write("main.c", source);
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c"), 0) << dir.read("err");
+  dir.write("run.stc", "break c 400000\nrun\ndump r\nquit\n");
+  ASSERT_EQ(dir.run("timeout 60 gpsim -i -p p18f452 -c run.stc main.hex < /dev/null"), 0) << dir.read("err");
+  std::map<unsigned, unsigned> ram = e2e::ram_dump(dir.read("out"));
+  long out = e2e::symbol_value(dir.read("main.sym"), "_out");
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(ram[unsigned(out)], 5u);
+  EXPECT_EQ(ram[unsigned(out) + 1], 3u);
+  EXPECT_EQ(ram[unsigned(out) + 2], 2u);
 }
 
 // A library function called with no declaration is taken as returning int.

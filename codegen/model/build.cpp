@@ -278,6 +278,57 @@ void keep_index_sign(const tree_node *pointer, tree_node *index) {
   if (index != cast && type_unqual(index->type) == type_uindex()) index->type = type_index();
 }
 
+// A switch on a widened integer (an enum or a char promoted to int)
+// dispatches on the narrower value it came from: a case the narrower value
+// cannot take never matches and goes.
+void narrow_switch_value(tree_node *n) {
+  tree_node *conv = n->left;
+  if (conv->op != OP_CONV || !conv->left || tree_is_pointer(conv) || tree_is_pointer(conv->left)) return;
+  tree_node *inner = conv->left;
+  uint8_t outer_arith = tree_arith(conv), inner_arith = tree_arith(inner);
+  uint32_t outer_size = tree_size(conv), inner_size = tree_size(inner);
+  if (!is_integer_class(outer_arith) || !is_integer_class(inner_arith) || inner_size == 0 ||
+      inner_size >= outer_size || outer_size > 4)
+    return;
+  // A signed value widened to unsigned changes its negative values.
+  if (inner_arith == ARITH_SIGNED && outer_arith != ARITH_SIGNED) return;
+  int64_t inner_bits = 8 * int64_t(inner_size), outer_bits = 8 * int64_t(outer_size);
+  int64_t low = inner_arith == ARITH_SIGNED ? -(int64_t(1) << (inner_bits - 1)) : 0;
+  int64_t high = inner_arith == ARITH_SIGNED ? (int64_t(1) << (inner_bits - 1)) - 1 : (int64_t(1) << inner_bits) - 1;
+  auto outer_value = [&](int32_t v) {
+    uint64_t bits = uint64_t(uint32_t(v)) & ((uint64_t(1) << outer_bits) - 1);
+    if (outer_arith == ARITH_SIGNED && (bits >> (outer_bits - 1)) != 0) return int64_t(bits) - (int64_t(1) << outer_bits);
+    return int64_t(bits);
+  };
+  bool any_kept = false;
+  for (tree_node *chain = n->right; chain && chain->op == OP_COMMA; chain = chain->right) {
+    tree_node *c = chain->left;
+    if (!c || c->op != OP_CJUMP) continue;
+    // A case that is not a constant is reported where the switch is written.
+    if (!c->left || c->left->op != OP_CONST || !c->right) return;
+    int64_t v = outer_value(c->left->value);
+    if (v >= low && v <= high) any_kept = true;
+  }
+  if (!any_kept) return;
+  for (tree_node **link = &n->right; *link && (*link)->op == OP_COMMA;) {
+    tree_node *c = (*link)->left;
+    int64_t v = c && c->op == OP_CJUMP ? outer_value(c->left->value) : low;
+    if (v >= low && v <= high) {
+      if (c && c->op == OP_CJUMP) c->left->value = int32_t(v);
+      link = &(*link)->right;
+      continue;
+    }
+    tree_node *dropped = *link;
+    *link = dropped->right;
+    dropped->right = nullptr;
+    tree_free(dropped);
+  }
+  n->left = inner;
+  n->type = inner->type;
+  tree_free(conv->right);
+  drop_node(conv);
+}
+
 tree_node *build_by_operator(tree_node *n) {
   tree_node *left = n->left, *right = n->right;
   switch (n->op) {
@@ -304,6 +355,21 @@ tree_node *build_by_operator(tree_node *n) {
       if (left->op == OP_DEREF) {
         tree_node *p = left->left;
         ctype *old = type_unqual(p->type);
+        // A const member of an object in RAM (&s.c, &a[i].c): a pointer to
+        // const may reach program memory, so where that takes more bytes
+        // the RAM address is widened to them, as a variable of the type
+        // holds it.
+        if (old && old->kind == TY_POINTER && (type_qualifiers(pointer->sub) & Q_CONST) && !type_is_function(pointee) &&
+            emit_code_ptr_size() > old->size && !(type_qualifiers(old->sub) & Q_CONST)) {
+          pointer->size = emit_code_ptr_size();
+          drop_node(left);
+          drop_node(n);
+          tree_node *wide = tree_make(OP_CONV, p, tree_type_node(pointer), pointer);
+          wide->targets = p->targets;
+          wide->indir = p->indir;
+          wide->flags |= TF_MADE_CONVERSION;
+          return wide;
+        }
         if (old && old->kind == TY_POINTER) pointer->size = old->size;
         p->type = pointer;
         drop_node(left);
@@ -501,6 +567,8 @@ tree_node *build_by_operator(tree_node *n) {
         ctype *byte = type_for_size(1, arith == ARITH_SIGNED ? ARITH_SIGNED : ARITH_UNSIGNED);
         n->left = tree_convert_to(left, byte);
         n->type = byte;
+      } else {
+        narrow_switch_value(n);
       }
       return n;
     case OP_CALLARGS:

@@ -300,6 +300,17 @@ void cg_store_statement(func_ctx *ctx, vec *nodes) {
   if (ctx && nodes) vec_push(ctx->stored, tree_store(nodes));
 }
 
+void cg_free_body(func_ctx *ctx) {
+  if (!ctx) return;
+  for (uint32_t k = 0; k < vec_size(ctx->stored); k++)
+    tree_stored_free(static_cast<stored_statement *>(vec_get(ctx->stored, k)));
+  vec_free(ctx->stored);
+  vec_free(ctx->statements);
+  iset_free(ctx->regs[0]);
+  iset_free(ctx->regs[1]);
+  xfree(ctx);
+}
+
 void cg_set_graph_completed() {
   cs().graph_completed = true;
   pointGraphCompleted = true;

@@ -82,6 +82,9 @@ uint32_t cg_level_mask();
 func_ctx *new_func(symbol *f);
 // Keeps a statement as read (a node list, owned from now on) for re-reading.
 void cg_store_statement(func_ctx *ctx, vec *nodes);
+// Frees a body as read: its stored statements and the context itself (the
+// allocation tables, made only by code generation, are not freed here).
+void cg_free_body(func_ctx *ctx);
 // Set once the pointer graph is final: no function context may be made after.
 void cg_set_graph_completed();
 

@@ -595,21 +595,67 @@ tree_node *fold_ordering(tree_node *n) {
   return n;
 }
 
-// A left and a right shift of x whose counts make up its width: a rotation.
-tree_node *rotation(tree_node *n) {
-  tree_node *x = n->left, *r = n->right;
-  if (!is_unsigned(x) || tree_has_side_effect(x)) return nullptr;
-  if (r->op != OP_ADD && r->op != OP_XOR && r->op != OP_OR) return nullptr;
+// The operand under integer conversions: a shift's count, whose conversions
+// keep every count a shift may take.
+const tree_node *count_operand(const tree_node *t) {
+  while (is_conversion(t) && is_integer(t) && is_integer(t->left)) t = t->left;
+  return t;
+}
+
+// The same count in both shifts: an object may be read as signed in one and
+// unsigned in the other, which no count of a defined shift tells apart.
+bool same_count(const tree_node *a, const tree_node *b) {
+  a = count_operand(a);
+  b = count_operand(b);
+  if (a->op == OP_ID && b->op == OP_ID)
+    return a->sym == b->sym && a->value == b->value && tree_size(a) == tree_size(b) && is_integer(a) && is_integer(b);
+  return tree_equal(a, b);
+}
+
+// x << a | x >> b (or ^, +) whose counts make up x's width: the rotation
+// of x left (or right) by the count of the left (right) shift. The counts
+// are constants, or one is `width - the other`; no count of a defined
+// shift is 0, so x << 0 | x >> 32, undefined, may be x itself.
+struct rotation_shape {
+  tree_node *x = nullptr, *count = nullptr;
+  bool left = false;
+};
+
+bool rotation_of(tree_node *r, rotation_shape *shape) {
+  if (r->op != OP_ADD && r->op != OP_XOR && r->op != OP_OR) return false;
   tree_node *a = r->left, *b = r->right;
-  bool shapes = ((a->op == OP_SHL && b->op == OP_SHR) || (a->op == OP_SHR && b->op == OP_SHL)) &&
-                is_const(a->right) && is_const(b->right) && tree_equal(a->left, x) && tree_equal(b->left, x);
-  if (!shapes || tree_size(a) != tree_size(x) || tree_size(b) != tree_size(x)) return nullptr;
-  int32_t ca = a->right->value, cb = b->right->value;
-  if (ca <= 0 || cb <= 0 || uint32_t(ca + cb) != 8 * tree_size(x)) return nullptr;
-  tree_node *smaller = ca <= cb ? a : b;
-  n->op = smaller->op == OP_SHL ? OP_ROTL : OP_ROTR;
-  n->right = tree_const_typed(smaller->right->value, type_for_size(1, ARITH_UNSIGNED));
-  tree_free(r);
+  bool shifts = (a->op == OP_SHL && b->op == OP_SHR) || (a->op == OP_SHR && b->op == OP_SHL);
+  if (!shifts || !is_unsigned(a->left) || !tree_equal(a->left, b->left) || tree_has_side_effect(a->left) ||
+      tree_size(a) != tree_size(a->left) || tree_size(b) != tree_size(a->left) || tree_size(r) != tree_size(a))
+    return false;
+  int64_t width = 8 * int64_t(tree_size(a));
+  tree_node *ca = a->right, *cb = b->right;
+  if (is_const(ca) && is_const(cb)) {
+    if (const_value(ca) <= 0 || const_value(cb) <= 0 || const_value(ca) + const_value(cb) != width) return false;
+    tree_node *smaller = const_value(ca) <= const_value(cb) ? a : b;
+    *shape = {a->left, smaller->right, smaller->op == OP_SHL};
+    return true;
+  }
+  if (tree_has_side_effect(ca) || tree_has_side_effect(cb)) return false;
+  for (tree_node *s : {a, b}) {
+    const tree_node *rest = count_operand(s == a ? cb : ca);
+    if (rest->op == OP_SUB && is_const(rest->left) && const_value(rest->left) == width &&
+        same_count(rest->right, s->right)) {
+      *shape = {a->left, s->right, s->op == OP_SHL};
+      return true;
+    }
+  }
+  return false;
+}
+
+// x = x << c | x >> (width - c): a rotation in place.
+tree_node *rotation(tree_node *n) {
+  rotation_shape shape;
+  if (!rotation_of(n->right, &shape) || !tree_equal(shape.x, n->left) || !is_const(shape.count)) return nullptr;
+  n->op = shape.left ? OP_ROTL : OP_ROTR;
+  int32_t count = shape.count->value;
+  tree_free(n->right);
+  n->right = tree_const_typed(count, type_for_size(1, ARITH_UNSIGNED));
   tree_set_height(n);
   fold_changed();
   return n;
@@ -622,7 +668,7 @@ bool reaches_memory(tree_node *t, void *) {
 }
 
 // x = a op b as (x = a; x op= b) saves the temporary a op b is worked out
-// in, unless x = a is a call's value moved, a copy (x = y; x ^= 1 is longer
+// in, unless x = a is a byte call's value moved, a copy (x = y; x ^= 1 is longer
 // than x = y ^ 1, though a long's sum is shorter in place), or a op b is a
 // constant address.
 bool worth_splitting(const tree_node *r) {
@@ -633,9 +679,12 @@ bool worth_splitting(const tree_node *r) {
     case OP_MUL:
     case OP_DIV:
     case OP_MOD:
+      return false;
+    // A byte comes back in W, where the operation takes it; a wider value
+    // lies in the callee's parameter area and is copied out either way.
     case OP_CALL:
     case OP_CALLRESULT:
-      return false;
+      return tree_size(r) >= 2;
     case OP_ADDR:
       return !is_const(b);
   }
@@ -801,6 +850,52 @@ tree_node *fold_xor_or(tree_node *n, bool is_xor) {
     return n;
   }
   return tree_replace_by_const(n, n->right->value);
+}
+
+// Whether the count of a rotation may read what y = x, stored first, writes:
+// y itself, memory through a pointer or a call, or a parameter that a value
+// returned through the parameter area lies over.
+bool count_reads_target(tree_node *count, const symbol *target) {
+  if (tree_uses_symbol(count, target) || tree_find(count, nullptr, reaches_memory)) return true;
+  return (target->flags & SYM_STACK_AREA) && tree_find(count, nullptr, [](tree_node *n, void *) {
+           return n->op == OP_ID && n->sym && n->sym->sclass == SC_PARAM;
+         });
+}
+
+bool reads_volatile(tree_node *t, void *) { return tree_is_volatile(t); }
+
+// y = x << c | x >> (width - c) as y = x; y rotated in place by c (through
+// a temporary where c may read y, or x's rotation is returned): two shifts,
+// their temporaries and an or become a copy and one rotation.
+tree_node *rotation_in_place(tree_node *t) {
+  bool returned = t->op == OP_RETURN;
+  tree_node *l = returned ? nullptr : t->left, *r = returned ? t->left : t->right;
+  rotation_shape shape;
+  if (!r || (l && (tree_is_volatile(l) || tree_size(l) != tree_size(r) || tree_arith(l) != tree_arith(r))) ||
+      !rotation_of(r, &shape) || tree_find(r, nullptr, reads_volatile))
+    return nullptr;
+  uint32_t op = shape.left ? OP_ROTL : OP_ROTR;
+  tree_node *x = tree_copy(shape.x);
+  tree_node *count = tree_convert_to(tree_copy(shape.count), type_for_size(1, ARITH_UNSIGNED));
+  ctype *type = l ? l->type : r->type;
+  fold_changed();
+  if (l && !count_reads_target(count, l->sym)) {
+    tree_free(r);
+    tree_node *rotate = tree_make(op, l, count, type);
+    if (tree_equal(x, l)) {
+      tree_free(x);
+      return give_way(t, rotate);
+    }
+    return give_way(t, tree_build(OP_SEQ, tree_make(OP_ASSIGN, tree_copy(l), x, type), rotate));
+  }
+  symbol *temp = sym_new_temp(r);
+  temp->type = type;
+  tree_free(r);
+  (returned ? t->left : t->right) = tree_ident(temp);
+  tree_set_height(t);
+  tree_node *rotate = tree_make(op, tree_ident(temp), count, type);
+  tree_node *copy = tree_make(OP_ASSIGN, tree_ident(temp), x, type);
+  return tree_build(OP_SEQ, copy, tree_build(OP_SEQ, rotate, t));
 }
 
 }  // namespace
@@ -1091,9 +1186,17 @@ tree_node *fold_split_statement(tree_node *t) {
     tree_set_height(t);
     return t;
   }
+  if ((t->op == OP_ASSIGN && t->left->op == OP_ID) || t->op == OP_RETURN)
+    if (tree_node *rotated = rotation_in_place(t)) return rotated;
   if (t->op != OP_ASSIGN || t->left->op != OP_ID) return t;
   tree_node *l = t->left, *r = t->right;
   if (!(op_dope(r->op) & D_HAS_ASSIGN) || !op_is_binary(r->op) || tree_size(r) != tree_size(l)) return t;
+  // x = a + f(x) as x = f(x); x += a: the operand that reads x goes first.
+  auto reads_target = [&](tree_node *e) { return tree_uses_symbol(e, l->sym) || tree_find(e, nullptr, reaches_memory); };
+  if ((op_dope(r->op) & D_COMMUTATIVE) && reads_target(r->right) && !reads_target(r->left)) {
+    std::swap(r->left, r->right);
+    if (!worth_splitting(r) || !local_cheap_op(r)) std::swap(r->left, r->right);
+  }
   tree_node *a = r->left, *b = r->right;
   // The split stores in x's type, so the operations must be done in it too.
   if (tree_is_constant(r) || !worth_splitting(r) || tree_arith(l) != tree_arith(r) || tree_is_volatile(l) ||

@@ -341,3 +341,14 @@ void ptr_targets_reset() {
   st().known.clear();
   vec_clear(ptr_sets_list());
 }
+
+void ptr_targets_release_all() {
+  ptr_targets_reset();
+  for (uint32_t k = 0; k < vec_size(st().all_sets); k++) {
+    ptr_targets *set = static_cast<ptr_targets *>(vec_get(st().all_sets, k));
+    vec_free(set->targets);
+    iset_free(set->regs);
+    xfree(set);
+  }
+  vec_clear(st().all_sets);
+}

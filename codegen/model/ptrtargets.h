@@ -50,3 +50,5 @@ vec *ptr_crossing_call_targets(symbol *g);
 vec *ptr_sets_list();
 // Forgets every set and pair (a fresh program).
 void ptr_targets_reset();
+// Frees every set made so far (the symbol table's release calls it).
+void ptr_targets_release_all();

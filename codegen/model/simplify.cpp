@@ -45,6 +45,17 @@ tree_node *canonicalise(void *, tree_node *n, int, int, int) {
   }
   switch (n->op) {
     case OP_SUB:
+      // A constant taken from a pointer wider than it (three bytes less an
+      // index) is added as its negative in the pointer's width: negated in
+      // its own two bytes, p - 2 would move FFFEh forward.
+      if (tree_is_pointer(n) && is_const(n->right) && !tree_is_pointer(n->right) &&
+          tree_size(n->right) < tree_size(n)) {
+        n->right->value = int32_t(0u - uint32_t(n->right->value));
+        n->right->type = type_for_size(tree_size(n), ARITH_SIGNED);
+        n->op = OP_ADD;
+        fold_changed();
+        return n;
+      }
       n->op = OP_ADD;
       n->right = tree_build(OP_NEG, n->right, nullptr);
       tree_set_height(n);

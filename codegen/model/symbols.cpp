@@ -125,6 +125,18 @@ uint32_t sym_hash_name(const char *name) {
   return h;
 }
 
+namespace {
+
+// The records other modules keep of the program's symbols.
+void reset_program_records() {
+  ptr_targets_reset();
+  funcnum_reset();
+  decl_reset();
+  optim_reset();
+}
+
+}  // namespace
+
 void sym_init_types() {
   symbols_state &s = ss();
   for (symbol *&head : s.buckets) head = nullptr;
@@ -144,10 +156,7 @@ void sym_init_types() {
   s.string_labels.clear();
   s.reported.clear();
   s.temp_numbers.clear();
-  ptr_targets_reset();
-  funcnum_reset();
-  decl_reset();
-  optim_reset();
+  reset_program_records();
   types_init_basic();
   vec *basics = type_basic_list();
   for (uint32_t k = 0; k < vec_size(basics); k++) {
@@ -198,9 +207,9 @@ symbol *sym_new_fake() {
   return s;
 }
 
-void sym_free(symbol *s) {
-  if (!s) return;
-  vec_remove(ss().all, s);
+namespace {
+
+void free_symbol(symbol *s) {
   if (s->base_name != s->name) xfree(s->base_name);
   xfree(s->name);
   xfree(s->key);
@@ -221,6 +230,39 @@ void sym_free(symbol *s) {
     xfree(s->level_names[k]);
   }
   xfree(s);
+}
+
+}  // namespace
+
+void sym_free(symbol *s) {
+  if (!s) return;
+  vec_remove(ss().all, s);
+  free_symbol(s);
+}
+
+void sym_release_all() {
+  reset_program_records();
+  symbols_state &s = ss();
+  for (uint32_t k = 0; k < vec_size(s.all); k++) {
+    symbol *sym = static_cast<symbol *>(vec_get(s.all, k));
+    cg_free_body(sym->ctx);
+    free_symbol(sym);
+  }
+  vec_clear(s.all);
+  for (symbol *&head : s.buckets) head = nullptr;
+  s.current_function = nullptr;
+  vec_clear(s.globals);
+  s.statics.clear();
+  s.absolute_functions.clear();
+  s.string_labels.clear();
+  s.reported.clear();
+  s.temp_numbers.clear();
+  // The names of the files read went with the symbols that held them.
+  s.file = "";
+  s.files.clear();
+  msg_set_context(s.file, &s.line, nullptr, nullptr);
+  ptr_targets_release_all();
+  types_release_all();
 }
 
 void sym_enter(symbol *s) {

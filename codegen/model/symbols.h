@@ -93,6 +93,9 @@ struct symbol {
 // Start-up of the symbol model: an empty table and the basic types. Calling
 // it again starts a fresh program (the records of the old one stay allocated).
 void sym_init_types();
+// Frees every symbol and type made so far, for a process that reads many
+// programs one after another; sym_init_types starts the next.
+void sym_release_all();
 
 // The register a variable lives in at this point of the code, 0 when it is
 // in memory (never given one, or released, or stored back after a block).

@@ -186,6 +186,19 @@ void types_init_basic() {
   pointGraphCompleted = false;
 }
 
+void types_release_all() {
+  for (uint32_t k = 0; k < vec_size(ts.all); k++) {
+    ctype *t = static_cast<ctype *>(vec_get(ts.all, k));
+    vec_free(t->params);
+    vec_free(t->members);
+    xfree(t);
+  }
+  vec_clear(ts.all);
+  vec_free(ts.basics);
+  ts.basics = nullptr;
+  ts.l = ts.d = ts.b = ts.v = ts.c = ts.uc = ts.x = ts.ux = ts.i = nullptr;
+}
+
 ctype *type_basic(const char *name) { return find_basic(name); }
 ctype *type_long() { return ts.l; }
 ctype *type_double() { return ts.d; }

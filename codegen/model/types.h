@@ -81,6 +81,8 @@ ctype *type_int();
 vec *type_basic_list();
 // Makes the basic types afresh (called by the symbol table's start-up).
 void types_init_basic();
+// Frees every type made so far (the symbol table's release calls it).
+void types_release_all();
 
 ctype *type_new(uint8_t kind);
 ctype *type_derive(ctype *base, uint8_t kind);

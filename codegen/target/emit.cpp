@@ -41,7 +41,9 @@ const emit_psect_row emit_psect_table[PS_COUNT] = {
     {"data", "class=RAM,space=1"},
     {"idata", "class=CODE,space=0,reloc=2"},
     {"rbss", "class=COMRAM,space=1"},
-    {"strings", "class=CODE,space=0,reloc=2,delta=1"},
+    // A pointer that may reach RAM or program memory reads RAM below the top
+    // of RAM, so string literals keep to the addresses above it.
+    {"strings", "class=MEDIUMCONST,space=0,reloc=2,delta=1"},
     {"smallconst", "class=SMALLCONST,delta=1,reloc=2"},
     {"mediumconst", "class=MEDIUMCONST,delta=1,reloc=2"},
     {"const", "class=CODE,delta=1,reloc=2"},

@@ -95,6 +95,7 @@ int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, 
   // The bytes reached: an object larger than a bank, or one across a bank
   // boundary, has the bank of the part an access at a constant offset reads.
   uint32_t offset = 0, reached = t ? tree_size(t) : 0;
+  bool in_address = false;  // below an indirection, above the object's address
   for (bool below = false; t; t = t->left, below = true) {
     // An operand is its node's value as the node's last level leaves it: a
     // level that works the value into a register or temporary names that.
@@ -148,8 +149,14 @@ int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, 
         offset += uint32_t(k->value);
       else
         offset = UNKNOWN_OFFSET;
-    } else if (t->op == OP_CONV) {
-      offset = UNKNOWN_OFFSET;  // the size reached is no longer the operand's
+    } else if (t->op == OP_CONV && !in_address) {
+      // A value converted reads its operand's bytes, from where it lies (an
+      // element of a pointer array read as its low bytes).
+      reached = tree_size(t->left);
+    } else if (t->op == OP_DEREF) {
+      in_address = true;
+    } else if (t->op == OP_ADDR) {
+      in_address = false;
     }
   }
   return BANK_UNKNOWN;

@@ -24,6 +24,10 @@ bool local_cheap_op(const tree_node *t) {
     return t->right && t->right->op == OP_CONST && t->right->value == 1;
   if (t->op == OP_MOD || t->op == OP_MUL || t->op == OP_DIV) return false;
   if (size == 1 || floating) return false;
+  // A wide shift by a count known only at run time shifts its own copy of
+  // the operand anyway: shifting the destination saves that copy and the
+  // store after it.
+  if ((t->op == OP_SHL || t->op == OP_SHR) && t->right && t->right->op != OP_CONST) return true;
   // The first operand down the left spine that is not a conversion decides.
   for (const tree_node *n = t->left; n; n = n->left) {
     if (n->op == OP_CONV) continue;

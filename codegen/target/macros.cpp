@@ -107,7 +107,7 @@ struct wide_shift {
   std::string select, text;  // bank selector and operand of the shifted object
 
   wide_shift(tree_node *node, uint32_t lvl) : n(node), level(lvl) {
-    bool in_place = n->op == OP_ASSHL || n->op == OP_ASSHR;
+    bool in_place = n->op == OP_ASSHL || n->op == OP_ASSHR || n->op == OP_ROTL || n->op == OP_ROTR;
     size = tree_size(in_place ? n->left : n);
     if (size < 1) size = 1;
     if (size > 4) size = 4;
@@ -194,6 +194,97 @@ struct wide_shift {
       op("btfsc", size - 2, ",7");
       op("setf", size - 1, "");
     }
+  }
+  // The bytes rotated `places` up (towards the high byte), byte 0 kept in
+  // W while the cycle that starts there moves; two cycles for a long's halves.
+  void rotate_bytes(uint32_t places) const {
+    places %= size;
+    if (!places) return;
+    uint32_t cycles = size == 4 && places == 2 ? 2 : 1;
+    for (uint32_t start = 0; start < cycles; start++) {
+      op("movf", start, ",w");
+      for (uint32_t to = start;;) {
+        uint32_t from = (to + size - places) % size;
+        if (from == start) {
+          op("movwf", to, "");
+          break;
+        }
+        move(from, to);
+        to = from;
+      }
+    }
+  }
+  // One bit round, up or down; the carry takes the bit that comes round,
+  // through W, which is lost.
+  void rotate_bit(bool up) const {
+    if (size == 1) {
+      op(up ? "rlncf" : "rrncf", 0, ",f");
+      return;
+    }
+    op(up ? "rlcf" : "rrcf", up ? size - 1 : 0, ",w");
+    if (up)
+      for (uint32_t i = 0; i < size; i++) op("rlcf", i, ",f");
+    else
+      for (uint32_t i = size; i-- > 0;) op("rrcf", i, ",f");
+  }
+  // A rotation in place by a constant: whole bytes moved, then at most four
+  // bit rounds the nearer way, a loop counted in W where unrolled rounds
+  // would be long.
+  void rotate_by_constant(uint32_t count, bool up) const {
+    uint32_t width = 8 * size;
+    count %= width;
+    if (!up) count = (width - count) % width;
+    uint32_t whole = count / 8, bits = count % 8;
+    bool bits_up = true;
+    if (bits > 4 || (bits == 4 && size == 1)) {
+      whole++;
+      bits = 8 - bits;
+      bits_up = false;
+    }
+    if (size == 1 && bits == 4) {
+      op("swapf", 0, ",f");
+      return;
+    }
+    rotate_bytes(whole);
+    if (!bits) return;
+    if (size == 1 || bits * (size + 1) <= size + 11) {
+      for (uint32_t k = 0; k < bits; k++) rotate_bit(bits_up);
+      return;
+    }
+    uint32_t label = emit_new_label();
+    out_printf("\tmovlw\t%u\nl%u:\n\tbcf\tstatus,0\n", bits, label);
+    op("btfsc", bits_up ? size - 1 : 0, bits_up ? ",7" : ",0");
+    out_printf("\tbsf\tstatus,0\n");
+    if (bits_up)
+      for (uint32_t i = 0; i < size; i++) op("rlcf", i, ",f");
+    else
+      for (uint32_t i = size; i-- > 0;) op("rrcf", i, ",f");
+    out_printf("\tdecfsz\twreg,f\n\tbra\tl%u\n", label);
+  }
+  // A rotation in place by the count in W, taken modulo the width: the
+  // count's byte bits move whole bytes, its low three bits are bit rounds
+  // counted down in PRODL.
+  void rotate_by_count_in_w(bool up) const {
+    expand_text(n, level, "E1" + select);
+    uint32_t done = emit_new_label(), loop = emit_new_label();
+    if (size == 1) {
+      out_printf("\tandlw\t7\n\tbz\tl%u\nl%u:\n", done, loop);
+      rotate_bit(up);
+      out_printf("\tdecfsz\twreg,f\n\tbra\tl%u\nl%u:\n", loop, done);
+      return;
+    }
+    out_printf("\tmovwf\tprodl,c\n");
+    for (uint32_t bit = 4; bit >= 3; bit--) {
+      uint32_t places = (1u << (bit - 3)) % size;
+      if (!places) continue;
+      uint32_t skip = emit_new_label();
+      out_printf("\tbtfss\tprodl,%u,c\n\tbra\tl%u\n", bit, skip);
+      rotate_bytes(up ? places : size - places);
+      out_printf("l%u:\n", skip);
+    }
+    out_printf("\tmovlw\t7\n\tandwf\tprodl,f,c\n\tbz\tl%u\nl%u:\n", done, loop);
+    rotate_bit(up);
+    out_printf("\tdecfsz\tprodl,f,c\n\tbra\tl%u\nl%u:\n", loop, done);
   }
   // A count in W: whole bytes while eight or more remain (a byte moved
   // costs what one bit step does, eight times less), then single-bit
@@ -832,6 +923,11 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
       if (n->right && n->right->op == OP_CONST) wide_shift(n, level).by_constant(uint32_t(n->right->value));
       break;
     case 25: wide_shift(n, level).by_count_in_w(); break;
+    case 36:
+      if (n->right && n->right->op == OP_CONST)
+        wide_shift(n, level).rotate_by_constant(uint32_t(n->right->value), n->op == OP_ROTL);
+      break;
+    case 37: wide_shift(n, level).rotate_by_count_in_w(n->op == OP_ROTL); break;
     case 27:
       // Program memory beyond 64 KiB: the table pointer's upper byte too.
       if (!quiet && emit_chip().rom_size > 0xFFFF) {

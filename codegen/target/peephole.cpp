@@ -316,6 +316,35 @@ struct peephole {
     set(j, "movf", l[j].operand);
     return true;
   }
+  // xorlw 0 (or iorlw 0) right after an operation that left its result in
+  // W and set Z and N by it tests nothing new. The operation must not be
+  // skipped, nor the test reached from elsewhere.
+  bool retest_of_w(size_t i) {
+    if ((l[i].mnemonic != "xorlw" && l[i].mnemonic != "iorlw") || literal(l[i].operand) != 0 || !free(i)) return false;
+    bool label = false;
+    long p = prev_insn(i, &label);
+    if (p < 0 || label || !not_skipped(size_t(p))) return false;
+    const std::string &m = l[size_t(p)].mnemonic;
+    bool sets_by_w = one_of(m, {"andlw", "iorlw", "xorlw"}) ||
+                     (one_of(m, {"movf", "andwf", "iorwf", "xorwf"}) && to_w(l[size_t(p)].operand));
+    if (!sets_by_w) return false;
+    remove(i);
+    return true;
+  }
+  // movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w): the same value
+  // and the same flags, in one instruction. Nothing may reach the addlw
+  // but the movf, and nothing may skip the movf alone.
+  bool step_into_w(size_t i) {
+    if (l[i].mnemonic != "movf" || !free(i) || !to_w(l[i].operand) || !not_skipped(i)) return false;
+    bool label = false;
+    size_t j = next_code(i, &label);
+    if (label || j >= l.size() || l[j].kind != PL_INSN || l[j].mnemonic != "addlw" || !free(j)) return false;
+    long k = literal(l[j].operand);
+    if (k != 0xFF && k != 1) return false;
+    set(i, k == 1 ? "incf" : "decf", l[i].operand);
+    remove(j);
+    return true;
+  }
   // A register operand whose result goes to W: "f,w", "f,b,w", "f,c,w".
   static bool to_w(const std::string &operand) {
     size_t comma = operand.find(',');
@@ -373,7 +402,8 @@ struct peephole {
           again = true;
           continue;
         }
-        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i)) again = true;
+        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i) || retest_of_w(i) || step_into_w(i))
+          again = true;
       }
     }
   }

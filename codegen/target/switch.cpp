@@ -77,8 +77,13 @@ void dispatch_groups(case_entry *cases, uint32_t n, uint32_t shift, uint32_t key
 void compare_chain(const case_entry *cases, uint32_t n, uint32_t default_label) {
   uint32_t previous = 0;
   for (uint32_t i = 0; i < n; i++) {
-    // Low bytes only: the literal stays a byte for negative values too.
-    out_printf("\txorlw\t%u ^ %u\n", uint32_t(cases[i].value) & 0xFF, previous);
+    // Low bytes only: the literal stays a byte for negative values too. A
+    // first case of 0 tests W as it stands, which the peephole pass drops
+    // where the load before it has set Z already.
+    if ((uint32_t(cases[i].value) & 0xFF) == previous)
+      out_printf("\txorlw\t0\n");
+    else
+      out_printf("\txorlw\t%u ^ %u\n", uint32_t(cases[i].value) & 0xFF, previous);
     // A case's code can lie anywhere in the function: a skip and a goto
     // reach it where a conditional branch would not.
     print_code_label("\tbtfsc\tstatus,2,c\n\tgoto\t%s\n", cases[i].label);

@@ -315,6 +315,8 @@ TEST_F(Tessik, ReportsBadInputAndOptions) {
       {"e.hex -O/dev/full", 3261, 1},
       {"e.hex -LOGFILE=/dev/full -O", 3261, 1},
       {"e.hex -LOGFILE=nodir/x.log", 378, 1},
+      {"e.hex -LOGFILE=e.hex", 3260, 1},
+      {"e.hex -LOGFILE=out.hex -Oout.hex", 3260, 1},
       {"sub -O", 3282, 1},
       {"/dev/full -O", 3283, 1},
   };

@@ -176,6 +176,7 @@ TEST_F(BindleTest, FailuresLeaveTheLibraryUntouched) {
       {"r " + path("x.lib") + " " + path("i.obj"), 3101},
       {"r " + path("x.lib") + " " + path("missing.obj"), 141},
       {"r " + path("x.lib") + " " + path("a.obj") + " " + path("a.obj"), 3112},
+      {"r " + path("x.lib") + " " + path("a.obj") + " " + (dir / "." / "x.lib").string(), 3260},
       {"o " + path("x.lib") + " nothere.obj", 3106},
       {"o " + path("x.lib") + " a.obj a.obj", 3107},
       {"q " + path("x.lib"), 3109},

@@ -47,6 +47,10 @@ TEST(ParskSideFiles, PrototypeFile) {
       << r.files["T.pro"];
   r = run_command("PARSK " + kEdf + " -pnodir/t.pro t.c t.ic", {{"t.c", "int f(void) { return 0; }\n"}});
   EXPECT_NE(r.err.find("nodir/t.pro"), std::string::npos);
+  // A prototype file that cannot be written whole fails the run, with the reason.
+  r = run_command("PARSK " + kEdf + " -p/dev/full t.c t.ic", {{"t.c", "int f(void) { return 0; }\n"}});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("(3261)"), std::string::npos) << r.err;
 }
 
 TEST(ParskSideFiles, OldStyleDefinitionsAreCheckedAgainstTheirPrototype) {

@@ -22,6 +22,7 @@ typedef uint32_t __fl;
 #include "runtime/fpdiv.c"
 #include "runtime/fpge.c"
 #include "runtime/fptol.c"
+#include "runtime/ftround.c"
 #include "runtime/fladd.c"
 #include "runtime/flsub.c"
 #include "runtime/flmul.c"

@@ -235,6 +235,11 @@ TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
       {"= _u ^ << _u -> 1 `ui -> 4129 `ui", "; =<< _u 1`uc =^ _u 4129`ui"},  // the CRC step
       {"; = _y _x = _u ^ << _u -> 1 `ui -> 4129 `ui", "; = _y _x ; =<< _u 1`uc =^ _u 4129`ui"},
       {"= _l + << _l -> 3 `l _x", "; =<< _l 3`c =+ _l _x"},
+      // The operand that reads x goes first where only one does.
+      {"= _l + -> _x `l << _l -> 3 `l", "; =<< _l 3`c =+ _l -> _x `l"},
+      {"= _l & -> _x `l >> _l -> 1 `l", "; =>> _l 1`c =& _l -> _x `l"},
+      {"= _l ^ >> _l -> 1 `l << _l -> 2 `l", "= _l ^ >> _l 1`c << _l 2`c"},
+      {"= _l + *U _p << _l -> 3 `l", "= _l + * _l 8`c *U _p"},
       // b reads x through a pointer or may in a call: x is stored last.
       {"= _u ^ << _u -> 1 `ui -> *U _p `ui", "= _u ^ << _u 1`uc -> *U _p `ui"},
       {"= _x ^ << _x -> 1 `i ( _g", "= _x ^ << _x 1`c ( _g {= ?_g 0`l}"},
@@ -246,6 +251,16 @@ TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
       {"= _uc -> ^ << -> _uc `i -> 1 `i -> 7 `i `uc", "= _uc ^ << _uc 1`c 7`uc"},
       // Inside a statement the store would move ahead of its siblings.
       {"+ _y = _u ^ << _u -> 1 `ui -> 4129 `ui", "+ _y = _u ^ << _u 1`uc 4129`ui"},
+      // Rotations by a count known at run time, the target being the
+      // rotated object, another object, or read by the count.
+      {"= _u | << _u _uc >> _u - -> 16 `uc _uc", "<<>= _u _uc"},
+      {"= _u | >> -> _x `ui _c << -> _x `ui - -> 16 `c -> _c `uc", "; = _u _x >><= _u _c"},
+      {"= _u + << -> _x `ui -> 3 `uc >> -> _x `ui -> 13 `uc", "; = _u _x <<>= _u 3`uc"},
+      {"= _u | << -> _x `ui -> _u `uc >> -> _x `ui - -> 16 `uc -> _u `uc", "; = $43 _x ; <<>= $43 _u = _u $43"},
+      // Counts that do not make up the width, shifts of different values.
+      {"= _u | << _u _uc >> _u - -> 15 `uc _uc", "= _u | << _u _uc >> _u - 15`uc _uc"},
+      {"= _u | << _u _uc >> -> _x `ui - -> 16 `uc _uc", "; =<< _u _uc =| _u >> _x - 16`uc _uc"},
+      {"= _u | << _u _uc >> _u - -> 16 `uc -> _c `uc", "= _u | << _u _uc >> _u - 16`uc _c"},
   };
   for (const stage_case &c : cases) {
     next_position();

@@ -13,6 +13,7 @@
 #include "codegen/model/tests/standin_target.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/tree.h"
+#include "codegen/target/memmodel.h"
 #include "common/alert.h"
 #include "tests/support/fuzz_quiet.h"
 
@@ -39,5 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   lex_emit_initialisers();
   standin_output().clear();
   tree_release_all();
+  // Every input starts from an empty program, so a long run stays flat:
+  // the records that hold symbols (the reader's, the memory spaces') go
+  // before the symbols.
+  reader_reset();
+  memmodel_reset();
+  sym_release_all();
   return 0;
 }

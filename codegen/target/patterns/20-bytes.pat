@@ -5,6 +5,21 @@
 # offset by 80h and takes the offset's shift back off. Byte products come
 # from the multiplier too.
 
+# K - W has an instruction of its own: no constant is taken into a
+# temporary for sub_mem_w.
+rule literal_minus_w
+  goals wreg_byte
+  op -
+  pred ISBYTE
+  left byte_const
+  right wreg_byte
+  kind right
+  flags right_into_wanted
+  clobber status
+  code
+  | sublw L
+  text R
+
 rule sub_mem_w
   goals wreg_byte
   op -

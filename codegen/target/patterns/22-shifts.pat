@@ -79,6 +79,38 @@ rule opnd_from_result
   kind left
   text L
 
+# An unsigned byte widened to a word and shifted left by a constant: the
+# multiplier's product is the word (55-words.pat has the same for a
+# product), its low byte moved up for a count of 8 or more.
+rule shift_widened_byte_left
+  goals word_reg
+  op <<
+  pred WORD RCOUNT_0_7
+  left wreg_index
+  right byte_const
+  result prod
+  kind xreg
+  flags xreg_used left_uses_xy
+  code
+  | mullw 1<<(R)
+  text XN
+
+rule shift_widened_byte_left_high
+  goals word_reg
+  op <<
+  pred WORD RCOUNT_8_15
+  left wreg_index
+  right byte_const
+  result prod
+  kind xreg
+  flags xreg_used left_uses_xy
+  clobber status
+  code
+  | mullw 1<<(R-8)
+  | movff prodl,prodh
+  | clrf prodl,c
+  text XN
+
 rule shift_word_const
   goals word_tmp
   op << >>
@@ -169,8 +201,8 @@ rule word_shift_right_through_pointer
   kind none
   text = L >> L R
 
-# A rotation of an object in place by a constant count, one bit a pass:
-# the carry takes the bit that comes round first.
+# A rotation of an object in place by a constant count: whole bytes moved,
+# then bit rounds the nearer way, the carry taking the bit that comes round.
 rule rotate_byte_left_in_place
   goals stmt
   op <<>=
@@ -180,11 +212,7 @@ rule rotate_byte_left_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | E1Lrlncf (L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_byte_right_in_place
   goals stmt
@@ -195,11 +223,7 @@ rule rotate_byte_right_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | E1Lrrncf (L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_word_left_in_place
   goals stmt
@@ -210,15 +234,7 @@ rule rotate_word_left_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | bcf status,0,c
-  | E1Lbtfsc (~1/2L)E2L,7
-  | bsf status,0,c
-  | rlcf (~0/2L)E2L,f
-  | rlcf (~1/2L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_word_right_in_place
   goals stmt
@@ -229,15 +245,7 @@ rule rotate_word_right_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | bcf status,0,c
-  | E1Lbtfsc (~0/2L)E2L,0
-  | bsf status,0,c
-  | rrcf (~1/2L)E2L,f
-  | rrcf (~0/2L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_tri_left_in_place
   goals stmt
@@ -248,16 +256,7 @@ rule rotate_tri_left_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | bcf status,0,c
-  | E1Lbtfsc (~2/3L)E2L,7
-  | bsf status,0,c
-  | rlcf (~0/3L)E2L,f
-  | rlcf (~1/3L)E2L,f
-  | rlcf (~2/3L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_tri_right_in_place
   goals stmt
@@ -268,16 +267,7 @@ rule rotate_tri_right_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | bcf status,0,c
-  | E1Lbtfsc (~0/3L)E2L,0
-  | bsf status,0,c
-  | rrcf (~2/3L)E2L,f
-  | rrcf (~1/3L)E2L,f
-  | rrcf (~0/3L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_long_left_in_place
   goals stmt
@@ -288,17 +278,7 @@ rule rotate_long_left_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | bcf status,0,c
-  | E1Lbtfsc (~3/4L)E2L,7
-  | bsf status,0,c
-  | rlcf (~0/4L)E2L,f
-  | rlcf (~1/4L)E2L,f
-  | rlcf (~2/4L)E2L,f
-  | rlcf (~3/4L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
 
 rule rotate_long_right_in_place
   goals stmt
@@ -309,14 +289,94 @@ rule rotate_long_right_in_place
   kind none
   clobber status wreg
   code
-  | movlw R
-  : uNN1:
-  | bcf status,0,c
-  | E1Lbtfsc (~0/4L)E2L,0
-  | bsf status,0,c
-  | rrcf (~3/4L)E2L,f
-  | rrcf (~2/4L)E2L,f
-  | rrcf (~1/4L)E2L,f
-  | rrcf (~0/4L)E2L,f
-  | decfsz wreg,f,c
-  | bra uNN1
+  | E36N
+
+# By a count in W (taken modulo the width): the count's byte bits move
+# whole bytes, its low bits count rounds in PRODL.
+rule rotate_byte_left_by_w
+  goals stmt
+  op <<>=
+  pred LBYTE
+  left byte_mem
+  right wreg_byte
+  kind none
+  clobber status wreg
+  code
+  | E37N
+
+rule rotate_byte_right_by_w
+  goals stmt
+  op >><=
+  pred LBYTE
+  left byte_mem
+  right wreg_byte
+  kind none
+  clobber status wreg
+  code
+  | E37N
+
+rule rotate_word_left_by_w
+  goals stmt
+  op <<>=
+  pred LWORD
+  left word_mem
+  right wreg_byte
+  kind none
+  clobber status wreg prod
+  code
+  | E37N
+
+rule rotate_word_right_by_w
+  goals stmt
+  op >><=
+  pred LWORD
+  left word_mem
+  right wreg_byte
+  kind none
+  clobber status wreg prod
+  code
+  | E37N
+
+rule rotate_tri_left_by_w
+  goals stmt
+  op <<>=
+  pred LTRIWORD
+  left tri_mem
+  right wreg_byte
+  kind none
+  clobber status wreg prod
+  code
+  | E37N
+
+rule rotate_tri_right_by_w
+  goals stmt
+  op >><=
+  pred LTRIWORD
+  left tri_mem
+  right wreg_byte
+  kind none
+  clobber status wreg prod
+  code
+  | E37N
+
+rule rotate_long_left_by_w
+  goals stmt
+  op <<>=
+  pred LDWORD
+  left long_mem
+  right wreg_byte
+  kind none
+  clobber status wreg prod
+  code
+  | E37N
+
+rule rotate_long_right_by_w
+  goals stmt
+  op >><=
+  pred LDWORD
+  left long_mem
+  right wreg_byte
+  kind none
+  clobber status wreg prod
+  code
+  | E37N

@@ -2,7 +2,7 @@
 # the address is built in TBLPTR, the byte read with tblrd into TABLAT.
 # Target macro 27 loads TBLPTRU where program memory exceeds 64 KiB.
 
-goal rom_ptr
+goal rom_ptr rom_name
 
 rule rom_address_of
   goals rom_ptr
@@ -19,6 +19,55 @@ rule rom_address_of
   | movlw high(L)
   | movwf tblptrh,c
   | E27L
+  text XN
+
+# A named object's element by an unsigned byte index already in W: the
+# carry of the low byte's sum goes into the high byte's literal. Within
+# 64 KiB of program memory TBLPTRU stays 0.
+rule rom_name_of
+  goals rom_name
+  op &U
+  pred CODE_PTR
+  left ram_name
+  kind none
+  text L
+
+rule rom_name_plus_byte
+  goals rom_ptr
+  op +
+  pred RUNSBYTE !WIDE_CODE
+  left rom_name
+  right wreg_byte
+  result tblptr
+  kind xreg
+  flags xreg_used
+  clobber status wreg
+  code
+  | addlw low(L)
+  | movwf tblptrl,c
+  | movlw high(L)
+  | btfsc status,0,c
+  | addlw 1
+  | movwf tblptrh,c
+  text XN
+
+rule rom_name_plus_index
+  goals rom_ptr
+  op +
+  pred !WIDE_CODE
+  left rom_name
+  right wreg_index
+  result tblptr
+  kind xreg
+  flags xreg_used
+  clobber status wreg
+  code
+  | addlw low(L)
+  | movwf tblptrl,c
+  | movlw high(L)
+  | btfsc status,0,c
+  | addlw 1
+  | movwf tblptrh,c
   text XN
 
 rule rom_ptr_plus_byte

@@ -99,6 +99,27 @@ rule long_op_const_tmp
   | E1Nmovwf (~3/4XN)E2N
   text XN
 
+# A sum whose left operand was worked out in a temporary of its own goes
+# on in that temporary: a chain a + b + c + d takes one temporary, not three.
+rule long_op_into_left_tmp
+  goals long_tmp
+  op + - & | ^
+  pred DWORD NOTFLOAT
+  left long_tmp
+  right long_opnd
+  kind left
+  clobber status wreg
+  code
+  | E1Rmovf (~0/4R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | E1Rmovf (~1/4R)E2R,w
+  | E1LQ2N (~1/4L)E2L,f
+  | E1Rmovf (~2/4R)E2R,w
+  | E1LQ2N (~2/4L)E2L,f
+  | E1Rmovf (~3/4R)E2R,w
+  | E1LQ2N (~3/4L)E2L,f
+  text L
+
 rule long_op_tmp
   goals long_tmp
   op + - & | ^

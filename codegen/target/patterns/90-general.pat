@@ -95,20 +95,6 @@ rule op_w_literal
   | ONlw R
   text L
 
-# K - W has an instruction of its own.
-rule literal_minus_w
-  goals wreg_byte
-  op -
-  pred ISBYTE
-  left byte_const
-  right wreg_byte
-  kind right
-  flags right_into_wanted
-  clobber status
-  code
-  | sublw L
-  text R
-
 rule w_minus_opnd
   goals wreg_byte
   op -

@@ -77,6 +77,23 @@ const peep_case cases[] = {
      "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n",
      "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
      "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n"},
+    {"a test of W against 0 after an operation that set Z and N by W goes",
+     "\tclrf\tz\n\tmovf\t(x),c,w\n\txorlw\t0\n\tbz\tl2\n\tandlw\t7\n\tiorlw\t0\n\tbnz\tl2\n\tiorwf\ty,w\n\txorlw\t00h\n"
+     "\tbz\tl2\n\treturn\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovf\t(x),c,w\n\tbz\tl2\n\tandlw\t7\n\tbnz\tl2\n\tiorwf\ty,w\n\tbz\tl2\n\treturn\nl2:\n\treturn\n"},
+    {"not after a move that sets no flag, a skipped load, a result written back or before a labelled test",
+     "\tmovlw\t5\n\txorlw\t0\n\tbtfsc\ta,1\n\tmovf\tx,w\n\txorlw\t0\n\tmovf\tx,f\n\txorlw\t0\n\tmovf\tx,w\nl1:\n"
+     "\tiorlw\t0\n\tbz\tl1\n\treturn\n",
+     "\tmovlw\t5\n\txorlw\t0\n\tbtfsc\ta,1\n\tmovf\tx,w\n\txorlw\t0\n\tmovf\tx,f\n\txorlw\t0\n\tmovf\tx,w\nl1:\n"
+     "\tiorlw\t0\n\tbz\tl1\n\treturn\n"},
+    {"a byte moved into W and stepped by one is one step into W",
+     "\tclrf\tz\n\tmovf\t(x),c,w\n\taddlw\t0FFh\n\tandwf\t(x),c,f\n\tmovf\ty,w\n\taddlw\t1\n\tmovwf\tz\n\treturn\n",
+     "\tclrf\tz\n\tdecf\t(x),c,w\n\tandwf\t(x),c,f\n\tincf\ty,w\n\tmovwf\tz\n\treturn\n"},
+    {"not another step, a skipped move, a move written back or a labelled step",
+     "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
+     "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n",
+     "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
+     "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n"},
     {"a psect switch keeps jumps long, and the jump across it",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
