@@ -1,11 +1,14 @@
 #include "codegen/target/peephole.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -533,6 +536,610 @@ struct peephole {
   }
 };
 
+
+// What an FSR pair is known to hold, so that code loading it again with the
+// same address can go: the shared address of an element, reached member by
+// member in neighbouring statements, stays in the pair.
+
+// A byte of data memory as an operand names it: a symbol and an offset, or
+// (symbol empty) the address of a special function register.
+struct ram_cell {
+  std::string base;
+  long offset = 0;
+};
+
+const struct {
+  const char *name;
+  long address;
+} sfr_cells[] = {
+    {"status", 0xFD8},  {"fsr2l", 0xFD9},   {"fsr2", 0xFD9},    {"fsr2h", 0xFDA},   {"plusw2", 0xFDB},
+    {"preinc2", 0xFDC}, {"postdec2", 0xFDD}, {"postinc2", 0xFDE}, {"indf2", 0xFDF},  {"bsr", 0xFE0},
+    {"fsr1l", 0xFE1},   {"fsr1", 0xFE1},    {"fsr1h", 0xFE2},   {"plusw1", 0xFE3},  {"preinc1", 0xFE4},
+    {"postdec1", 0xFE5}, {"postinc1", 0xFE6}, {"indf1", 0xFE7},  {"wreg", 0xFE8},    {"fsr0l", 0xFE9},
+    {"fsr0", 0xFE9},    {"fsr0h", 0xFEA},   {"plusw0", 0xFEB},  {"preinc0", 0xFEC}, {"postdec0", 0xFED},
+    {"postinc0", 0xFEE}, {"indf0", 0xFEF},   {"prod", 0xFF3},    {"prodl", 0xFF3},   {"prodh", 0xFF4},
+    {"tablat", 0xFF5},  {"tblptr", 0xFF6},  {"tblptrl", 0xFF6}, {"tblptrh", 0xFF7}, {"tblptru", 0xFF8},
+    {"pcl", 0xFF9},     {"pclath", 0xFFA},  {"pclatu", 0xFFB},  {"stkptr", 0xFFC},  {"tosl", 0xFFD},
+    {"tosh", 0xFFE},    {"tosu", 0xFFF},
+};
+
+const long fsr_low[3] = {0xFE9, 0xFE1, 0xFD9};
+
+// The fields of an operand, split at the commas outside parentheses.
+std::vector<std::string> operand_fields(const std::string &operand) {
+  std::vector<std::string> fields(1);
+  int depth = 0;
+  for (char c : operand) {
+    if (c == '(') depth++;
+    if (c == ')') depth--;
+    if (c == ',' && depth == 0) {
+      fields.emplace_back();
+      continue;
+    }
+    if (c != ' ' && c != '\t') fields.back() += char(tolower(static_cast<unsigned char>(c)));
+  }
+  return fields;
+}
+
+using equ_names = std::unordered_map<std::string, std::string>;
+
+// The byte a file operand names, through the function's equ names; false
+// for what the pass does not read (a number, an expression).
+bool cell_of(std::string text, const equ_names &equs, ram_cell *out) {
+  for (int hops = 0; hops < 8; hops++) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; }), text.end());
+    if (text.size() > 5 && text.compare(text.size() - 5, 5, "&0ffh") == 0) text.resize(text.size() - 5);
+    size_t end = 0;
+    while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || strchr("_?@$.", text[end]))) end++;
+    if (end == 0 || isdigit(static_cast<unsigned char>(text[0]))) return false;
+    std::string base = text.substr(0, end);
+    long offset = out->offset;
+    for (size_t at = end; at < text.size();) {
+      if (text[at] != '+' && text[at] != '-') return false;
+      size_t next = text.find_first_of("+-", at + 1);
+      long n = peephole::literal(text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+      if (n < 0) return false;
+      offset += text[at] == '+' ? n : -n;
+      at = next == std::string::npos ? text.size() : next;
+    }
+    auto alias = equs.find(base);
+    if (alias != equs.end()) {
+      out->offset = offset;
+      text = alias->second;
+      continue;
+    }
+    for (const auto &s : sfr_cells)
+      if (base == s.name) {
+        *out = {"", s.address + offset};
+        return true;
+      }
+    *out = {base, offset};
+    return true;
+  }
+  return false;
+}
+
+std::string cell_text(const ram_cell &c) { return c.base + "+" + std::to_string(c.offset); }
+
+// The pair (0 to 2) whose registers the cell is, and which of them: 0 the
+// low byte, 1 the high, 2 PLUSW, 3 PREINC, 4 POSTDEC, 5 POSTINC, 6 INDF.
+bool fsr_register(const ram_cell &c, int *pair, int *which) {
+  if (!c.base.empty()) return false;
+  for (int n = 0; n < 3; n++)
+    if (c.offset >= fsr_low[n] && c.offset <= fsr_low[n] + 6) {
+      *pair = n;
+      *which = int(c.offset - fsr_low[n]);
+      return true;
+    }
+  return false;
+}
+
+// A byte whose value only the function's own code changes: a local or
+// temporary, or PROD or an FSR byte holding one.
+bool private_cell(const ram_cell &c) {
+  if (c.base.empty()) {
+    int pair, which;
+    return c.offset == 0xFF3 || c.offset == 0xFF4 || (fsr_register(c, &pair, &which) && which <= 1);
+  }
+  return c.base.find('@') != std::string::npos || c.base.find('$') != std::string::npos || c.base.rfind("??", 0) == 0;
+}
+
+// A local whose address may be taken, and so may change by a store through
+// a pointer.
+bool exposed_cell(const std::string &cell) { return cell.find('@') != std::string::npos; }
+
+struct fsr_value {
+  bool known = false;
+  std::string key;
+  long offset = 0;
+  std::vector<std::string> cells;  // what the key reads
+};
+
+bool same_value(const fsr_value &a, const fsr_value &b) {
+  return a.known && b.known && a.key == b.key && a.offset == b.offset;
+}
+
+using fsr_state = std::array<fsr_value, 3>;
+
+const char *const branch_mnemonics[] = {"bra", "goto", "bc", "bnc", "bz", "bnz", "bn", "bnn", "bov", "bnov"};
+
+bool is_branch(const std::string &m) {
+  for (const char *b : branch_mnemonics)
+    if (m == b) return true;
+  return false;
+}
+
+bool writes_file_always(const std::string &m) {
+  return one_of(m, {"movwf", "clrf", "setf", "negf", "bcf", "bsf", "btg"});
+}
+bool writes_file_unless_w(const std::string &m) {
+  return one_of(m, {"addwf", "addwfc", "andwf", "comf", "decf", "decfsz", "dcfsnz", "incf", "incfsz", "infsnz", "iorwf",
+                    "movf", "rlcf", "rlncf", "rrcf", "rrncf", "subfwb", "subwf", "subwfb", "swapf", "xorwf"});
+}
+bool reads_file_only(const std::string &m) {
+  return one_of(m, {"cpfseq", "cpfsgt", "cpfslt", "tstfsz", "btfsc", "btfss", "mulwf"});
+}
+
+struct fsr_pass {
+  peephole &p;
+  equ_names equs;
+  std::vector<size_t> code;  // live instructions, labels and barriers, in order
+
+  bool insn(size_t k, const char *m) const {
+    return k < code.size() && p.l[code[k]].kind == PL_INSN && p.l[code[k]].mnemonic == m;
+  }
+  std::vector<std::string> fields(size_t k) const { return operand_fields(p.l[code[k]].operand); }
+  bool cell(size_t k, size_t field, ram_cell *out) const {
+    std::vector<std::string> f = fields(k);
+    *out = {};
+    return field < f.size() && cell_of(f[field], equs, out);
+  }
+  // The pair whose register `which` field `field` of instruction k names; -1 if none.
+  int names_fsr(size_t k, size_t field, int which) const {
+    ram_cell c;
+    int pair, w;
+    return cell(k, field, &c) && fsr_register(c, &pair, &w) && w == which ? pair : -1;
+  }
+  bool field_is(size_t k, size_t field, const char *text) const {
+    std::vector<std::string> f = fields(k);
+    return field < f.size() && f[field] == text;
+  }
+  bool to_w(size_t k) const {
+    std::vector<std::string> f = fields(k);
+    return std::find(f.begin() + 1, f.end(), "w") != f.end();
+  }
+  long literal_at(size_t k) const { return peephole::literal(p.l[code[k]].operand); }
+
+  // A load of an FSR pair the code generator writes: where it starts, how
+  // many instructions, the first of them that may go (those before set W
+  // to an index and stay), the pair and the value it leaves.
+  struct load {
+    size_t first = 0, count = 0, keep = 0;
+    int pair = -1;
+    fsr_value value;
+    bool w_free = false;  // W and STATUS are the load's own: an adjustment may use them
+  };
+
+  // movff B,fsrNl / movff B+1,fsrNh, or lfsr N,SYM: the base of a load.
+  bool base_at(size_t k, int *pair, size_t *count, fsr_value *v) const {
+    if (insn(k, "lfsr")) {
+      std::vector<std::string> f = fields(k);
+      if (f.size() != 2 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] > '2') return false;
+      *pair = f[0][0] - '0';
+      *count = 1;
+      *v = {true, "A" + f[1], 0, {}};
+      return true;
+    }
+    ram_cell lo, hi;
+    if (!insn(k, "movff") || !insn(k + 1, "movff") || !cell(k, 0, &lo) || !cell(k + 1, 0, &hi) || !private_cell(lo) ||
+        hi.base != lo.base || hi.offset != lo.offset + 1)
+      return false;
+    int n = names_fsr(k, 1, 0);
+    if (n < 0 || names_fsr(k + 1, 1, 1) != n) return false;
+    *pair = n;
+    *count = 2;
+    *v = {true, "M" + cell_text(lo), 0, {cell_text(lo), cell_text(hi)}};
+    return true;
+  }
+
+  // addwf fsrNl,f / btfsc status,0 / incf fsrNh,f (an unsigned byte in W),
+  // or btfsc wreg,7 / decf fsrNh,f / addwf fsrNl,f / movlw 0 / addwfc fsrNh,f
+  // (a signed one): the index added to a base.
+  size_t index_at(size_t k, int pair, bool *is_signed) const {
+    if (insn(k, "addwf") && names_fsr(k, 0, 0) == pair && !to_w(k) && insn(k + 1, "btfsc") &&
+        names_fsr(k + 2, 0, 1) == pair && insn(k + 2, "incf") && !to_w(k + 2)) {
+      ram_cell s;
+      if (cell(k + 1, 0, &s) && s.base.empty() && s.offset == 0xFD8 && field_is(k + 1, 1, "0")) {
+        *is_signed = false;
+        return 3;
+      }
+    }
+    ram_cell w;
+    if (insn(k, "btfsc") && cell(k, 0, &w) && w.base.empty() && w.offset == 0xFE8 && field_is(k, 1, "7") &&
+        insn(k + 1, "decf") && names_fsr(k + 1, 0, 1) == pair && !to_w(k + 1) && insn(k + 2, "addwf") &&
+        names_fsr(k + 2, 0, 0) == pair && !to_w(k + 2) && insn(k + 3, "movlw") && literal_at(k + 3) == 0 &&
+        insn(k + 4, "addwfc") && names_fsr(k + 4, 0, 1) == pair && !to_w(k + 4)) {
+      *is_signed = true;
+      return 5;
+    }
+    return 0;
+  }
+
+  bool load_at(size_t k, load *out) const {
+    ram_cell b, b1, j;
+    // movlw K0 / addwf B,w / movwf fsrNl / movlw K1 / addwfc B+1,w / movwf fsrNh:
+    // B + K; or movf J,w first in place of movlw K0 and movlw 0 for K1: B + J.
+    bool constant = insn(k, "movlw"), indexed = insn(k, "movf") && to_w(k) && cell(k, 0, &j) && private_cell(j);
+    if ((constant || indexed) && insn(k + 1, "addwf") && to_w(k + 1) && cell(k + 1, 0, &b) && private_cell(b) &&
+        insn(k + 2, "movwf") && insn(k + 3, "movlw") && insn(k + 4, "addwfc") && to_w(k + 4) && cell(k + 4, 0, &b1) &&
+        b1.base == b.base && b1.offset == b.offset + 1 && insn(k + 5, "movwf")) {
+      int n = names_fsr(k + 2, 0, 0);
+      long k0 = constant ? literal_at(k) : 0, k1 = literal_at(k + 3);
+      if (n >= 0 && names_fsr(k + 5, 0, 1) == n && k0 >= 0 && k0 < 256 && k1 >= 0 && k1 < 256 && (constant || k1 == 0)) {
+        out->first = k;
+        out->count = 6;
+        out->keep = constant ? 0 : 1;
+        out->pair = n;
+        out->w_free = constant;
+        out->value = {true, "M" + cell_text(b), constant ? k1 * 256 + k0 : 0, {cell_text(b), cell_text(b1)}};
+        if (indexed) {
+          out->value.key += "+u" + cell_text(j);
+          out->value.cells.push_back(cell_text(j));
+        }
+        return true;
+      }
+    }
+    // movf J,w [addlw K] (or incf J,w, decf J,w) then a base and an index
+    // added to it.
+    bool step = insn(k, "incf") || insn(k, "decf");
+    if ((insn(k, "movf") || step) && to_w(k) && cell(k, 0, &j) && private_cell(j)) {
+      size_t at = k + 1;
+      long add = step ? (insn(k, "incf") ? 1 : 0xFF) : -1;
+      if (!step && insn(at, "addlw")) {
+        add = literal_at(at);
+        if (add < 0) return false;
+        at++;
+      }
+      int n;
+      size_t base_count;
+      fsr_value v;
+      bool is_signed = false;
+      if (!base_at(at, &n, &base_count, &v)) return false;
+      size_t index_count = index_at(at + base_count, n, &is_signed);
+      if (!index_count) return false;
+      out->first = k;
+      out->keep = at - k;
+      out->count = at - k + base_count + index_count;
+      out->pair = n;
+      v.key += (is_signed ? "+s" : "+u") + cell_text(j) + ":" + std::to_string(add);
+      v.cells.push_back(cell_text(j));
+      out->value = v;
+      return true;
+    }
+    int n;
+    size_t base_count;
+    fsr_value v;
+    if (!base_at(k, &n, &base_count, &v)) return false;
+    *out = {k, base_count, 0, n, v, false};
+    return true;
+  }
+
+  static void forget_cell(fsr_state &s, const std::string &c) {
+    for (fsr_value &v : s)
+      if (v.known && std::find(v.cells.begin(), v.cells.end(), c) != v.cells.end()) v = {};
+  }
+  static void forget_pair(fsr_state &s, int n) {
+    s[size_t(n)] = {};
+    forget_cell(s, cell_text({"", fsr_low[n]}));
+    forget_cell(s, cell_text({"", fsr_low[n] + 1}));
+  }
+  static void forget_exposed(fsr_state &s) {
+    for (fsr_value &v : s)
+      if (v.known && std::any_of(v.cells.begin(), v.cells.end(), exposed_cell)) v = {};
+  }
+
+  // What an instruction the pass does not take as a load does to the pairs.
+  void step(size_t k, fsr_state &s) const {
+    const peep_line &line = p.l[code[k]];
+    const std::string &m = line.mnemonic;
+    if (m == "call" || m == "rcall" || m == "lfsr" || m == "push" || m == "pop") {
+      s = {};
+      return;
+    }
+    if (m == "mullw" || m == "mulwf") {
+      forget_cell(s, cell_text({"", 0xFF3}));
+      forget_cell(s, cell_text({"", 0xFF4}));
+    }
+    bool file_insn = writes_file_always(m) || writes_file_unless_w(m) || reads_file_only(m) || m == "movff";
+    if (!file_insn) return;
+    std::vector<std::string> f = operand_fields(line.operand);
+    for (size_t field = 0; field < (m == "movff" ? 2u : 1u) && field < f.size(); field++) {
+      ram_cell c;
+      if (!cell_of(f[field], equs, &c)) {
+        s = {};
+        return;
+      }
+      bool written = m == "movff" ? field == 1 : writes_file_always(m) || (writes_file_unless_w(m) && !to_w(k));
+      int pair, which;
+      if (fsr_register(c, &pair, &which)) {
+        if (which <= 1) {
+          if (written) forget_pair(s, pair);
+          continue;
+        }
+        // PREINC, POSTDEC and POSTINC step the pair by one.
+        long step_by = which == 3 || which == 5 ? 1 : which == 4 ? -1 : 0;
+        if (step_by) {
+          fsr_value kept = s[size_t(pair)];
+          forget_pair(s, pair);
+          if (kept.known && !std::count(kept.cells.begin(), kept.cells.end(), cell_text({"", fsr_low[pair]})) &&
+              !std::count(kept.cells.begin(), kept.cells.end(), cell_text({"", fsr_low[pair] + 1}))) {
+            kept.offset += step_by;
+            s[size_t(pair)] = kept;
+          }
+        }
+        if (written) forget_exposed(s);
+        continue;
+      }
+      if (written) forget_cell(s, cell_text(c));
+    }
+  }
+
+  std::array<bool, 3> read_since_load{};
+
+  // Instruction k moves a byte through pair n, or changes one through it in place.
+  bool reads_through(size_t k, int n, bool *in_place) const {
+    const peep_line &line = p.l[code[k]];
+    const std::string &m = line.mnemonic;
+    *in_place = false;
+    if (line.kind != PL_INSN) return false;
+    bool rmw = (writes_file_unless_w(m) && !to_w(k)) || one_of(m, {"negf", "bcf", "bsf", "btg"});
+    std::vector<std::string> f = operand_fields(line.operand);
+    for (size_t field = 0; field < (m == "movff" ? f.size() : std::min<size_t>(f.size(), 1)); field++) {
+      ram_cell c;
+      int pair, which;
+      if (!cell_of(f[field], equs, &c) || !fsr_register(c, &pair, &which) || pair != n || which < 2) continue;
+      *in_place = rmw;
+      return true;
+    }
+    return false;
+  }
+  // Instruction k writes pair n itself.
+  bool writes_pair(size_t k, int n) const {
+    const peep_line &line = p.l[code[k]];
+    if (line.kind != PL_INSN) return false;
+    const std::string &m = line.mnemonic;
+    std::vector<std::string> f = operand_fields(line.operand);
+    if (m == "lfsr") return !f.empty() && f[0] == std::to_string(n);
+    bool written = writes_file_always(m) || (writes_file_unless_w(m) && !to_w(k)) || m == "movff";
+    if (!written || f.empty()) return false;
+    ram_cell c;
+    int pair, which;
+    return cell_of(f[m == "movff" && f.size() > 1 ? 1 : 0], equs, &c) && fsr_register(c, &pair, &which) && pair == n &&
+           which <= 1;
+  }
+  void note_reads(size_t k, bool skipped) {
+    for (int n = 0; n < 3; n++) {
+      bool in_place;
+      if (writes_pair(k, n) && !skipped) read_since_load[size_t(n)] = false;
+      if (reads_through(k, n, &in_place) && !in_place) read_since_load[size_t(n)] = true;
+    }
+  }
+  // Whether some way on from instruction k changes a byte through pair n in
+  // place before the pair is written again (or the pass cannot tell).
+  bool changes_through(size_t k, int n) const {
+    std::vector<size_t> ways{k};
+    std::vector<bool> seen(code.size(), false);
+    int budget = 200;
+    while (!ways.empty()) {
+      size_t q = ways.back();
+      ways.pop_back();
+      for (; q < code.size(); q++) {
+        if (seen[q] || --budget < 0) {
+          if (budget < 0) return true;
+          break;
+        }
+        seen[q] = true;
+        const peep_line &line = p.l[code[q]];
+        if (line.kind == PL_LABEL) continue;
+        if (line.kind != PL_INSN) return true;
+        const std::string &m = line.mnemonic;
+        bool in_place;
+        if (reads_through(q, n, &in_place) && in_place) return true;
+        long before = p.prev_insn(code[q]);
+        bool skipped = before >= 0 && is_skip(p.l[size_t(before)].mnemonic);
+        if (writes_pair(q, n) && !skipped) break;
+        if (m == "call" || m == "rcall") return true;
+        if (is_branch(m)) {
+          auto target = p.labels.find(line.operand);
+          if (target == p.labels.end()) return true;
+          size_t at = std::find(code.begin(), code.end(), target->second) - code.begin();
+          if (at == code.size()) return true;
+          ways.push_back(at);
+          if ((m == "bra" || m == "goto") && !skipped) break;
+          continue;
+        }
+        if (ends_flow(m) && !skipped) break;
+      }
+    }
+    return false;
+  }
+
+  void run() {
+    p.index_labels();
+    for (size_t i = 0; i < p.l.size(); i++) {
+      const peep_line &line = p.l[i];
+      if (!p.live(i)) continue;
+      if (line.kind == PL_DIRECTIVE) {
+        // name equ value: the function's own names for its locals' bytes.
+        std::string_view t = trim(std::string_view(*line.text).substr(0, line.text->find_first_of(";\n")));
+        size_t gap = t.find_first_of(" \t");
+        if (gap == std::string_view::npos) continue;
+        std::string_view rest = trim(t.substr(gap));
+        if (lower(rest.substr(0, 3)) != "equ" || rest.size() < 4 || !isspace(static_cast<unsigned char>(rest[3]))) continue;
+        std::string value = lower(trim(rest.substr(3)));
+        value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; }), value.end());
+        equs[lower(t.substr(0, gap))] = value;
+        continue;
+      }
+      if (line.kind == PL_INSN || line.kind == PL_LABEL || line.kind == PL_BARRIER) code.push_back(i);
+    }
+    // How many branches reach each label; a label named anywhere else may be
+    // reached from anywhere.
+    std::unordered_map<std::string, size_t> branches;
+    std::unordered_map<std::string, bool> named_elsewhere;
+    for (size_t k = 0; k < code.size(); k++) {
+      const peep_line &line = p.l[code[k]];
+      if (line.kind == PL_LABEL) continue;
+      if (line.kind == PL_INSN && is_branch(line.mnemonic) && p.labels.count(line.operand)) {
+        branches[line.operand]++;
+        continue;
+      }
+      const std::string &text = line.kind == PL_INSN ? line.operand : *line.text;
+      for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || strchr("_?@$.", text[end]))) end++;
+        if (end == at) {
+          at++;
+          continue;
+        }
+        std::string word(text, at, end - at);
+        if (p.labels.count(word)) named_elsewhere[word] = true;
+        at = end;
+      }
+    }
+    std::unordered_map<std::string, std::vector<fsr_state>> arriving;
+    fsr_state s{};
+    read_since_load = {true, true, true};
+    bool falls = true;  // the code before reaches this point by falling through
+    for (size_t k = 0; k < code.size(); k++) {
+      const peep_line &line = p.l[code[k]];
+      if (line.kind == PL_LABEL) {
+        const std::string &name = line.operand;
+        bool local = name.size() > 1 && name[0] == 'l' &&
+                     std::all_of(name.begin() + 1, name.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+        std::vector<fsr_state> &in = arriving[name];
+        if (!local || named_elsewhere.count(name) || in.size() != branches[name]) {
+          s = {};
+        } else {
+          if (falls) in.push_back(s);
+          fsr_state merged{};
+          if (!in.empty()) merged = in[0];
+          for (const fsr_state &other : in)
+            for (size_t n = 0; n < 3; n++)
+              if (!same_value(merged[n], other[n])) merged[n] = {};
+          s = merged;
+        }
+        falls = true;
+        read_since_load = {true, true, true};
+        continue;
+      }
+      if (line.kind == PL_BARRIER) {
+        s = {};
+        falls = true;
+        continue;
+      }
+      long before = p.prev_insn(code[k]);
+      bool skipped = before >= 0 ? is_skip(p.l[size_t(before)].mnemonic) : false;
+      load ld;
+      if (!skipped && load_at(k, &ld)) {
+        bool movable = true;
+        for (size_t q = ld.first; q < ld.first + ld.count; q++) movable = movable && p.free(code[q]);
+        // The simulator gives a read-modify-write through a pair the last
+        // byte moved through it (read or written), until the pair itself is
+        // written again: a load stays between such a move and such a change.
+        bool may_go = !read_since_load[size_t(ld.pair)] || !changes_through(ld.first + ld.count, ld.pair);
+        if (!movable || reuse(ld, s, may_go)) read_since_load[size_t(ld.pair)] = false;
+        fsr_value v = ld.value;
+        forget_pair(s, ld.pair);
+        if (!std::count(v.cells.begin(), v.cells.end(), cell_text({"", fsr_low[ld.pair]})) &&
+            !std::count(v.cells.begin(), v.cells.end(), cell_text({"", fsr_low[ld.pair] + 1})))
+          s[size_t(ld.pair)] = v;
+        k = ld.first + ld.count - 1;
+        continue;
+      }
+      fsr_state old = s;
+      step(k, s);
+      note_reads(k, skipped);
+      if (skipped)
+        for (size_t n = 0; n < 3; n++)
+          if (!same_value(old[n], s[n])) s[n] = {};
+      if (line.kind == PL_INSN && is_branch(line.mnemonic) && p.labels.count(line.operand))
+        arriving[line.operand].push_back(s);
+      if (ends_flow(line.mnemonic) && !skipped) {
+        falls = false;
+        s = {};
+      }
+    }
+  }
+
+  // The load leaves the pair as it is, or as another pair or a step of the
+  // pair would make it: what it can do without is taken out.
+  // Whether the pair is still written there (the load, or what stands in
+  // for it); false when it went.
+  bool reuse(const load &ld, const fsr_state &s, bool may_go) {
+    size_t from = ld.first + ld.keep, to = ld.first + ld.count;
+    uint32_t words = 0;
+    for (size_t q = from; q < to; q++) words += p.l[code[q]].words;
+    const fsr_value &now = s[size_t(ld.pair)];
+    auto drop = [&](size_t q0) {
+      for (size_t q = q0; q < to; q++) p.remove(code[q]);
+    };
+    std::string low = "fsr" + std::to_string(ld.pair) + "l";
+    if (may_go && now.known && now.key == ld.value.key && now.offset == ld.value.offset) {
+      drop(from);
+      return false;
+    }
+    if (now.known && now.key == ld.value.key && ld.w_free && words > 4) {
+      long by = (ld.value.offset - now.offset) & 0xFFFF;
+      p.set(code[from], "movlw", hex_literal(by & 0xFF));
+      p.set(code[from + 1], "addwf", low + ",f,c");
+      p.set(code[from + 2], "movlw", hex_literal(by >> 8));
+      p.set(code[from + 3], "addwfc", low + "+1,f,c");
+      drop(from + 4);
+      return true;
+    }
+    for (int other = 0; other < 3; other++) {
+      const fsr_value &v = s[size_t(other)];
+      if (other == ld.pair || !v.known || v.key != ld.value.key || v.offset != ld.value.offset || words <= 4) continue;
+      std::string source = "fsr" + std::to_string(other) + "l";
+      p.set(code[from], "movff", source + "," + low);
+      p.set(code[from + 1], "movff", source + "+1," + low + "+1");
+      drop(from + 2);
+      return true;
+    }
+    return true;
+  }
+
+  // A byte as the code generator writes a literal: 04h, 0FCh.
+  static std::string hex_literal(long v) {
+    char text[8];
+    snprintf(text, sizeof text, "%s%02lXh", (v & 0xFF) >= 0xA0 ? "0" : "", v & 0xFF);
+    return text;
+  }
+};
+
+
+// decf x,f (or incf) then movf x,f: the second sets Z and N as the first
+// already did, and leaves the other flags as the first left them. Only for
+// a local or temporary, which reading again cannot change.
+void drop_repeated_flag_tests(peephole &p) {
+  for (size_t i = 0; i < p.l.size(); i++) {
+    if (!p.live(i) || p.l[i].kind != PL_INSN || !p.free(i) || (p.l[i].mnemonic != "decf" && p.l[i].mnemonic != "incf"))
+      continue;
+    bool label = false;
+    size_t j = p.next_code(i, &label);
+    if (label || j >= p.l.size() || p.l[j].kind != PL_INSN || p.l[j].mnemonic != "movf" || !p.free(j) || !p.not_skipped(i))
+      continue;
+    std::vector<std::string> a = operand_fields(p.l[i].operand), b = operand_fields(p.l[j].operand);
+    auto to_file = [](const std::vector<std::string> &f) { return std::find(f.begin() + 1, f.end(), "w") == f.end(); };
+    ram_cell x, y;
+    if (!to_file(a) || !to_file(b) || !cell_of(a[0], {}, &x) || !cell_of(b[0], {}, &y) || x.base != y.base ||
+        x.offset != y.offset || !private_cell(x))
+      continue;
+    p.remove(j);
+  }
+}
+
 }  // namespace
 
 void peep_function(std::vector<std::string> &lines) {
@@ -549,6 +1156,8 @@ void peep_function(std::vector<std::string> &lines) {
   }
   peephole p{parsed, {}};
   p.rewrite();
+  fsr_pass{p, {}, {}}.run();
+  drop_repeated_flag_tests(p);
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

@@ -8,6 +8,11 @@
 // with its jump one conditional branch. Anything the pass does not know
 // (data, a psect switch, a computed jump, an unknown mnemonic) stops it from
 // moving code across that line, and stops the branch shortening.
+// A load of an FSR pair with the address it already holds goes (a pointer
+// temporary, plus a constant or a byte index, or an object's address plus
+// one), as the pair is followed through the function and its labels; an
+// address another pair holds is copied from it, and one a constant away
+// is stepped to. A movf x,f after decf x,f or incf x,f of a local goes.
 #pragma once
 #include <string>
 #include <vector>

@@ -114,6 +114,65 @@ const peep_case cases[] = {
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
 };
 
+// Loads of an FSR pair with what it already holds. P is a pointer
+// temporary (p$1 equ ??f+2), J a byte local; each load is written as the
+// code generator writes it.
+#define PTR_LOAD "\tmovff\tp$1,fsr0l\n\tmovff\tp$1+1,fsr0h\n"
+#define PTR_PLUS(k) "\tmovlw\t" k "\n\taddwf\t(p$1),c,w\n\tmovwf\tfsr0l\n\tmovlw\t0\n\taddwfc\t(p$1+1),c,w\n\tmovwf\tfsr0h\n"
+#define DATA_AT_J(n) "\tmovf\t(f@j),c,w\n\tlfsr\t" n ",_data\n\taddwf\tfsr" n "l,f\n\tbtfsc\tstatus,0\n\tincf\tfsr" n "l+1,f\n"
+#define EQU "p$1\tequ\t??f+2\n"
+const peep_case fsr_cases[] = {
+    {"a pointer loaded again into the pair it is in goes; a word read through POSTINC then POSTDEC leaves it",
+     EQU PTR_LOAD "\tmovff\tfsr0l+5,x\n\tmovff\tfsr0l+4,x+1\n" PTR_LOAD "\tclrf\tindf0,c\n\treturn\n",
+     EQU PTR_LOAD "\tmovff\tfsr0l+5,x\n\tmovff\tfsr0l+4,x+1\n\tclrf\tindf0,c\n\treturn\n"},
+    {"the same member again goes; another member of the element is a step from the one in the pair",
+     EQU PTR_PLUS("04h") "\tnegf\tindf0,c\n" PTR_PLUS("04h") "\tmovwf\tindf0,c\n" PTR_PLUS("02h") "\tclrf\tindf0,c\n\treturn\n",
+     EQU PTR_PLUS("04h") "\tnegf\tindf0,c\n\tmovwf\tindf0,c\n\tmovlw\t0FEh\n\taddwf\tfsr0l,f,c\n\tmovlw\t0FFh\n\taddwfc\tfsr0l+1,f,c\n"
+     "\tclrf\tindf0,c\n\treturn\n"},
+    {"an element at a byte index loaded again goes, the index still read into W",
+     DATA_AT_J("0") "\tmovf\tindf0,w\n" DATA_AT_J("0") "\tmovwf\tx\n\treturn\n",
+     DATA_AT_J("0") "\tmovf\tindf0,w\n\tmovf\t(f@j),c,w\n\tmovwf\tx\n\treturn\n"},
+    {"an address another pair holds is copied from it",
+     DATA_AT_J("1") DATA_AT_J("0") "\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n",
+     DATA_AT_J("1") "\tmovf\t(f@j),c,w\n\tmovff\tfsr1l,fsr0l\n\tmovff\tfsr1l+1,fsr0l+1\n\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n"},
+    {"an index one past a byte, stepped into W, is the same index each time",
+     "\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n\taddwf\tfsr1l,f,c\n\tmovlw\t0\n"
+     "\taddwfc\tfsr1l+1,f,c\n\tmovf\tindf1,w\n\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n"
+     "\taddwf\tfsr1l,f,c\n\tmovlw\t0\n\taddwfc\tfsr1l+1,f,c\n\tmovwf\tindf1\n\treturn\n",
+     "\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n\taddwf\tfsr1l,f,c\n\tmovlw\t0\n"
+     "\taddwfc\tfsr1l+1,f,c\n\tmovf\tindf1,w\n\tincf\t(f@j),c,w\n\tmovwf\tindf1\n\treturn\n"},
+    {"a label every way to which holds the same address keeps it",
+     EQU PTR_LOAD "\tbtfsc\tindf0,7\n\tbra\tl2\n\tclrf\tindf0,c\nl2:\n" PTR_LOAD "\treturn\n",
+     EQU PTR_LOAD "\tbtfsc\tindf0,7\n\tbra\tl2\n\tclrf\tindf0,c\nl2:\n\treturn\n"},
+};
+
+// Where the pair may hold something else the load stays.
+const char *const fsr_kept[] = {
+    // the pointer written, the index changed, PROD (the index) by a multiply
+    EQU PTR_LOAD "\tmovwf\t(??f+2),c\n" PTR_LOAD "\treturn\n",
+    DATA_AT_J("0") "\tincf\t(f@j),c,f\n" DATA_AT_J("0") "\treturn\n",
+    "\tmovf\tprodl,w\n\tlfsr\t0,_data\n\taddwf\tfsr0l,f\n\tbtfsc\tstatus,0\n\tincf\tfsr0l+1,f\n\tmullw\t3\n"
+    "\tmovf\tprodl,w\n\tlfsr\t0,_data\n\taddwf\tfsr0l,f\n\tbtfsc\tstatus,0\n\tincf\tfsr0l+1,f\n\treturn\n",
+    // a call; a store through a pair to a local whose address may be taken
+    EQU PTR_LOAD "\tcall\t_g\n" PTR_LOAD "\treturn\n",
+    DATA_AT_J("0") "\tlfsr\t1,_q\n\tclrf\tindf1,c\n" DATA_AT_J("0") "\treturn\n",
+    // a byte read or written through the pair, then one changed in place
+    // through it: the simulator would change the byte moved last
+    EQU PTR_LOAD "\tmovf\tindf0,w\n" PTR_LOAD "\tincf\tindf0,f\n\treturn\n",
+    EQU PTR_LOAD "\tmovff\tx,fsr0l+5\n\tmovff\tx+1,fsr0l+4\n" PTR_LOAD "\taddwf\tfsr0l+5,f,c\n\treturn\n",
+    EQU PTR_LOAD "\tmovf\tindf0,w\n" PTR_LOAD "\tbtfsc\tx,1\n\tbra\tl2\n\treturn\nl2:\n\tnegf\tindf0,c\n\treturn\n",
+    // the pair stepped once, or loaded after a skip, or at a label reached with another address
+    EQU PTR_LOAD "\tmovf\tpostinc0,w\n" PTR_LOAD "\treturn\n",
+    EQU PTR_LOAD "\tbtfsc\tx,1\n" PTR_LOAD "\treturn\n",
+    EQU PTR_LOAD "\tbtfsc\tindf0,7\n\tbra\tl2\n\tlfsr\t0,_q\nl2:\n" PTR_LOAD "\treturn\n",
+    EQU "l1:\n" PTR_LOAD "\tclrf\tindf0,c\n\tmovf\tpostinc0,w\n\tbra\tl1\n",
+};
+
+TEST(Peephole, PairsKeepTheirAddresses) {
+  for (const peep_case &c : fsr_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const char *text : fsr_kept) EXPECT_EQ(improved(text), text);
+}
+
 TEST(Peephole, SmallFunctions) {
   for (const peep_case &c : cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
 }
