@@ -427,6 +427,9 @@ const corpus_case corpus[] = {
     // Call values and shifts by run-time counts stored, then worked on in place.
     {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}},
     {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}, "18F4620"},
+    // A pointer set to an element whose index is read from memory.
+    {"ptrsums.c", 100000, {{"r", 24}, {"w", 4}}},
+    {"ptrsums.c", 100000, {{"r", 24}, {"w", 4}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
     // Commas inside calls' arguments, each left before its right.
