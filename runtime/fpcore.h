@@ -4,8 +4,7 @@
  * The 32-bit operations run once, on 32-bit patterns, rounding to the
  * precision (fraction bits: 15 or 23) their caller asks for; the 24-bit
  * format's arithmetic works on its own 16-bit mantissas and rounds through
- * __ftround, and meets the 32-bit core only to compare and to convert to
- * long.
+ * __ftround, and meets the 32-bit core only to convert to long.
  *
  * Inside the 32-bit core, a value is a sign, a biased exponent and a
  * mantissa whose hidden bit stands at bit 30 when normalized: value =

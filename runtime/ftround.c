@@ -7,6 +7,7 @@ __ft __ftround(unsigned char sign, int exp, __fp32 mant)
 {
 	unsigned char guard;
 #define M(i) FP32_BYTE(mant, i)
+#define E(i) (((unsigned char *)&exp)[i])
 
 	if (mant != 0) {
 		/* Above bit 23 (a carry out of a sum, a wide integer): down a
@@ -41,11 +42,14 @@ __ft __ftround(unsigned char sign, int exp, __fp32 mant)
 				}
 			}
 		}
-		/* No denormals: what is too small for a normal number is zero. */
-		if (exp <= 0) {
-			mant = 0;
-		} else if (exp >= 255) {
-			mant = 0x7F8000;
+		/* Outside 1 to 254 (by its bytes: no 16-bit compare), zero when
+		 * too small for a normal number, for there are no denormals, and
+		 * infinity when too large. */
+		if (E(1) != 0 || E(0) == 0 || E(0) == 255) {
+			if ((E(1) & 0x80) || (E(1) == 0 && E(0) == 0))
+				mant = 0;
+			else
+				mant = 0x7F8000;
 		} else {
 			/* The exponent's lowest bit replaces the hidden one. */
 			M(0) = M(1);
@@ -59,4 +63,5 @@ __ft __ftround(unsigned char sign, int exp, __fp32 mant)
 	/* The low three bytes are the pattern. */
 	return *(__ft *)&mant;
 #undef M
+#undef E
 }
