@@ -1191,12 +1191,14 @@ tree_node *fold_split_statement(tree_node *t) {
   if (t->op != OP_ASSIGN || t->left->op != OP_ID) return t;
   tree_node *l = t->left, *r = t->right;
   if (!(op_dope(r->op) & D_HAS_ASSIGN) || !op_is_binary(r->op) || tree_size(r) != tree_size(l)) return t;
-  // x = a + f(x) as x = f(x); x += a: the operand that reads x goes first.
+  // x = a + f(x) as x = f(x); x += a: the operand that reads x goes first,
+  // where both are numbers of x's type (a pointer stays on the left).
   auto reads_target = [&](tree_node *e) { return tree_uses_symbol(e, l->sym) || tree_find(e, nullptr, reaches_memory); };
-  // Only where that operand has x's own type: a pointer's offset, or an
-  // operand to be widened, is no value to store in x.
-  if ((op_dope(r->op) & D_COMMUTATIVE) && !tree_is_pointer(r) && tree_size(r->right) == tree_size(l) &&
-      tree_arith(r->right) == tree_arith(l) && reads_target(r->right) && !reads_target(r->left)) {
+  auto in_type_of_x = [&](tree_node *e) {
+    return !tree_is_pointer(e) && tree_arith(e) == tree_arith(l) && tree_size(e) == tree_size(l);
+  };
+  if ((op_dope(r->op) & D_COMMUTATIVE) && in_type_of_x(r->left) && in_type_of_x(r->right) && !tree_is_pointer(l) &&
+      reads_target(r->right) && !reads_target(r->left)) {
     std::swap(r->left, r->right);
     if (!worth_splitting(r) || !local_cheap_op(r)) std::swap(r->left, r->right);
   }

@@ -240,6 +240,7 @@ TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
       {"= _l & -> _x `l >> _l -> 1 `l", "; =>> _l 1`c =& _l -> _x `l"},
       {"= _l ^ >> _l -> 1 `l << _l -> 2 `l", "= _l ^ >> _l 1`c << _l 2`c"},
       {"= _l + *U _p << _l -> 3 `l", "= _l + * _l 8`c *U _p"},
+      {"= _p + &U _c -> *U _p `i", "= _p + &U _c -> *U _p `i"},
       // b reads x through a pointer or may in a call: x is stored last.
       {"= _u ^ << _u -> 1 `ui -> *U _p `ui", "= _u ^ << _u 1`uc -> *U _p `ui"},
       {"= _x ^ << _x -> 1 `i ( _g", "= _x ^ << _x 1`c ( _g {= ?_g 0`l}"},
