@@ -106,8 +106,9 @@ struct wide_shift {
   bool right, arithmetic;
   std::string select, text;  // bank selector and operand of the shifted object
 
-  wide_shift(tree_node *node, uint32_t lvl) : n(node), level(lvl) {
-    bool in_place = n->op == OP_ASSHL || n->op == OP_ASSHR || n->op == OP_ROTL || n->op == OP_ROTR;
+  // on_left: a shift's value worked out in its left operand's own temporary.
+  wide_shift(tree_node *node, uint32_t lvl, bool on_left = false) : n(node), level(lvl) {
+    bool in_place = on_left || n->op == OP_ASSHL || n->op == OP_ASSHR || n->op == OP_ROTL || n->op == OP_ROTR;
     size = tree_size(in_place ? n->left : n);
     if (size < 1) size = 1;
     if (size > 4) size = 4;
@@ -923,6 +924,9 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
       if (n->right && n->right->op == OP_CONST) wide_shift(n, level).by_constant(uint32_t(n->right->value));
       break;
     case 25: wide_shift(n, level).by_count_in_w(); break;
+    case 38:
+      if (n->right && n->right->op == OP_CONST) wide_shift(n, level, true).by_constant(uint32_t(n->right->value));
+      break;
     case 36:
       if (n->right && n->right->op == OP_CONST)
         wide_shift(n, level).rotate_by_constant(uint32_t(n->right->value), n->op == OP_ROTL);

@@ -545,6 +545,19 @@ rule complement_long
   | E1Ncomf (~3/4XN)E2N,f
   text XN
 
+# A shift of a value already in a temporary of its own shifts it there.
+rule shift_long_const_in_left_tmp
+  goals long_tmp
+  op << >>
+  pred DWORD
+  left long_tmp
+  right byte_const
+  kind left
+  clobber status wreg
+  code
+  | E38N
+  text L
+
 rule shift_long_const
   goals long_tmp
   op << >>
