@@ -425,6 +425,10 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     case P_HASWORDREG: return n == 2 && has_register(t);
     case P_HASBYTEREG: return n == 1 && has_register(t);
     case P_NOT_REG_ON_LEFT: return !(L && L->op == OP_REG);
+    // The left operand is worked out by an operator: not an object, a
+    // constant or a register read where it is.
+    case P_LWORKED:
+      return L && L->op != OP_ID && L->op != OP_DEREF && L->op != OP_CONST && L->op != OP_REG && L->op != OP_INAREG;
     case P_ISFSR: return in_fsr(t);
     case P_ISFSR_LEFT: return in_fsr(L);
     case P_ISWREG:

@@ -104,7 +104,7 @@ rule long_op_const_tmp
 rule long_op_into_left_tmp
   goals long_tmp
   op + - & | ^
-  pred DWORD NOTFLOAT
+  pred DWORD LWORKED
   left long_tmp
   right long_opnd
   kind left
@@ -549,7 +549,7 @@ rule complement_long
 rule shift_long_const_in_left_tmp
   goals long_tmp
   op << >>
-  pred DWORD
+  pred DWORD LWORKED
   left long_tmp
   right byte_const
   kind left

@@ -97,6 +97,21 @@ TEST_F(PredTest, SizesAndClassesOfTheNodeAndItsChildren) {
   EXPECT_TRUE(pred_eval(P_ZFILL_BYTE_SHIFT, shift));
 }
 
+// A left operand that an operator works out, against one read where it is.
+TEST_F(PredTest, LeftWorkedOutByAnOperator) {
+  const struct {
+    uint32_t left_op;
+    bool expected;
+  } cases[] = {{OP_ADD, true}, {OP_SHL, true}, {OP_CALL, true}, {OP_CONV, true},    {OP_ID, false},
+               {OP_DEREF, false}, {OP_CONST, false}, {OP_REG, false}, {OP_INAREG, false}};
+  for (auto &c : cases) {
+    tree_node *n = leaf(OP_ADD, basic(4, ARITH_UNSIGNED));
+    n->left = leaf(c.left_op, basic(4, ARITH_UNSIGNED));
+    EXPECT_EQ(pred_eval(P_LWORKED, n), c.expected) << lextab[c.left_op];
+  }
+  EXPECT_FALSE(pred_eval(P_LWORKED, leaf(OP_ID, basic(4, ARITH_UNSIGNED))));
+}
+
 TEST_F(PredTest, ConstantValues) {
   struct {
     uint32_t pred;
