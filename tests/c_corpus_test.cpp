@@ -102,6 +102,16 @@ const std::vector<unsigned> printfwrap_values = [] {
   return v;
 }();
 const std::vector<object> oldcalls_results = {{"r", 16}, {"ri", 10}};
+// What mixedstores.c leaves: the host would fault on its stores into
+// const objects, which the target skips.
+const std::vector<object> mixedstore_results = {{"rc", 8}, {"ri", 24}, {"rl", 16}, {"ram", 4}, {"longs", 8}};
+const std::vector<unsigned> mixedstore_values = {
+    'a', 'y', 'z', 'a', 'q', 'v', 'e', 'q',                               // rc
+    10,  0,   1,   0,   123, 0,   7,   0,   21, 0, 119, 0,                // ri, from program memory
+    15,  0,   15,  0,   123, 0,   5,   0,   56, 0, 118, 0,                // ri, from RAM
+    6,   0,   0,   0,   8,   0,   0,   0,   5,  0, 1,   0, 5, 0, 1, 0,    // rl
+    'q', 'v', 'e', 0,                                                     // ram
+    4,   0,   1,   0,   5,   0,   1,   0};                                // longs
 const std::vector<unsigned> oldcalls_values = {1,  'z', 'a', 'b', 0, 'm', 'm', 0, 'A', 'b', 'x', 1, 1,
                                                1,  'b', 1,   20, 0, 30, 0, 10, 0,   2,   0, 5,   0};
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
@@ -331,6 +341,10 @@ const corpus_case corpus[] = {
     // Values C gives where code was wrong once, each on two chips.
     {"consts.c", 60000, const_results},
     {"consts.c", 60000, const_results, "18F4620"},
+    {"mixedstores.c", 200000, mixedstore_results, "18F452", mixedstore_values},
+    {"mixedstores.c", 200000, mixedstore_results, "18F4620", mixedstore_values},
+    {"mixedstores.c", 200000, mixedstore_results, "18F8722", mixedstore_values, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620"},
     {"tristeps.c", 100000, {{"rc", 16}}, "18F4620"},
     {"tristeps.c", 100000, {{"rc", 16}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     // Three-byte pointers to const given RAM addresses worked out at run time.

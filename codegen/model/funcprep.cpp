@@ -532,6 +532,27 @@ bool compare_numbers_under_not(tree_node *t) {
   return changed;
 }
 
+// A RAM address of two bytes stored in a pointer of three (one that may
+// reach program memory past 64K), where folding left the address narrower
+// than the pointer (&s.m of a structure in RAM): it is widened as a number,
+// its upper byte 0, as such a pointer holds RAM addresses. Whether any was.
+bool widen_stored_addresses(tree_node *t) {
+  bool changed = false;
+  tree_find(t, &changed, [](tree_node *n, void *any) {
+    auto data_pointer = [](const tree_node *x) {
+      ctype *plain = x ? type_unqual(x->type) : nullptr;
+      return plain && plain->kind == TY_POINTER && !type_is_function(plain->sub);
+    };
+    if (n->op != OP_ASSIGN || !data_pointer(n->left) || !data_pointer(n->right) || tree_size(n->left) != 3 ||
+        tree_size(n->right) != 2)
+      return false;
+    n->right = converted(n->right, type_basic("utx"), nullptr);
+    *static_cast<bool *>(any) = true;
+    return false;
+  });
+  return changed;
+}
+
 // A logical operator below the top whose operands are truth values and
 // whose right operand does nothing, its value used.
 bool is_folded_logical(const tree_node *n) {
@@ -547,12 +568,65 @@ void unfold_logical(tree_node *n) {
   n->right = converted(n->right, n->type, nullptr);
 }
 
+// A store through a pointer that may reach RAM or program memory: C leaves
+// it undefined only where the pointer holds the address of a const object,
+// so it is made where the value is a RAM address, through a pointer to RAM,
+// and skipped where not. The pointer is worked out once, before the test;
+// the statements are appended to `out`. False where the statement is no
+// such store.
+bool guard_mixed_store(tree_node *t, vec *out) {
+  if (!pointGraphCompleted || !t || !is_store(t->op) || !t->left) return false;
+  tree_node *target = t->left;
+  while (target && (target->op == OP_DOT || target->op == OP_BITFIELD)) target = target->left;
+  if (!target || target->op != OP_DEREF || !target->left || !emit_ptr_ram_and_program(target->left)) return false;
+  tree_node *pointer = target->left;
+  ctype *plain = type_unqual(pointer->type);
+  uint32_t size = tree_size(pointer);
+  if (!plain || plain->kind != TY_POINTER || (size != 2 && size != 3)) return false;
+  symbol *ram_space = emit_space_target(type_unqual(plain->sub), nullptr, 0);
+  if (!ram_space || (type_qualifiers(plain->sub) & Q_CONST)) return false;
+  if (pointer->op != OP_ID || tree_is_volatile(pointer)) {
+    symbol *held = sym_new_temp(pointer);
+    vec_push(out, tree_make(OP_ASSIGN, tree_ident(held), pointer, pointer->type));
+    pointer = target->left = tree_ident(held);
+  }
+  ctype *number = type_for_size(size, ARITH_UNSIGNED);
+  tree_node *value = tree_make(OP_CONV, tree_copy(pointer), tree_type_node(number), number);
+  tree_node *floor = tree_const_typed(int32_t(emit_program_data_floor()), number);
+  tree_node *in_program = tree_make(OP_GE, value, floor, type_bit());
+  tree_node *skip = tree_const(LABEL_CHOICE_BRANCH + int32_t(label_new()));
+  vec_push(out, tree_build(OP_CJUMP, in_program, tree_copy(skip)));
+  ctype *ram_pointer = type_derive(plain->sub, TY_POINTER);
+  symbol *ram = sym_new_temp(nullptr);
+  ram->type = ram_pointer;
+  ptr_targets_add(sym_ptr_targets(ram), sym_ptr_targets(ram_space));
+  tree_node *narrowed = tree_make(OP_CONV, pointer, tree_type_node(ram_pointer), ram_pointer);
+  tree_node *ram_id = tree_ident(ram);
+  narrowed->targets = ram_id->targets;
+  narrowed->indir = 1;
+  vec_push(out, tree_make(OP_ASSIGN, ram_id, narrowed, ram_pointer));
+  target->left = tree_ident(ram);
+  vec_push(out, t);
+  vec_push(out, tree_build(OP_LABEL, skip, nullptr));
+  return true;
+}
+
 // `failures` counts the searches that failed for one statement: each may
 // have run to the selector's budget.
 void decompose(tree_node *t, vec *out, uint32_t *failures) {
   while (*failures < DECOMPOSE_LIMIT) {
     if (!t || t->op == OP_ASM || covered(t)) break;
     ++*failures;
+    // Only before the registers are allocated: the guard adds a jump.
+    if (!fit_regs) {
+      vec *guarded = vec_new_default();
+      bool made = guard_mixed_store(t, guarded);
+      for (uint32_t k = 0; k < vec_size(guarded); k++)
+        decompose(cgen_split_tree(static_cast<tree_node *>(vec_get(guarded, k))), out, failures);
+      vec_free(guarded);
+      if (made) return;
+    }
+    if (widen_stored_addresses(t)) continue;
     if (read_into_temporary(&t) || compare_numbers_under_not(t)) continue;
     // A jump on a logical operator the simplifier folded out of a truth
     // value once an operand went first: no rule takes it whole, its jumps do.

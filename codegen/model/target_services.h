@@ -33,6 +33,10 @@ uint32_t emit_pointer_size(ptr_targets *set);
 // Whether a pointer reaches program memory and nothing else (a string
 // literal, a const object): no store through it can be made.
 bool emit_ptr_program_only(const tree_node *pointer);
+// Whether a pointer may reach both RAM and program memory: its value tells
+// which, RAM below emit_program_data_floor() and program memory from there.
+bool emit_ptr_ram_and_program(const tree_node *pointer);
+uint32_t emit_program_data_floor();
 // The pseudo-symbol standing for the whole memory area of a pointed-to type.
 symbol *emit_space_target(ctype *pointee, ctype *owner, int flag);
 // The pseudo-symbol standing for all of program memory.

@@ -218,6 +218,15 @@ bool emit_ptr_program_only(const tree_node *pointer) {
   return (bits & TARGET_CONST) && !(bits & (TARGET_ACCESS | TARGET_BANKED | TARGET_FAR | TARGET_ANY_RAM));
 }
 
+bool emit_ptr_ram_and_program(const tree_node *pointer) {
+  uint32_t bits = memmodel_pointer_class(pointer);
+  return (bits & TARGET_CONST) && (bits & (TARGET_ACCESS | TARGET_BANKED | TARGET_ANY_RAM));
+}
+
+// The first page above RAM: program memory below it holds no constants, as
+// the reads through such pointers (target macro 34) assume.
+uint32_t emit_program_data_floor() { return (memmodel().ram_top + 0x100) & ~0xFFu; }
+
 // The debug side file's readers take pointer types without a kind letter.
 char emit_pointer_kind(ptr_targets *) { return 0; }
 

@@ -1,7 +1,7 @@
 /* A pointer that may reach RAM or program memory stepped back and forth
-   by constants and by a count: on a chip whose program memory passes 64K
-   it holds three bytes, and a constant taken from it moves it back across
-   the upper byte as well. */
+   by constants and by a count, and two such pointers subtracted: on a chip
+   whose program memory passes 64K it holds three bytes, and a constant
+   taken from it moves it back across the upper byte as well. */
 const char rom[8] = "abcdefg";
 char ram[8] = "tuvwxyz";
 volatile unsigned char pick = 1;
@@ -23,7 +23,7 @@ void main(void)
 		rc[8 * k + 3] = *p;
 		rc[8 * k + 4] = *(p - i + 2);
 		rc[8 * k + 5] = *(p + 3 - 1);
-		rc[8 * k + 6] = *(p + 1);
+		rc[8 * k + 6] = p - (pick == k ? ram : (char *)rom);
 		rc[8 * k + 7] = *--p;
 	}
 	for (;;)
