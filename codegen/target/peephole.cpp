@@ -1140,6 +1140,48 @@ void drop_repeated_flag_tests(peephole &p) {
   }
 }
 
+// movlw K / movwf x / movf x,f then a jump taken on Z: with K not 0 the
+// jump never goes (a count set before its loop's first test). The test
+// goes; a label must follow it, so no straight-line code reads its flags.
+void drop_tests_of_known_counts(peephole &p) {
+  auto flag_z = [](std::string operand) {
+    operand = lower(operand);
+    operand.erase(std::remove_if(operand.begin(), operand.end(), [](char c) { return c == ' ' || c == '\t'; }),
+                  operand.end());
+    return operand == "status,2" || operand == "status,2,c";
+  };
+  for (size_t i = 0; i < p.l.size(); i++) {
+    if (!p.live(i) || p.l[i].kind != PL_INSN || p.l[i].mnemonic != "movlw" || !p.free(i) || !p.not_skipped(i))
+      continue;
+    long k = peephole::literal(p.l[i].operand);
+    if (k <= 0 || (k & 0xFF) == 0) continue;
+    bool label = false;
+    size_t store = p.next_code(i, &label);
+    if (label || store >= p.l.size() || p.l[store].kind != PL_INSN || p.l[store].mnemonic != "movwf") continue;
+    size_t test = p.next_code(store, &label);
+    if (label || test >= p.l.size() || p.l[test].kind != PL_INSN || p.l[test].mnemonic != "movf" || !p.free(test))
+      continue;
+    std::vector<std::string> a = operand_fields(p.l[store].operand), b = operand_fields(p.l[test].operand);
+    ram_cell x, y;
+    if (a.empty() || b.empty() || !cell_of(a[0], {}, &x) || !cell_of(b[0], {}, &y) || x.base != y.base ||
+        x.offset != y.offset || !private_cell(x))
+      continue;
+    size_t jump = p.next_code(test, &label);
+    if (label || jump >= p.l.size() || p.l[jump].kind != PL_INSN || !p.free(jump)) continue;
+    std::vector<size_t> gone = {test, jump};
+    if (p.l[jump].mnemonic == "btfsc" && flag_z(p.l[jump].operand)) {
+      size_t to = p.next_code(jump, &label);
+      if (label || !p.jump_to_label(to) || !p.free(to)) continue;
+      gone.push_back(to);
+    } else if (p.l[jump].mnemonic != "bz") {
+      continue;
+    }
+    p.next_code(gone.back(), &label);
+    if (!label) continue;
+    for (size_t g : gone) p.remove(g);
+  }
+}
+
 }  // namespace
 
 void peep_function(std::vector<std::string> &lines) {
@@ -1158,6 +1200,7 @@ void peep_function(std::vector<std::string> &lines) {
   p.rewrite();
   fsr_pass{p, {}, {}}.run();
   drop_repeated_flag_tests(p);
+  drop_tests_of_known_counts(p);
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

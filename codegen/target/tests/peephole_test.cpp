@@ -168,6 +168,26 @@ const char *const fsr_kept[] = {
     EQU "l1:\n" PTR_LOAD "\tclrf\tindf0,c\n\tmovf\tpostinc0,w\n\tbra\tl1\n",
 };
 
+// A count set to a constant right before its loop's first test.
+const peep_case known_counts[] = {
+    {"the test of a count just set to a constant not 0 goes",
+     "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbtfsc\tstatus,2\n\tgoto\tl2\nl1:\n\tclrf\ty\n"
+     "\tdecf\t(f@k),c,f\n\tbtfss\tstatus,2\n\tgoto\tl1\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\nl1:\n\tclrf\ty\n\tdecf\t(f@k),c,f\n\tbnz\tl1\nl2:\n\treturn\n"},
+    {"a count of 0 keeps its test",
+     "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
+    {"so does one whose flags the next instruction reads, or a byte of another's",
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
+};
+
+TEST(Peephole, TestsOfCountsJustSetGo) {
+  for (const peep_case &c : known_counts) EXPECT_EQ(improved(c.in), c.out) << c.what;
+}
+
 TEST(Peephole, PairsKeepTheirAddresses) {
   for (const peep_case &c : fsr_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
   for (const char *text : fsr_kept) EXPECT_EQ(improved(text), text);
