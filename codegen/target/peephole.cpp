@@ -53,7 +53,7 @@ const char *const directives[] = {"line", "file", "opt", "global", "signat", "fn
 
 bool one_of(std::string_view word, std::initializer_list<const char *> names) {
   for (const char *n : names)
-    if (word == n) return true;
+    if (!word.empty() && word[0] == n[0] && word == n) return true;
   return false;
 }
 
@@ -686,13 +686,44 @@ struct fsr_pass {
   std::vector<size_t> code;  // live instructions, labels and barriers, in order
 
   bool insn(size_t k, const char *m) const {
-    return k < code.size() && p.l[code[k]].kind == PL_INSN && p.l[code[k]].mnemonic == m;
+    if (k >= code.size() || p.l[code[k]].kind != PL_INSN) return false;
+    // The first letter rules most out without measuring the name.
+    const std::string &mnemonic = p.l[code[k]].mnemonic;
+    return !mnemonic.empty() && mnemonic[0] == m[0] && mnemonic == m;
   }
-  std::vector<std::string> fields(size_t k) const { return operand_fields(p.l[code[k]].operand); }
+  // Operands split, and their fields read as RAM bytes, once per
+  // instruction: the pass asks for them many times. An entry holds the
+  // operand it was made from, so a line the pass rewrote is read again.
+  struct split_operand {
+    bool done = false;
+    std::string operand;
+    std::vector<std::string> fields;
+    std::vector<signed char> cell_known;  // 0 not read yet, 1 a byte, -1 none
+    std::vector<ram_cell> cells;
+  };
+  mutable std::vector<split_operand> split;
+  split_operand &entry(size_t k) const {
+    if (split.size() < code.size()) split.resize(code.size());
+    split_operand &e = split[k];
+    const std::string &operand = p.l[code[k]].operand;
+    if (!e.done || e.operand != operand) {
+      e.done = true;
+      e.operand = operand;
+      e.fields = operand_fields(operand);
+      e.cell_known.assign(e.fields.size(), 0);
+      e.cells.assign(e.fields.size(), {});
+    }
+    return e;
+  }
+  const std::vector<std::string> &fields(size_t k) const { return entry(k).fields; }
   bool cell(size_t k, size_t field, ram_cell *out) const {
-    std::vector<std::string> f = fields(k);
+    split_operand &e = entry(k);
     *out = {};
-    return field < f.size() && cell_of(f[field], equs, out);
+    if (field >= e.fields.size()) return false;
+    if (!e.cell_known[field]) e.cell_known[field] = cell_of(e.fields[field], equs, &e.cells[field]) ? 1 : -1;
+    if (e.cell_known[field] < 0) return false;
+    *out = e.cells[field];
+    return true;
   }
   // The pair whose register `which` field `field` of instruction k names; -1 if none.
   int names_fsr(size_t k, size_t field, int which) const {
@@ -701,11 +732,11 @@ struct fsr_pass {
     return cell(k, field, &c) && fsr_register(c, &pair, &w) && w == which ? pair : -1;
   }
   bool field_is(size_t k, size_t field, const char *text) const {
-    std::vector<std::string> f = fields(k);
+    const std::vector<std::string> &f = fields(k);
     return field < f.size() && f[field] == text;
   }
   bool to_w(size_t k) const {
-    std::vector<std::string> f = fields(k);
+    const std::vector<std::string> &f = fields(k);
     return std::find(f.begin() + 1, f.end(), "w") != f.end();
   }
   long literal_at(size_t k) const { return peephole::literal(p.l[code[k]].operand); }
@@ -723,7 +754,7 @@ struct fsr_pass {
   // movff B,fsrNl / movff B+1,fsrNh, or lfsr N,SYM: the base of a load.
   bool base_at(size_t k, int *pair, size_t *count, fsr_value *v) const {
     if (insn(k, "lfsr")) {
-      std::vector<std::string> f = fields(k);
+      const std::vector<std::string> &f = fields(k);
       if (f.size() != 2 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] > '2') return false;
       *pair = f[0][0] - '0';
       *count = 1;
@@ -852,10 +883,10 @@ struct fsr_pass {
     }
     bool file_insn = writes_file_always(m) || writes_file_unless_w(m) || reads_file_only(m) || m == "movff";
     if (!file_insn) return;
-    std::vector<std::string> f = operand_fields(line.operand);
+    const std::vector<std::string> &f = fields(k);
     for (size_t field = 0; field < (m == "movff" ? 2u : 1u) && field < f.size(); field++) {
       ram_cell c;
-      if (!cell_of(f[field], equs, &c)) {
+      if (!cell(k, field, &c)) {
         s = {};
         return;
       }
@@ -893,11 +924,11 @@ struct fsr_pass {
     *in_place = false;
     if (line.kind != PL_INSN) return false;
     bool rmw = (writes_file_unless_w(m) && !to_w(k)) || one_of(m, {"negf", "bcf", "bsf", "btg"});
-    std::vector<std::string> f = operand_fields(line.operand);
+    const std::vector<std::string> &f = fields(k);
     for (size_t field = 0; field < (m == "movff" ? f.size() : std::min<size_t>(f.size(), 1)); field++) {
       ram_cell c;
       int pair, which;
-      if (!cell_of(f[field], equs, &c) || !fsr_register(c, &pair, &which) || pair != n || which < 2) continue;
+      if (!cell(k, field, &c) || !fsr_register(c, &pair, &which) || pair != n || which < 2) continue;
       *in_place = rmw;
       return true;
     }
@@ -908,13 +939,13 @@ struct fsr_pass {
     const peep_line &line = p.l[code[k]];
     if (line.kind != PL_INSN) return false;
     const std::string &m = line.mnemonic;
-    std::vector<std::string> f = operand_fields(line.operand);
+    const std::vector<std::string> &f = fields(k);
     if (m == "lfsr") return !f.empty() && f[0] == std::to_string(n);
     bool written = writes_file_always(m) || (writes_file_unless_w(m) && !to_w(k)) || m == "movff";
     if (!written || f.empty()) return false;
     ram_cell c;
     int pair, which;
-    return cell_of(f[m == "movff" && f.size() > 1 ? 1 : 0], equs, &c) && fsr_register(c, &pair, &which) && pair == n &&
+    return cell(k, m == "movff" && f.size() > 1 ? 1 : 0, &c) && fsr_register(c, &pair, &which) && pair == n &&
            which <= 1;
   }
   void note_reads(size_t k, bool skipped) {
@@ -1198,7 +1229,7 @@ void peep_function(std::vector<std::string> &lines) {
   }
   peephole p{parsed, {}};
   p.rewrite();
-  fsr_pass{p, {}, {}}.run();
+  fsr_pass{p, {}, {}, {}}.run();
   drop_repeated_flag_tests(p);
   drop_tests_of_known_counts(p);
   if (can_shorten) p.shorten();
