@@ -1150,6 +1150,14 @@ struct fsr_pass {
 };
 
 
+// Whether two instructions' first operands name one byte, a local or
+// temporary only the function's own code changes.
+bool same_private_byte(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+  ram_cell x, y;
+  return !a.empty() && !b.empty() && cell_of(a[0], {}, &x) && cell_of(b[0], {}, &y) && x.base == y.base &&
+         x.offset == y.offset && private_cell(x);
+}
+
 // decf x,f (or incf) then movf x,f: the second sets Z and N as the first
 // already did, and leaves the other flags as the first left them. Only for
 // a local or temporary, which reading again cannot change.
@@ -1163,10 +1171,7 @@ void drop_repeated_flag_tests(peephole &p) {
       continue;
     std::vector<std::string> a = operand_fields(p.l[i].operand), b = operand_fields(p.l[j].operand);
     auto to_file = [](const std::vector<std::string> &f) { return std::find(f.begin() + 1, f.end(), "w") == f.end(); };
-    ram_cell x, y;
-    if (!to_file(a) || !to_file(b) || !cell_of(a[0], {}, &x) || !cell_of(b[0], {}, &y) || x.base != y.base ||
-        x.offset != y.offset || !private_cell(x))
-      continue;
+    if (!same_private_byte(a, b) || !to_file(a) || !to_file(b)) continue;
     p.remove(j);
   }
 }
@@ -1192,11 +1197,7 @@ void drop_tests_of_known_counts(peephole &p) {
     size_t test = p.next_code(store, &label);
     if (label || test >= p.l.size() || p.l[test].kind != PL_INSN || p.l[test].mnemonic != "movf" || !p.free(test))
       continue;
-    std::vector<std::string> a = operand_fields(p.l[store].operand), b = operand_fields(p.l[test].operand);
-    ram_cell x, y;
-    if (a.empty() || b.empty() || !cell_of(a[0], {}, &x) || !cell_of(b[0], {}, &y) || x.base != y.base ||
-        x.offset != y.offset || !private_cell(x))
-      continue;
+    if (!same_private_byte(operand_fields(p.l[store].operand), operand_fields(p.l[test].operand))) continue;
     size_t jump = p.next_code(test, &label);
     if (label || jump >= p.l.size() || p.l[jump].kind != PL_INSN || !p.free(jump)) continue;
     std::vector<size_t> gone = {test, jump};
