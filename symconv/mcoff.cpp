@@ -348,24 +348,39 @@ void put_lines(std::vector<uint8_t> &out, const model_line *l, bool last_of_func
 }
 
 void write_lines(std::vector<uint8_t> &out) {
-  for (uint32_t s = coff_out->first_block_section; s <= coff_out->sections.size(); s++) {
+  // Each line's section is worked out once; the lines then go out section
+  // by section, a function's before an assembly file's, each in its order.
+  struct function_line {
+    const model_line *line;
+    bool last;
+    uint32_t function_index;
+  };
+  uint32_t first = coff_out->first_block_section, last = uint32_t(coff_out->sections.size());
+  std::vector<std::vector<function_line>> function_lines(size_t(last) + 1);
+  std::vector<std::vector<const model_line *>> assembly_lines(size_t(last) + 1);
+  // A function's lines may lie in several psects (an interrupt's entry in
+  // its vector's): each goes in the section that holds it.
+  for (const coff_function &f : writer->functions)
+    for (size_t k = 0; k < f.lines.size(); k++) {
+      uint32_t s = uint32_t(section_of(f.lines[k]->start, f.lines[k]->segment));
+      if (s >= first && s <= last) function_lines[s].push_back({f.lines[k], k + 1 == f.lines.size(), f.symbol_index});
+    }
+  for (uint32_t k = 0; k < vec_size(model.files); k++) {
+    const model_file *file = model_file_at(k + 1);
+    if (!is_assembly(file->name)) continue;
+    for (uint32_t j = 0; j < file->line_count; j++) {
+      const model_line *l = file->lines[j];
+      if (!l->start) continue;
+      uint32_t s = uint32_t(section_of(l->start, l->segment));
+      if (s >= first && s <= last) assembly_lines[s].push_back(l);
+    }
+  }
+  for (uint32_t s = first; s <= last; s++) {
     coff_section &section = coff_out->sections[s - 1];
     section.line_offset = uint32_t(out.size());
     uint32_t count = 0;
-    // A function's lines may lie in several psects (an interrupt's entry
-    // in its vector's): each goes in the section that holds it.
-    for (const coff_function &f : writer->functions)
-      for (size_t k = 0; k < f.lines.size(); k++)
-        if (uint32_t(section_of(f.lines[k]->start, f.lines[k]->segment)) == s)
-          put_lines(out, f.lines[k], k + 1 == f.lines.size(), f.symbol_index, &count);
-    for (uint32_t k = 0; k < vec_size(model.files); k++) {
-      const model_file *file = model_file_at(k + 1);
-      if (!is_assembly(file->name)) continue;
-      for (uint32_t j = 0; j < file->line_count; j++) {
-        const model_line *l = file->lines[j];
-        if (l->start && uint32_t(section_of(l->start, l->segment)) == s) put_lines(out, l, false, 0, &count);
-      }
-    }
+    for (const function_line &f : function_lines[s]) put_lines(out, f.line, f.last, f.function_index, &count);
+    for (const model_line *l : assembly_lines[s]) put_lines(out, l, false, 0, &count);
     section.line_count = count;
     if (!count) section.line_offset = 0;
   }
