@@ -25,31 +25,117 @@ struct peep_line {
   line_kind kind = PL_TEXT;
   std::string mnemonic, operand;  // PL_INSN; PL_LABEL keeps its name in operand
   uint32_t words = 0;
+  uint16_t traits = 0;  // PL_INSN: its insn_trait bits
   bool removed = false, changed = false;
   bool fixed = false;  // inside code whose cycles are counted: left as it stands
+};
+
+// What an instruction does that the passes ask about, once per line.
+enum insn_trait : uint16_t {
+  IT_SKIP = 1 << 0,             // may skip the next instruction
+  IT_PURE_SKIP = 1 << 1,        // a skip with no effect but the skip itself
+  IT_JUMP = 1 << 2,             // goto, bra
+  IT_ENDS_FLOW = 1 << 3,        // the code after it is not reached by falling through
+  IT_BRANCH = 1 << 4,           // goto, bra or a conditional branch to a label
+  IT_WRITES_FILE = 1 << 5,      // always writes its file operand
+  IT_WRITES_UNLESS_W = 1 << 6,  // writes its file operand unless the result goes to W
+  IT_READS_FILE = 1 << 7,       // reads its file operand and writes no file
+  IT_FORGETS_FSR = 1 << 8,      // the FSR pairs may hold anything after it
+  IT_MULTIPLY = 1 << 9,         // writes PROD
+  IT_IN_PLACE = 1 << 10,        // changes its file operand as a bit or a negation
+  IT_MOVES_FILES = 1 << 11,     // movff: reads its first file operand, writes its second
+  IT_CALL = 1 << 12,            // call, rcall
 };
 
 struct insn_info {
   const char *name;
   uint8_t words;
+  uint16_t traits;
 };
+
+// Instructions with a file operand.
+constexpr uint16_t FILE_OPERAND = IT_WRITES_FILE | IT_WRITES_UNLESS_W | IT_READS_FILE | IT_MOVES_FILES;
+constexpr uint16_t SKIP_TEST = IT_SKIP | IT_PURE_SKIP | IT_READS_FILE;
+constexpr uint16_t COUNT_SKIP = IT_SKIP | IT_WRITES_UNLESS_W;
+constexpr uint16_t COND_BRANCH = IT_BRANCH;
+constexpr uint16_t JUMP = IT_JUMP | IT_ENDS_FLOW | IT_BRANCH;
 
 // The PIC18 instruction set and the assembler's nop2 (one word).
 const insn_info insns[] = {
-    {"addlw", 1},  {"addwf", 1},  {"addwfc", 1}, {"andlw", 1},  {"andwf", 1},  {"bc", 1},     {"bcf", 1},
-    {"bn", 1},     {"bnc", 1},    {"bnn", 1},    {"bnov", 1},   {"bnz", 1},    {"bov", 1},    {"bra", 1},
-    {"bsf", 1},    {"btfsc", 1},  {"btfss", 1},  {"btg", 1},    {"bz", 1},     {"call", 2},   {"clrf", 1},
-    {"clrwdt", 1}, {"comf", 1},   {"cpfseq", 1}, {"cpfsgt", 1}, {"cpfslt", 1}, {"daw", 1},    {"dcfsnz", 1},
-    {"decf", 1},   {"decfsz", 1}, {"goto", 2},   {"incf", 1},   {"incfsz", 1}, {"infsnz", 1}, {"iorlw", 1},
-    {"iorwf", 1},  {"lfsr", 2},   {"movf", 1},   {"movff", 2},  {"movlb", 1},  {"movlw", 1},  {"movwf", 1},
-    {"mullw", 1},  {"mulwf", 1},  {"negf", 1},   {"nop", 1},    {"nop2", 1},   {"pop", 1},    {"push", 1},
-    {"rcall", 1},  {"reset", 1},  {"retfie", 1}, {"retlw", 1},  {"return", 1}, {"rlcf", 1},   {"rlncf", 1},
-    {"rrcf", 1},   {"rrncf", 1},  {"setf", 1},   {"sleep", 1},  {"subfwb", 1}, {"sublw", 1},  {"subwf", 1},
-    {"subwfb", 1}, {"swapf", 1},  {"tblrd", 1},  {"tblwt", 1},  {"tstfsz", 1}, {"xorlw", 1},  {"xorwf", 1},
+    {"addlw", 1, 0},
+    {"addwf", 1, IT_WRITES_UNLESS_W},
+    {"addwfc", 1, IT_WRITES_UNLESS_W},
+    {"andlw", 1, 0},
+    {"andwf", 1, IT_WRITES_UNLESS_W},
+    {"bc", 1, COND_BRANCH},
+    {"bcf", 1, IT_WRITES_FILE | IT_IN_PLACE},
+    {"bn", 1, COND_BRANCH},
+    {"bnc", 1, COND_BRANCH},
+    {"bnn", 1, COND_BRANCH},
+    {"bnov", 1, COND_BRANCH},
+    {"bnz", 1, COND_BRANCH},
+    {"bov", 1, COND_BRANCH},
+    {"bra", 1, JUMP},
+    {"bsf", 1, IT_WRITES_FILE | IT_IN_PLACE},
+    {"btfsc", 1, SKIP_TEST},
+    {"btfss", 1, SKIP_TEST},
+    {"btg", 1, IT_WRITES_FILE | IT_IN_PLACE},
+    {"bz", 1, COND_BRANCH},
+    {"call", 2, IT_FORGETS_FSR | IT_CALL},
+    {"clrf", 1, IT_WRITES_FILE},
+    {"clrwdt", 1, 0},
+    {"comf", 1, IT_WRITES_UNLESS_W},
+    {"cpfseq", 1, SKIP_TEST},
+    {"cpfsgt", 1, SKIP_TEST},
+    {"cpfslt", 1, SKIP_TEST},
+    {"daw", 1, 0},
+    {"dcfsnz", 1, COUNT_SKIP},
+    {"decf", 1, IT_WRITES_UNLESS_W},
+    {"decfsz", 1, COUNT_SKIP},
+    {"goto", 2, JUMP},
+    {"incf", 1, IT_WRITES_UNLESS_W},
+    {"incfsz", 1, COUNT_SKIP},
+    {"infsnz", 1, COUNT_SKIP},
+    {"iorlw", 1, 0},
+    {"iorwf", 1, IT_WRITES_UNLESS_W},
+    {"lfsr", 2, IT_FORGETS_FSR},
+    {"movf", 1, IT_WRITES_UNLESS_W},
+    {"movff", 2, IT_MOVES_FILES},
+    {"movlb", 1, 0},
+    {"movlw", 1, 0},
+    {"movwf", 1, IT_WRITES_FILE},
+    {"mullw", 1, IT_MULTIPLY},
+    {"mulwf", 1, IT_MULTIPLY | IT_READS_FILE},
+    {"negf", 1, IT_WRITES_FILE | IT_IN_PLACE},
+    {"nop", 1, 0},
+    {"nop2", 1, 0},
+    {"pop", 1, IT_FORGETS_FSR},
+    {"push", 1, IT_FORGETS_FSR},
+    {"rcall", 1, IT_FORGETS_FSR | IT_CALL},
+    {"reset", 1, IT_ENDS_FLOW},
+    {"retfie", 1, IT_ENDS_FLOW},
+    {"retlw", 1, IT_ENDS_FLOW},
+    {"return", 1, IT_ENDS_FLOW},
+    {"rlcf", 1, IT_WRITES_UNLESS_W},
+    {"rlncf", 1, IT_WRITES_UNLESS_W},
+    {"rrcf", 1, IT_WRITES_UNLESS_W},
+    {"rrncf", 1, IT_WRITES_UNLESS_W},
+    {"setf", 1, IT_WRITES_FILE},
+    {"sleep", 1, 0},
+    {"subfwb", 1, IT_WRITES_UNLESS_W},
+    {"sublw", 1, 0},
+    {"subwf", 1, IT_WRITES_UNLESS_W},
+    {"subwfb", 1, IT_WRITES_UNLESS_W},
+    {"swapf", 1, IT_WRITES_UNLESS_W},
+    {"tblrd", 1, 0},
+    {"tblwt", 1, 0},
+    {"tstfsz", 1, SKIP_TEST},
+    {"xorlw", 1, 0},
+    {"xorwf", 1, IT_WRITES_UNLESS_W},
 };
 
-const char *const directives[] = {"line", "file", "opt", "global", "signat", "fnsize", "fncall", "fnroot",
-                                  "fnbreak", "fnalign", "fnarg", "fnconf", "fnaddr"};
+constexpr std::string_view directives[] = {"line",    "file",    "opt",   "global", "signat", "fnsize", "fncall",
+                                           "fnroot", "fnbreak", "fnalign", "fnarg", "fnconf", "fnaddr"};
 
 bool one_of(std::string_view word, std::initializer_list<const char *> names) {
   for (const char *n : names)
@@ -57,13 +143,13 @@ bool one_of(std::string_view word, std::initializer_list<const char *> names) {
   return false;
 }
 
-bool is_skip(const std::string &m) {
-  return one_of(m, {"btfsc", "btfss", "cpfseq", "cpfsgt", "cpfslt", "tstfsz", "decfsz", "incfsz", "dcfsnz", "infsnz"});
-}
-// A skip with no effect but the skip itself.
-bool is_pure_skip(const std::string &m) { return one_of(m, {"btfsc", "btfss", "cpfseq", "cpfsgt", "cpfslt", "tstfsz"}); }
-bool is_jump(const std::string &m) { return m == "goto" || m == "bra"; }
-bool ends_flow(const std::string &m) { return one_of(m, {"goto", "bra", "return", "retfie", "retlw", "reset"}); }
+// Whether an instruction's name is `name`: most differ in the first letter.
+bool is_insn(const std::string &mnemonic, const char *name) { return mnemonic[0] == name[0] && mnemonic == name; }
+
+bool is_skip(const peep_line &x) { return x.traits & IT_SKIP; }
+bool is_pure_skip(const peep_line &x) { return x.traits & IT_PURE_SKIP; }
+bool is_jump(const peep_line &x) { return x.traits & IT_JUMP; }
+bool ends_flow(const peep_line &x) { return x.traits & IT_ENDS_FLOW; }
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -72,8 +158,18 @@ std::string lower(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string_view::npos ? std::string_view() : s.substr(a, b - a + 1);
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) a++;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) b--;
+  return s.substr(a, b - a);
+}
+
+// Whether a word is `lowered` (a name in lower case) in any case.
+bool same_name(std::string_view word, std::string_view lowered) {
+  if (word.size() != lowered.size()) return false;
+  for (size_t k = 0; k < word.size(); k++)
+    if (tolower(static_cast<unsigned char>(word[k])) != lowered[k]) return false;
+  return true;
 }
 
 bool is_label_name(std::string_view s) {
@@ -96,7 +192,7 @@ const insn_info *find_insn(std::string_view word) {
 }
 
 bool is_directive(std::string_view word) {
-  for (const char *d : directives)
+  for (std::string_view d : directives)
     if (word == d) return true;
   return false;
 }
@@ -143,6 +239,7 @@ peep_line parse(const std::string &text) {
     l.mnemonic = word;
     l.operand = rest;
     l.words = i->words;
+    l.traits = i->traits;
   }
   if (word == "dw") {
     l.words = 1;
@@ -170,16 +267,36 @@ bool counts_instructions(const peep_line &l) {
   // The location counter, not the $ inside a temporary's name (_main$1).
   for (size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + 1))
     if (at == 0 || !name_char(text[at - 1])) return true;
-  if (l.kind == PL_INSN && (l.mnemonic == "movwf" || l.mnemonic == "movff")) return false;
+  if (l.kind == PL_INSN && (is_insn(l.mnemonic, "movwf") || is_insn(l.mnemonic, "movff"))) return false;
+  // Letters only: a byte or'ed with 20h is p, c or l only for that letter in either case.
   for (size_t at = 0; at + 3 <= text.size(); at++) {
-    if (tolower(static_cast<unsigned char>(text[at])) != 'p' || tolower(static_cast<unsigned char>(text[at + 1])) != 'c' ||
-        tolower(static_cast<unsigned char>(text[at + 2])) != 'l')
-      continue;
+    if ((text[at] | 0x20) != 'p' || (text[at + 1] | 0x20) != 'c' || (text[at + 2] | 0x20) != 'l') continue;
     bool before = at == 0 || !name_char(text[at - 1]);
     bool after = at + 3 >= text.size() || !name_char(text[at + 3]);
     if (before && after) return true;
   }
   return false;
+}
+
+// A literal as the code generator writes one (decimal, or hex with a
+// trailing h), already lowered and trimmed; -1 for anything else.
+long plain_literal(std::string_view t) {
+  if (t.empty()) return -1;
+  bool hex = t.back() == 'h';
+  if (hex) t.remove_suffix(1);
+  if (t.empty() || t.size() > 6) return -1;
+  long value = 0;
+  for (char c : t) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return -1;
+    value = value * (hex ? 16 : 10) + digit;
+  }
+  return value;
 }
 
 struct peephole {
@@ -218,10 +335,10 @@ struct peephole {
   // an instruction that skips nothing.
   bool not_skipped(size_t i) const {
     long p = prev_insn(i);
-    return p >= 0 && !is_skip(l[size_t(p)].mnemonic);
+    return p >= 0 && !is_skip(l[size_t(p)]);
   }
   bool jump_to_label(size_t i) const {
-    return i < l.size() && l[i].kind == PL_INSN && is_jump(l[i].mnemonic) && is_label_name(l[i].operand);
+    return i < l.size() && l[i].kind == PL_INSN && is_jump(l[i]) && is_label_name(l[i].operand);
   }
   // Whether label `name` stands between i and the next instruction.
   bool label_follows(size_t i, const std::string &name) const {
@@ -237,8 +354,11 @@ struct peephole {
     l[i].mnemonic = mnemonic;
     l[i].operand = operand;
     l[i].changed = true;
-    for (const insn_info &n : insns)
-      if (mnemonic == n.name) l[i].words = n.words;
+    l[i].traits = 0;
+    if (const insn_info *n = find_insn(mnemonic)) {
+      l[i].words = n->words;
+      l[i].traits = n->traits;
+    }
   }
 
   // A jump to a label whose code is another jump goes to that one's target.
@@ -265,14 +385,14 @@ struct peephole {
     if (!free(i) || !label_follows(i, l[i].operand)) return false;
     long p = prev_insn(i);
     if (p < 0 || !free(size_t(p))) return false;
-    if (!is_skip(l[size_t(p)].mnemonic)) {
+    if (!is_skip(l[size_t(p)])) {
       remove(i);
       return true;
     }
     // A test that only skips this jump goes with it, unless it is skipped itself.
     bool label = false;
     prev_insn(i, &label);
-    if (!is_pure_skip(l[size_t(p)].mnemonic) || label || !not_skipped(size_t(p))) return false;
+    if (!is_pure_skip(l[size_t(p)]) || label || !not_skipped(size_t(p))) return false;
     remove(size_t(p));
     remove(i);
     return true;
@@ -285,6 +405,7 @@ struct peephole {
         {"btfsc", "btfss"}, {"btfss", "btfsc"}, {"decfsz", "dcfsnz"},
         {"dcfsnz", "decfsz"}, {"incfsz", "infsnz"}, {"infsnz", "incfsz"},
     };
+    if (!is_skip(l[i])) return false;
     const char *opposite = nullptr;
     for (const auto &o : opposites)
       if (l[i].mnemonic == o[0]) opposite = o[1];
@@ -305,7 +426,7 @@ struct peephole {
   // that keeps it whole. The movlw must not be skipped, nor the second
   // reached from elsewhere.
   bool keep_whole_byte(size_t i) {
-    if (l[i].mnemonic != "movlw" || !free(i) || !not_skipped(i)) return false;
+    if (!is_insn(l[i].mnemonic, "movlw") || !free(i) || !not_skipped(i)) return false;
     bool label = false;
     size_t j = next_code(i, &label);
     if (label || j >= l.size() || l[j].kind != PL_INSN || !free(j) || !to_w(l[j].operand)) return false;
@@ -320,7 +441,7 @@ struct peephole {
   // W and set Z and N by it tests nothing new. The operation must not be
   // skipped, nor the test reached from elsewhere.
   bool retest_of_w(size_t i) {
-    if ((l[i].mnemonic != "xorlw" && l[i].mnemonic != "iorlw") || literal(l[i].operand) != 0 || !free(i)) return false;
+    if ((!is_insn(l[i].mnemonic, "xorlw") && !is_insn(l[i].mnemonic, "iorlw")) || literal(l[i].operand) != 0 || !free(i)) return false;
     bool label = false;
     long p = prev_insn(i, &label);
     if (p < 0 || label || !not_skipped(size_t(p))) return false;
@@ -335,10 +456,10 @@ struct peephole {
   // and the same flags, in one instruction. Nothing may reach the addlw
   // but the movf, and nothing may skip the movf alone.
   bool step_into_w(size_t i) {
-    if (l[i].mnemonic != "movf" || !free(i) || !to_w(l[i].operand) || !not_skipped(i)) return false;
+    if (!is_insn(l[i].mnemonic, "movf") || !free(i) || !to_w(l[i].operand) || !not_skipped(i)) return false;
     bool label = false;
     size_t j = next_code(i, &label);
-    if (label || j >= l.size() || l[j].kind != PL_INSN || l[j].mnemonic != "addlw" || !free(j)) return false;
+    if (label || j >= l.size() || l[j].kind != PL_INSN || !is_insn(l[j].mnemonic, "addlw") || !free(j)) return false;
     long k = literal(l[j].operand);
     if (k != 0xFF && k != 1) return false;
     set(i, k == 1 ? "incf" : "decf", l[i].operand);
@@ -350,7 +471,7 @@ struct peephole {
   bool keeps_table_state(const peep_line &x) const {
     const std::string operand = lower(x.operand);
     for (const char *indirect : {"postinc", "postdec", "preinc", "tbl", "tablat"})
-      if (operand.find(indirect) != std::string::npos && !(x.mnemonic == "movf" && operand.rfind("tablat", 0) == 0))
+      if (operand.find(indirect) != std::string::npos && !(is_insn(x.mnemonic, "movf") && operand.rfind("tablat", 0) == 0))
         return false;
     if (one_of(x.mnemonic, {"movlw", "addlw", "andlw", "iorlw", "xorlw", "sublw", "nop", "bz", "bnz",
                             "bc", "bnc", "bn", "bnn", "bov", "bnov", "btfsc", "btfss", "cpfseq", "cpfsgt", "cpfslt",
@@ -363,9 +484,9 @@ struct peephole {
   // movff a,tblptrl / movff b,tblptrh: a and b, or false.
   bool table_pointer_load(size_t i, size_t *second, std::string *low, std::string *high) const {
     auto source = [&](size_t k, const char *target, std::string *from) {
-      if (k >= l.size() || l[k].kind != PL_INSN || l[k].mnemonic != "movff" || !free(k)) return false;
+      if (k >= l.size() || l[k].kind != PL_INSN || !is_insn(l[k].mnemonic, "movff") || !free(k)) return false;
       size_t comma = l[k].operand.find(',');
-      if (comma == std::string::npos || lower(trim(std::string_view(l[k].operand).substr(comma + 1))) != target)
+      if (comma == std::string::npos || !same_name(trim(std::string_view(l[k].operand).substr(comma + 1)), target))
         return false;
       *from = std::string(trim(std::string_view(l[k].operand).substr(0, comma)));
       return true;
@@ -393,7 +514,7 @@ struct peephole {
           changed = true;
           bool label = false;
           size_t k = next_code(second, &label);
-          if (read && !label && k < l.size() && l[k].kind == PL_INSN && l[k].mnemonic == "tblrd" && free(k) &&
+          if (read && !label && k < l.size() && l[k].kind == PL_INSN && is_insn(l[k].mnemonic, "tblrd") && free(k) &&
               trim(l[k].operand) == "*") {
             remove(k);
             second = k;
@@ -407,14 +528,15 @@ struct peephole {
         i = second;
         continue;
       }
-      if (l[i].kind == PL_INSN && l[i].mnemonic == "tblrd" && trim(l[i].operand) == "*" && free(i)) {
+      if (l[i].kind == PL_INSN && is_insn(l[i].mnemonic, "tblrd") && trim(l[i].operand) == "*" && free(i)) {
         read = known && not_skipped(i);
         continue;
       }
       // A jump a test skips is a branch: the code after it runs with what
       // the code before it left.
+      if (!known && !read) continue;
       long before = l[i].kind == PL_INSN ? prev_insn(i) : -1;
-      bool branch = is_jump(l[i].mnemonic) && before >= 0 && is_skip(l[size_t(before)].mnemonic);
+      bool branch = is_jump(l[i]) && before >= 0 && is_skip(l[size_t(before)]);
       if (l[i].kind != PL_INSN || !(branch || keeps_table_state(l[i]))) known = read = false;
     }
     return changed;
@@ -435,20 +557,11 @@ struct peephole {
   }
   // A literal written as the code generator writes one (decimal, or hex with
   // a trailing h); -1 for anything else.
-  static long literal(const std::string &text) {
-    std::string t = lower(trim(text));
-    if (t.empty()) return -1;
-    bool hex = t.back() == 'h';
-    if (hex) t.pop_back();
-    if (t.empty() || !std::all_of(t.begin(), t.end(), [&](char c) { return hex ? isxdigit(static_cast<unsigned char>(c)) != 0 : isdigit(static_cast<unsigned char>(c)) != 0; }))
-      return -1;
-    if (t.size() > 6) return -1;
-    return std::stol(t, nullptr, hex ? 16 : 10);
-  }
+  static long literal(const std::string &text) { return plain_literal(lower(trim(text))); }
 
   // What follows a jump or return up to the next label never runs.
   bool unreachable_after(size_t i) {
-    if (!ends_flow(l[i].mnemonic) || !not_skipped(i)) return false;
+    if (!ends_flow(l[i]) || !not_skipped(i)) return false;
     bool any = false;
     for (size_t j = i + 1; j < l.size(); j++) {
       if (!live(j) || transparent(j)) continue;
@@ -510,7 +623,9 @@ struct peephole {
         {"btfsc", "status,4", "bn"}, {"btfss", "status,4", "bnn"},
     };
     for (size_t i = 0; i < l.size(); i++) {
-      if (!live(i) || l[i].kind != PL_INSN || !not_skipped(i)) continue;
+      if (!live(i) || l[i].kind != PL_INSN || !(is_insn(l[i].mnemonic, "btfsc") || is_insn(l[i].mnemonic, "btfss")) ||
+          !not_skipped(i))
+        continue;
       std::string flag = lower(l[i].operand);
       flag.erase(std::remove_if(flag.begin(), flag.end(), [](char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }),
                  flag.end());
@@ -529,7 +644,7 @@ struct peephole {
     }
     for (size_t i = 0; i < l.size(); i++) {
       long n = 0;
-      if (live(i) && free(i) && jump_to_label(i) && l[i].mnemonic == "goto" && offset(i, l[i].operand, &n) && n >= -1024 &&
+      if (live(i) && free(i) && jump_to_label(i) && is_insn(l[i].mnemonic, "goto") && offset(i, l[i].operand, &n) && n >= -1024 &&
           n <= 1023)
         set(i, "bra", l[i].operand);
     }
@@ -565,9 +680,24 @@ const struct {
 
 const long fsr_low[3] = {0xFE9, 0xFE1, 0xFD9};
 
+// The address of the special function register a name stands for; 0 if none.
+long sfr_address(std::string_view name) {
+  // Every name of the table starts with one of these: most symbols are not looked up.
+  if (name.empty() || !strchr("sfpibwt", name[0])) return 0;
+  static const std::unordered_map<std::string_view, long> &table = *[] {
+    auto *t = new std::unordered_map<std::string_view, long>();
+    for (const auto &s : sfr_cells) t->emplace(s.name, s.address);
+    return t;
+  }();
+  auto found = table.find(name);
+  return found == table.end() ? 0 : found->second;
+}
+
 // The fields of an operand, split at the commas outside parentheses.
 std::vector<std::string> operand_fields(const std::string &operand) {
-  std::vector<std::string> fields(1);
+  std::vector<std::string> fields;
+  fields.reserve(3);  // f, d, a: one allocation for an instruction's operand
+  fields.emplace_back();
   int depth = 0;
   for (char c : operand) {
     if (c == '(') depth++;
@@ -583,37 +713,54 @@ std::vector<std::string> operand_fields(const std::string &operand) {
 
 using equ_names = std::unordered_map<std::string, std::string>;
 
+// The characters of a symbol as the code generator writes one (and NUL,
+// which the C string of them holds).
+constexpr std::array<bool, 256> name_chars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; c++)
+    t[size_t(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '?' ||
+                   c == '@' || c == '$' || c == '.' || c == 0;
+  return t;
+}();
+bool name_char(char c) { return name_chars[static_cast<unsigned char>(c)]; }
+
 // The byte a file operand names, through the function's equ names; false
 // for what the pass does not read (a number, an expression).
-bool cell_of(std::string text, const equ_names &equs, ram_cell *out) {
+bool cell_of(std::string_view text, const equ_names &equs, ram_cell *out) {
+  std::string unwrapped;  // the text without its parentheses, made only when it has some
   for (int hops = 0; hops < 8; hops++) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; }), text.end());
-    if (text.size() > 5 && text.compare(text.size() - 5, 5, "&0ffh") == 0) text.resize(text.size() - 5);
+    if (text.find_first_of("()") != std::string_view::npos) {
+      std::string bare;
+      for (char c : text)
+        if (c != '(' && c != ')') bare += c;
+      unwrapped.swap(bare);
+      text = unwrapped;
+    }
+    if (text.size() > 5 && text.substr(text.size() - 5) == "&0ffh") text.remove_suffix(5);
     size_t end = 0;
-    while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || strchr("_?@$.", text[end]))) end++;
+    while (end < text.size() && name_char(text[end])) end++;
     if (end == 0 || isdigit(static_cast<unsigned char>(text[0]))) return false;
-    std::string base = text.substr(0, end);
+    std::string base(text.substr(0, end));
     long offset = out->offset;
     for (size_t at = end; at < text.size();) {
       if (text[at] != '+' && text[at] != '-') return false;
       size_t next = text.find_first_of("+-", at + 1);
-      long n = peephole::literal(text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+      long n = plain_literal(text.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
       if (n < 0) return false;
       offset += text[at] == '+' ? n : -n;
-      at = next == std::string::npos ? text.size() : next;
+      at = next == std::string_view::npos ? text.size() : next;
     }
-    auto alias = equs.find(base);
+    auto alias = equs.empty() ? equs.end() : equs.find(base);
     if (alias != equs.end()) {
       out->offset = offset;
       text = alias->second;
       continue;
     }
-    for (const auto &s : sfr_cells)
-      if (base == s.name) {
-        *out = {"", s.address + offset};
-        return true;
-      }
-    *out = {base, offset};
+    if (long address = sfr_address(base)) {
+      *out = {"", address + offset};
+      return true;
+    }
+    *out = {std::move(base), offset};
     return true;
   }
   return false;
@@ -661,57 +808,34 @@ bool same_value(const fsr_value &a, const fsr_value &b) {
 
 using fsr_state = std::array<fsr_value, 3>;
 
-const char *const branch_mnemonics[] = {"bra", "goto", "bc", "bnc", "bz", "bnz", "bn", "bnn", "bov", "bnov"};
-
-bool is_branch(const std::string &m) {
-  for (const char *b : branch_mnemonics)
-    if (m == b) return true;
-  return false;
-}
-
-bool writes_file_always(const std::string &m) {
-  return one_of(m, {"movwf", "clrf", "setf", "negf", "bcf", "bsf", "btg"});
-}
-bool writes_file_unless_w(const std::string &m) {
-  return one_of(m, {"addwf", "addwfc", "andwf", "comf", "decf", "decfsz", "dcfsnz", "incf", "incfsz", "infsnz", "iorwf",
-                    "movf", "rlcf", "rlncf", "rrcf", "rrncf", "subfwb", "subwf", "subwfb", "swapf", "xorwf"});
-}
-bool reads_file_only(const std::string &m) {
-  return one_of(m, {"cpfseq", "cpfsgt", "cpfslt", "tstfsz", "btfsc", "btfss", "mulwf"});
-}
+bool is_branch(const peep_line &x) { return x.traits & IT_BRANCH; }
 
 struct fsr_pass {
   peephole &p;
-  equ_names equs;
-  std::vector<size_t> code;  // live instructions, labels and barriers, in order
+  equ_names equs{};
+  std::vector<size_t> code{};  // live instructions, labels and barriers, in order
 
   bool insn(size_t k, const char *m) const {
     if (k >= code.size() || p.l[code[k]].kind != PL_INSN) return false;
-    // The first letter rules most out without measuring the name.
-    const std::string &mnemonic = p.l[code[k]].mnemonic;
-    return !mnemonic.empty() && mnemonic[0] == m[0] && mnemonic == m;
+    return is_insn(p.l[code[k]].mnemonic, m);
   }
-  // Operands split, and their fields read as RAM bytes, once per
-  // instruction: the pass asks for them many times. An entry holds the
-  // operand it was made from, so a line the pass rewrote is read again.
+  // Operands split and their fields read as RAM bytes, once per
+  // instruction: the pass asks for them many times. reuse() clears the
+  // entries of the lines it rewrites.
   struct split_operand {
     bool done = false;
-    std::string operand;
     std::vector<std::string> fields;
-    std::vector<signed char> cell_known;  // 0 not read yet, 1 a byte, -1 none
-    std::vector<ram_cell> cells;
+    // The first two fields as bytes (the pass reads no other): 0 not read
+    // yet, 1 a byte, -1 none.
+    std::array<signed char, 2> cell_known{};
+    std::array<ram_cell, 2> cells{};
   };
-  mutable std::vector<split_operand> split;
+  mutable std::vector<split_operand> split{};
   split_operand &entry(size_t k) const {
-    if (split.size() < code.size()) split.resize(code.size());
     split_operand &e = split[k];
-    const std::string &operand = p.l[code[k]].operand;
-    if (!e.done || e.operand != operand) {
+    if (!e.done) {
       e.done = true;
-      e.operand = operand;
-      e.fields = operand_fields(operand);
-      e.cell_known.assign(e.fields.size(), 0);
-      e.cells.assign(e.fields.size(), {});
+      e.fields = operand_fields(p.l[code[k]].operand);
     }
     return e;
   }
@@ -720,6 +844,12 @@ struct fsr_pass {
     split_operand &e = entry(k);
     *out = {};
     if (field >= e.fields.size()) return false;
+    if (field >= e.cells.size()) {
+      ram_cell c;
+      if (!cell_of(e.fields[field], equs, &c)) return false;
+      *out = c;
+      return true;
+    }
     if (!e.cell_known[field]) e.cell_known[field] = cell_of(e.fields[field], equs, &e.cells[field]) ? 1 : -1;
     if (e.cell_known[field] < 0) return false;
     *out = e.cells[field];
@@ -736,8 +866,52 @@ struct fsr_pass {
     return field < f.size() && f[field] == text;
   }
   bool to_w(size_t k) const {
-    const std::vector<std::string> &f = fields(k);
-    return std::find(f.begin() + 1, f.end(), "w") != f.end();
+    insn_facts &e = facts_of[k];
+    if (!e.to_w_known) {
+      e.to_w_known = true;
+      e.to_w = names_w(p.l[code[k]].operand);
+    }
+    return e.to_w;
+  }
+  // Whether a field after the first is W, as operand_fields would give it.
+  static bool names_w(const std::string &operand) {
+    int depth = 0;
+    size_t field = 0, length = 0;
+    char first = 0;
+    auto is_w = [&] { return field > 0 && length == 1 && first == 'w'; };
+    for (char c : operand) {
+      if (c == '(') depth++;
+      if (c == ')') depth--;
+      if (c == ',' && depth == 0) {
+        if (is_w()) return true;
+        field++;
+        length = 0;
+        continue;
+      }
+      if (c == ' ' || c == '\t') continue;
+      if (length++ == 0) first = char(tolower(static_cast<unsigned char>(c)));
+    }
+    return is_w();
+  }
+  // Whether field `field` of instruction k may name a special function
+  // register: not when it starts as a symbol of the program does, and the
+  // function gives no symbol another name.
+  bool may_name_sfr(size_t k, size_t field) const {
+    if (!equs.empty()) return true;
+    const std::string &operand = p.l[code[k]].operand;
+    int depth = 0;
+    size_t at = 0;
+    for (char c : operand) {
+      if (c == '(') depth++;
+      if (c == ')') depth--;
+      if (c == ',' && depth == 0) {
+        at++;
+        continue;
+      }
+      if (at != field || c == ' ' || c == '\t' || c == '(' || c == ')') continue;
+      return c != '_' && c != '?';
+    }
+    return true;
   }
   long literal_at(size_t k) const { return peephole::literal(p.l[code[k]].operand); }
 
@@ -762,11 +936,14 @@ struct fsr_pass {
       return true;
     }
     ram_cell lo, hi;
-    if (!insn(k, "movff") || !insn(k + 1, "movff") || !cell(k, 0, &lo) || !cell(k + 1, 0, &hi) || !private_cell(lo) ||
-        hi.base != lo.base || hi.offset != lo.offset + 1)
-      return false;
+    // Most movff pairs pass arguments: their destinations, symbols of the
+    // program, rule them out before any operand is split.
+    if (!insn(k, "movff") || !insn(k + 1, "movff") || !may_name_sfr(k, 1)) return false;
     int n = names_fsr(k, 1, 0);
     if (n < 0 || names_fsr(k + 1, 1, 1) != n) return false;
+    if (!cell(k, 0, &lo) || !cell(k + 1, 0, &hi) || !private_cell(lo) || hi.base != lo.base ||
+        hi.offset != lo.offset + 1)
+      return false;
     *pair = n;
     *count = 2;
     *v = {true, "M" + cell_text(lo), 0, {cell_text(lo), cell_text(hi)}};
@@ -872,25 +1049,26 @@ struct fsr_pass {
   // What an instruction the pass does not take as a load does to the pairs.
   void step(size_t k, fsr_state &s) const {
     const peep_line &line = p.l[code[k]];
-    const std::string &m = line.mnemonic;
-    if (m == "call" || m == "rcall" || m == "lfsr" || m == "push" || m == "pop") {
+    if (line.traits & IT_FORGETS_FSR) {
       s = {};
       return;
     }
-    if (m == "mullw" || m == "mulwf") {
+    // With no pair known there is nothing to forget.
+    if (!s[0].known && !s[1].known && !s[2].known) return;
+    if (line.traits & IT_MULTIPLY) {
       forget_cell(s, cell_text({"", 0xFF3}));
       forget_cell(s, cell_text({"", 0xFF4}));
     }
-    bool file_insn = writes_file_always(m) || writes_file_unless_w(m) || reads_file_only(m) || m == "movff";
-    if (!file_insn) return;
+    if (!(line.traits & FILE_OPERAND)) return;
+    bool movff = line.traits & IT_MOVES_FILES;
     const std::vector<std::string> &f = fields(k);
-    for (size_t field = 0; field < (m == "movff" ? 2u : 1u) && field < f.size(); field++) {
+    for (size_t field = 0; field < (movff ? 2u : 1u) && field < f.size(); field++) {
       ram_cell c;
       if (!cell(k, field, &c)) {
         s = {};
         return;
       }
-      bool written = m == "movff" ? field == 1 : writes_file_always(m) || (writes_file_unless_w(m) && !to_w(k));
+      bool written = movff ? field == 1 : writes_file(k);
       int pair, which;
       if (fsr_register(c, &pair, &which)) {
         if (which <= 1) {
@@ -915,84 +1093,155 @@ struct fsr_pass {
     }
   }
 
+  // A one-operand file instruction k writes its file operand.
+  bool writes_file(size_t k) const {
+    uint16_t traits = p.l[code[k]].traits;
+    return (traits & IT_WRITES_FILE) || ((traits & IT_WRITES_UNLESS_W) && !to_w(k));
+  }
+
   std::array<bool, 3> read_since_load{};
 
-  // Instruction k moves a byte through pair n, or changes one through it in place.
-  bool reads_through(size_t k, int n, bool *in_place) const {
+  // What an instruction does to the pairs, and whether its result goes to
+  // W: asked of every instruction, worked out once.
+  struct insn_facts {
+    bool done = false, to_w_known = false, to_w = false;
+    // Bit n for pair n: writes the pair's own bytes; moves a byte through
+    // the pair; changes a byte through it in place.
+    uint8_t writes = 0, moves = 0, changes = 0;
+  };
+  mutable std::vector<insn_facts> facts_of{};
+  // What instruction k does to the pairs, worked out once.
+  const insn_facts &effects(size_t k) const {
+    insn_facts &e = facts_of[k];
+    if (e.done) return e;
+    e.done = true;
     const peep_line &line = p.l[code[k]];
-    const std::string &m = line.mnemonic;
-    *in_place = false;
-    if (line.kind != PL_INSN) return false;
-    bool rmw = (writes_file_unless_w(m) && !to_w(k)) || one_of(m, {"negf", "bcf", "bsf", "btg"});
+    if (line.kind != PL_INSN) return e;
+    bool movff = line.traits & IT_MOVES_FILES;
+    // What names no file (a literal, a label) neither reads nor writes a pair.
+    if (!(line.traits & FILE_OPERAND) && !is_insn(line.mnemonic, "lfsr")) return e;
+    if (is_insn(line.mnemonic, "lfsr")) {
+      const std::vector<std::string> &f = fields(k);
+      if (!f.empty() && f[0].size() == 1 && f[0][0] >= '0' && f[0][0] <= '2') e.writes |= uint8_t(1u << (f[0][0] - '0'));
+      return e;
+    }
+    if (equs.empty() && names_only_symbols(line.operand, movff)) return e;
     const std::vector<std::string> &f = fields(k);
-    for (size_t field = 0; field < (m == "movff" ? f.size() : std::min<size_t>(f.size(), 1)); field++) {
+    // A byte moved or changed through a pair: its first file operand that
+    // is PLUSW, PREINC, POSTDEC, POSTINC or INDF of the pair.
+    bool rmw = (line.traits & IT_IN_PLACE) || ((line.traits & IT_WRITES_UNLESS_W) && !to_w(k));
+    uint8_t through = 0;
+    for (size_t field = 0; field < (movff ? f.size() : std::min<size_t>(f.size(), 1)); field++) {
       ram_cell c;
       int pair, which;
-      if (!cell(k, field, &c) || !fsr_register(c, &pair, &which) || pair != n || which < 2) continue;
-      *in_place = rmw;
-      return true;
+      if (!cell(k, field, &c) || !fsr_register(c, &pair, &which) || which < 2) continue;
+      through |= uint8_t(1u << pair);
     }
-    return false;
-  }
-  // Instruction k writes pair n itself.
-  bool writes_pair(size_t k, int n) const {
-    const peep_line &line = p.l[code[k]];
-    if (line.kind != PL_INSN) return false;
-    const std::string &m = line.mnemonic;
-    const std::vector<std::string> &f = fields(k);
-    if (m == "lfsr") return !f.empty() && f[0] == std::to_string(n);
-    bool written = writes_file_always(m) || (writes_file_unless_w(m) && !to_w(k)) || m == "movff";
-    if (!written || f.empty()) return false;
+    // A pair is moved through once per instruction, by its first field
+    // naming any of the pairs' indirect registers.
+    for (int n = 0; n < 3; n++) {
+      if (!(through >> n & 1)) continue;
+      (rmw ? e.changes : e.moves) |= uint8_t(1u << n);
+    }
+    // The pair's own bytes written: the destination of movff, or the file
+    // operand of an instruction that writes it.
+    bool written = movff || writes_file(k);
     ram_cell c;
     int pair, which;
-    return cell(k, m == "movff" && f.size() > 1 ? 1 : 0, &c) && fsr_register(c, &pair, &which) && pair == n &&
-           which <= 1;
+    if (written && !f.empty() && cell(k, movff && f.size() > 1 ? 1 : 0, &c) && fsr_register(c, &pair, &which) &&
+        which <= 1)
+      e.writes |= uint8_t(1u << pair);
+    return e;
+  }
+  // Whether the file operand (every field of movff's) is a symbol of the
+  // program, _x or ??x, not a special function register: most are, and the
+  // pass need not split them to know they name no pair.
+  static bool names_only_symbols(const std::string &operand, bool every_field) {
+    bool at_start = true;
+    int depth = 0;
+    for (char c : operand) {
+      if (c == '(') depth++;
+      if (c == ')') depth--;
+      if (c == ' ' || c == '\t' || c == '(' || c == ')') continue;
+      if (c == ',' && depth == 0) {
+        if (at_start) return false;  // an empty field
+        if (!every_field) return true;
+        at_start = true;
+        continue;
+      }
+      if (at_start) {
+        if (c != '_' && c != '?') return false;
+        at_start = false;
+      }
+    }
+    return !at_start;
   }
   void note_reads(size_t k, bool skipped) {
+    const insn_facts &e = effects(k);
     for (int n = 0; n < 3; n++) {
-      bool in_place;
-      if (writes_pair(k, n) && !skipped) read_since_load[size_t(n)] = false;
-      if (reads_through(k, n, &in_place) && !in_place) read_since_load[size_t(n)] = true;
+      if ((e.writes >> n & 1) && !skipped) read_since_load[size_t(n)] = false;
+      if (e.moves >> n & 1) read_since_load[size_t(n)] = true;
     }
   }
+  // The position in `code` of line i, which code holds in order.
+  size_t code_at(size_t i) const { return size_t(std::lower_bound(code.begin(), code.end(), i) - code.begin()); }
+  mutable std::vector<uint32_t> seen_in{};  // the search that last reached each instruction
+  mutable uint32_t search = 0;
   // Whether some way on from instruction k changes a byte through pair n in
   // place before the pair is written again (or the pass cannot tell).
   bool changes_through(size_t k, int n) const {
     std::vector<size_t> ways{k};
-    std::vector<bool> seen(code.size(), false);
+    if (seen_in.size() != code.size()) seen_in.assign(code.size(), 0);
+    search++;
     int budget = 200;
     while (!ways.empty()) {
       size_t q = ways.back();
       ways.pop_back();
       for (; q < code.size(); q++) {
-        if (seen[q] || --budget < 0) {
+        if (seen_in[q] == search || --budget < 0) {
           if (budget < 0) return true;
           break;
         }
-        seen[q] = true;
+        seen_in[q] = search;
         const peep_line &line = p.l[code[q]];
         if (line.kind == PL_LABEL) continue;
         if (line.kind != PL_INSN) return true;
-        const std::string &m = line.mnemonic;
-        bool in_place;
-        if (reads_through(q, n, &in_place) && in_place) return true;
+        const insn_facts &e = effects(q);
+        if (e.changes >> n & 1) return true;
         long before = p.prev_insn(code[q]);
-        bool skipped = before >= 0 && is_skip(p.l[size_t(before)].mnemonic);
-        if (writes_pair(q, n) && !skipped) break;
-        if (m == "call" || m == "rcall") return true;
-        if (is_branch(m)) {
+        bool skipped = before >= 0 && is_skip(p.l[size_t(before)]);
+        if ((e.writes >> n & 1) && !skipped) break;
+        if (line.traits & IT_CALL) return true;
+        if (is_branch(line)) {
           auto target = p.labels.find(line.operand);
           if (target == p.labels.end()) return true;
-          size_t at = std::find(code.begin(), code.end(), target->second) - code.begin();
-          if (at == code.size()) return true;
+          size_t at = code_at(target->second);
+          if (at == code.size() || code[at] != target->second) return true;
           ways.push_back(at);
-          if ((m == "bra" || m == "goto") && !skipped) break;
+          if (is_jump(line) && !skipped) break;
           continue;
         }
-        if (ends_flow(m) && !skipped) break;
+        if (ends_flow(line) && !skipped) break;
       }
     }
     return false;
+  }
+
+  // Every load starts the pair with lfsr, or with a movwf or movff into
+  // its low byte: a function with none has nothing for the pass to keep.
+  bool any_load() const {
+    for (size_t k = 0; k < code.size(); k++) {
+      if (insn(k, "lfsr")) return true;
+      bool movff = insn(k, "movff");
+      if ((movff || insn(k, "movwf")) && names_fsr(k, movff ? 1 : 0, 0) >= 0) return true;
+    }
+    return false;
+  }
+
+  // A label the code generator made for a jump within the function: l and digits.
+  static bool is_local_label(std::string_view name) {
+    return name.size() > 1 && name[0] == 'l' &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
   }
 
   void run() {
@@ -1014,6 +1263,9 @@ struct fsr_pass {
       }
       if (line.kind == PL_INSN || line.kind == PL_LABEL || line.kind == PL_BARRIER) code.push_back(i);
     }
+    split.assign(code.size(), {});
+    facts_of.assign(code.size(), {});
+    if (!any_load()) return;
     // How many branches reach each label; a label named anywhere else may be
     // reached from anywhere.
     std::unordered_map<std::string, size_t> branches;
@@ -1021,20 +1273,21 @@ struct fsr_pass {
     for (size_t k = 0; k < code.size(); k++) {
       const peep_line &line = p.l[code[k]];
       if (line.kind == PL_LABEL) continue;
-      if (line.kind == PL_INSN && is_branch(line.mnemonic) && p.labels.count(line.operand)) {
+      if (line.kind == PL_INSN && is_branch(line) && p.labels.count(line.operand)) {
         branches[line.operand]++;
         continue;
       }
       const std::string &text = line.kind == PL_INSN ? line.operand : *line.text;
       for (size_t at = 0; at < text.size();) {
         size_t end = at;
-        while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || strchr("_?@$.", text[end]))) end++;
+        while (end < text.size() && name_char(text[end])) end++;
         if (end == at) {
           at++;
           continue;
         }
-        std::string word(text, at, end - at);
-        if (p.labels.count(word)) named_elsewhere[word] = true;
+        // Only a local label's state is carried to it: the others need not be noted.
+        std::string_view word = std::string_view(text).substr(at, end - at);
+        if (is_local_label(word) && p.labels.count(std::string(word))) named_elsewhere[std::string(word)] = true;
         at = end;
       }
     }
@@ -1046,8 +1299,7 @@ struct fsr_pass {
       const peep_line &line = p.l[code[k]];
       if (line.kind == PL_LABEL) {
         const std::string &name = line.operand;
-        bool local = name.size() > 1 && name[0] == 'l' &&
-                     std::all_of(name.begin() + 1, name.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+        bool local = is_local_label(name);
         std::vector<fsr_state> &in = arriving[name];
         if (!local || named_elsewhere.count(name) || in.size() != branches[name]) {
           s = {};
@@ -1070,7 +1322,7 @@ struct fsr_pass {
         continue;
       }
       long before = p.prev_insn(code[k]);
-      bool skipped = before >= 0 ? is_skip(p.l[size_t(before)].mnemonic) : false;
+      bool skipped = before >= 0 ? is_skip(p.l[size_t(before)]) : false;
       load ld;
       if (!skipped && load_at(k, &ld)) {
         bool movable = true;
@@ -1088,15 +1340,16 @@ struct fsr_pass {
         k = ld.first + ld.count - 1;
         continue;
       }
-      fsr_state old = s;
+      fsr_state old;
+      if (skipped) old = s;
       step(k, s);
       note_reads(k, skipped);
       if (skipped)
         for (size_t n = 0; n < 3; n++)
           if (!same_value(old[n], s[n])) s[n] = {};
-      if (line.kind == PL_INSN && is_branch(line.mnemonic) && p.labels.count(line.operand))
+      if (line.kind == PL_INSN && is_branch(line) && p.labels.count(line.operand))
         arriving[line.operand].push_back(s);
-      if (ends_flow(line.mnemonic) && !skipped) {
+      if (ends_flow(line) && !skipped) {
         falls = false;
         s = {};
       }
@@ -1112,8 +1365,13 @@ struct fsr_pass {
     uint32_t words = 0;
     for (size_t q = from; q < to; q++) words += p.l[code[q]].words;
     const fsr_value &now = s[size_t(ld.pair)];
+    // What the pass knew of the lines it rewrites or removes is read again.
     auto drop = [&](size_t q0) {
       for (size_t q = q0; q < to; q++) p.remove(code[q]);
+      for (size_t q = from; q < to; q++) {
+        split[q] = {};
+        facts_of[q] = {};
+      }
     };
     std::string low = "fsr" + std::to_string(ld.pair) + "l";
     if (may_go && now.known && now.key == ld.value.key && now.offset == ld.value.offset) {
@@ -1163,11 +1421,11 @@ bool same_private_byte(const std::vector<std::string> &a, const std::vector<std:
 // a local or temporary, which reading again cannot change.
 void drop_repeated_flag_tests(peephole &p) {
   for (size_t i = 0; i < p.l.size(); i++) {
-    if (!p.live(i) || p.l[i].kind != PL_INSN || !p.free(i) || (p.l[i].mnemonic != "decf" && p.l[i].mnemonic != "incf"))
+    if (!p.live(i) || p.l[i].kind != PL_INSN || !p.free(i) || (!is_insn(p.l[i].mnemonic, "decf") && !is_insn(p.l[i].mnemonic, "incf")))
       continue;
     bool label = false;
     size_t j = p.next_code(i, &label);
-    if (label || j >= p.l.size() || p.l[j].kind != PL_INSN || p.l[j].mnemonic != "movf" || !p.free(j) || !p.not_skipped(i))
+    if (label || j >= p.l.size() || p.l[j].kind != PL_INSN || !is_insn(p.l[j].mnemonic, "movf") || !p.free(j) || !p.not_skipped(i))
       continue;
     std::vector<std::string> a = operand_fields(p.l[i].operand), b = operand_fields(p.l[j].operand);
     auto to_file = [](const std::vector<std::string> &f) { return std::find(f.begin() + 1, f.end(), "w") == f.end(); };
@@ -1187,25 +1445,25 @@ void drop_tests_of_known_counts(peephole &p) {
     return operand == "status,2" || operand == "status,2,c";
   };
   for (size_t i = 0; i < p.l.size(); i++) {
-    if (!p.live(i) || p.l[i].kind != PL_INSN || p.l[i].mnemonic != "movlw" || !p.free(i) || !p.not_skipped(i))
+    if (!p.live(i) || p.l[i].kind != PL_INSN || !is_insn(p.l[i].mnemonic, "movlw") || !p.free(i) || !p.not_skipped(i))
       continue;
     long k = peephole::literal(p.l[i].operand);
     if (k <= 0 || (k & 0xFF) == 0) continue;
     bool label = false;
     size_t store = p.next_code(i, &label);
-    if (label || store >= p.l.size() || p.l[store].kind != PL_INSN || p.l[store].mnemonic != "movwf") continue;
+    if (label || store >= p.l.size() || p.l[store].kind != PL_INSN || !is_insn(p.l[store].mnemonic, "movwf")) continue;
     size_t test = p.next_code(store, &label);
-    if (label || test >= p.l.size() || p.l[test].kind != PL_INSN || p.l[test].mnemonic != "movf" || !p.free(test))
+    if (label || test >= p.l.size() || p.l[test].kind != PL_INSN || !is_insn(p.l[test].mnemonic, "movf") || !p.free(test))
       continue;
     if (!same_private_byte(operand_fields(p.l[store].operand), operand_fields(p.l[test].operand))) continue;
     size_t jump = p.next_code(test, &label);
     if (label || jump >= p.l.size() || p.l[jump].kind != PL_INSN || !p.free(jump)) continue;
     std::vector<size_t> gone = {test, jump};
-    if (p.l[jump].mnemonic == "btfsc" && flag_z(p.l[jump].operand)) {
+    if (is_insn(p.l[jump].mnemonic, "btfsc") && flag_z(p.l[jump].operand)) {
       size_t to = p.next_code(jump, &label);
       if (label || !p.jump_to_label(to) || !p.free(to)) continue;
       gone.push_back(to);
-    } else if (p.l[jump].mnemonic != "bz") {
+    } else if (!is_insn(p.l[jump].mnemonic, "bz")) {
       continue;
     }
     p.next_code(gone.back(), &label);
@@ -1230,7 +1488,7 @@ void peep_function(std::vector<std::string> &lines) {
   }
   peephole p{parsed, {}};
   p.rewrite();
-  fsr_pass{p, {}, {}, {}}.run();
+  fsr_pass{p}.run();
   drop_repeated_flag_tests(p);
   drop_tests_of_known_counts(p);
   if (can_shorten) p.shorten();
