@@ -9,9 +9,6 @@
 #include "common/alert.h"
 #include "linker/io.h"
 
-bool asm_name_start(char c) { return isalpha((unsigned char)c) || c == '_' || c == '?' || c == '@'; }
-bool asm_name_char(char c) { return asm_name_start(c) || isdigit((unsigned char)c) || c == '$'; }
-
 namespace {
 
 // Bounds that keep the recursion of parsing and evaluation shallow whatever

@@ -17,8 +17,11 @@
 #include "assembler/asm.h"
 
 // Characters of names: a letter, "_", "?" or "@" first, then also digits and "$".
-bool asm_name_start(char c);
-bool asm_name_char(char c);
+// In line: the assembler asks of every character of every operand.
+inline bool asm_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '?' || c == '@';
+}
+inline bool asm_name_char(char c) { return asm_name_start(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 enum { EXPR_SHL = 256, EXPR_SHR, EXPR_LOW, EXPR_HIGH, EXPR_HIGHWORD };
 
