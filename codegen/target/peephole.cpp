@@ -164,6 +164,14 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, b - a);
 }
 
+// Where a or b first stands in s from `from` on (npos if nowhere): a set of
+// two searched without a library call for each character.
+size_t find_either(std::string_view s, char a, char b, size_t from = 0) {
+  for (size_t k = from; k < s.size(); k++)
+    if (s[k] == a || s[k] == b) return k;
+  return std::string_view::npos;
+}
+
 // Whether a word is `lowered` (a name in lower case) in any case.
 bool same_name(std::string_view word, std::string_view lowered) {
   if (word.size() != lowered.size()) return false;
@@ -222,11 +230,11 @@ peep_line parse(const std::string &text) {
     l.operand = code.substr(0, code.size() - 1);
     return l;
   }
-  size_t gap = code.find_first_of(" \t");
+  size_t gap = find_either(code, ' ', '\t');
   char word_buffer[16], second_buffer[8];
   std::string_view word = lowered(code.substr(0, gap), word_buffer, sizeof word_buffer);
   std::string_view rest = gap == std::string_view::npos ? std::string_view() : trim(code.substr(gap));
-  std::string_view second = lowered(rest.substr(0, rest.find_first_of(" \t")), second_buffer, sizeof second_buffer);
+  std::string_view second = lowered(rest.substr(0, find_either(rest, ' ', '\t')), second_buffer, sizeof second_buffer);
   l.kind = PL_BARRIER;
   if (second == "equ" || second == "set") {
     l.kind = PL_DIRECTIVE;
@@ -252,7 +260,7 @@ peep_line parse(const std::string &text) {
 // are counted, such as an in-line delay: the pass leaves it as it stands.
 int fixed_mark(const peep_line &l) {
   if (l.kind != PL_DIRECTIVE) return 0;
-  std::string code = lower(trim(l.text->substr(0, l.text->find_first_of(";\n"))));
+  std::string code = lower(trim(std::string_view(*l.text).substr(0, find_either(*l.text, ';', '\n'))));
   if (code.rfind("opt", 0) != 0) return 0;
   std::string_view setting = trim(std::string_view(code).substr(3));
   return setting == "asmopt_off" ? 1 : setting == "asmopt_on" ? -1 : 0;
@@ -729,7 +737,7 @@ bool name_char(char c) { return name_chars[static_cast<unsigned char>(c)]; }
 bool cell_of(std::string_view text, const equ_names &equs, ram_cell *out) {
   std::string unwrapped;  // the text without its parentheses, made only when it has some
   for (int hops = 0; hops < 8; hops++) {
-    if (text.find_first_of("()") != std::string_view::npos) {
+    if (find_either(text, '(', ')') != std::string_view::npos) {
       std::string bare;
       for (char c : text)
         if (c != '(' && c != ')') bare += c;
@@ -744,7 +752,7 @@ bool cell_of(std::string_view text, const equ_names &equs, ram_cell *out) {
     long offset = out->offset;
     for (size_t at = end; at < text.size();) {
       if (text[at] != '+' && text[at] != '-') return false;
-      size_t next = text.find_first_of("+-", at + 1);
+      size_t next = find_either(text, '+', '-', at + 1);
       long n = plain_literal(text.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
       if (n < 0) return false;
       offset += text[at] == '+' ? n : -n;
@@ -1251,8 +1259,8 @@ struct fsr_pass {
       if (!p.live(i)) continue;
       if (line.kind == PL_DIRECTIVE) {
         // name equ value: the function's own names for its locals' bytes.
-        std::string_view t = trim(std::string_view(*line.text).substr(0, line.text->find_first_of(";\n")));
-        size_t gap = t.find_first_of(" \t");
+        std::string_view t = trim(std::string_view(*line.text).substr(0, find_either(*line.text, ';', '\n')));
+        size_t gap = find_either(t, ' ', '\t');
         if (gap == std::string_view::npos) continue;
         std::string_view rest = trim(t.substr(gap));
         if (lower(rest.substr(0, 3)) != "equ" || rest.size() < 4 || !isspace(static_cast<unsigned char>(rest[3]))) continue;
