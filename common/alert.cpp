@@ -207,7 +207,7 @@ bool read_desc_line(FILE *f, char *buf) {
   size_t n = 0;
   int c;
   bool any = false;
-  while ((c = getc(f)) != EOF) {
+  while ((c = getc_unlocked(f)) != EOF) {  // one thread reads it: no lock
     any = true;
     if (c == '\n') break;
     if (n < FILE_LINE_MAX) buf[n++] = c ? char(c) : ' ';

@@ -157,7 +157,7 @@ bool option_has_value(const char *text) { return text && text[0] && text[1]; }
 bool read_text_line(FILE *file, std::string &line) {
   line.clear();
   int c;
-  while ((c = fgetc(file)) != EOF && c != '\n') line += char(c);
+  while ((c = getc_unlocked(file)) != EOF && c != '\n') line += char(c);  // one thread: no lock
   if (c == EOF && line.empty()) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;

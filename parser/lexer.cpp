@@ -91,7 +91,7 @@ bool read_physical_line() {
   if (at_eof || !input) return false;
   buf_len = 0;
   int c;
-  while ((c = getc(input)) != EOF) {
+  while ((c = getc_unlocked(input)) != EOF) {  // one thread reads it: no lock
     if (buf_len + 2 > buf_cap) {
       buf_cap *= 2;
       buf = (char *)realloc(buf, buf_cap);

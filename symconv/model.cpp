@@ -336,9 +336,10 @@ void verbose_log(const char *format, ...) {
 bool read_text_line(FILE *in, std::string *line, size_t room, bool *too_long) {
   line->clear();
   *too_long = false;
-  int c = getc(in);
+  // One thread reads the file: no lock for each character.
+  int c = getc_unlocked(in);
   if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = getc(in)) {
+  for (; c != EOF && c != '\n'; c = getc_unlocked(in)) {
     if (line->size() < room)
       *line += char(c);
     else

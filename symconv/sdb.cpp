@@ -67,7 +67,7 @@ bool is_scope_kind(int kind) {
 uint32_t scope_hash(const char *name) { return name_hash(name) % SDB_SCOPE_BUCKETS; }
 
 int sdb_getc() {
-  int c = getc(rd().in);
+  int c = getc_unlocked(rd().in);  // one thread reads it: no lock
   if (c == '\n') {
     rd().line++;
     rd().column = 1;

@@ -65,7 +65,7 @@ int lex_getc(lex_stream *s) {
       s->pos++;
       return c;
     }
-    int c = fgetc(s->file);
+    int c = getc_unlocked(s->file);  // one thread reads a stream: no lock
     if (c == EOF) {
       s->remaining = 0;
       return EOF;
