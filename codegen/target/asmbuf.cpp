@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,25 @@ void out_printf(const char *format, ...) {
     if (!text) text = "(null)";
     out_text(text, strlen(text));
     return;
+  }
+  // A lone number (a constant, an offset, a count) is printed as the
+  // formatter would, without it.
+  if (format[0] == '%') {
+    char digits[24];
+    char *end = nullptr;
+    if (format[1] == 'd' && !format[2])
+      end = std::to_chars(digits, digits + sizeof digits, va_arg(args, int)).ptr;
+    else if (format[1] == 'u' && !format[2])
+      end = std::to_chars(digits, digits + sizeof digits, va_arg(args, unsigned)).ptr;
+    else if (format[1] == 'l' && format[2] == 'd' && !format[3])
+      end = std::to_chars(digits, digits + sizeof digits, va_arg(args, long)).ptr;
+    else if (format[1] == 'l' && format[2] == 'u' && !format[3])
+      end = std::to_chars(digits, digits + sizeof digits, va_arg(args, unsigned long)).ptr;
+    if (end) {
+      va_end(args);
+      out_text(digits, size_t(end - digits));
+      return;
+    }
   }
   if (strcmp(format, "%.*s") == 0) {
     int most = va_arg(args, int);

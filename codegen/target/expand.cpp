@@ -567,8 +567,7 @@ void emit_levels(tree_node *n) {
 
 std::string cgen_temp_text(uint32_t temp) {
   symbol *f = sym_current_function();
-  char number[16];
-  snprintf(number, sizeof number, "%d", int(temp - REG_TEMP_FIRST + frame_base(f)));
+  std::string number = std::to_string(int(temp - REG_TEMP_FIRST + frame_base(f)));
   if (!f) return number;
   return std::string(sym_asm_name(sym_auto_area(f))) + "+" + number;
 }
