@@ -701,6 +701,31 @@ long sfr_address(std::string_view name) {
   return found == table.end() ? 0 : found->second;
 }
 
+// Each field of an operand as it stands, split at the commas outside
+// parentheses, to `visit(index, field)` until it gives false.
+template <typename visitor>
+void each_field(std::string_view operand, visitor &&visit) {
+  int depth = 0;
+  size_t start = 0, index = 0;
+  for (size_t k = 0; k <= operand.size(); k++) {
+    char c = k < operand.size() ? operand[k] : ',';
+    if (c == '(') depth++;
+    if (c == ')') depth--;
+    if (c == ',' && (depth == 0 || k == operand.size())) {
+      if (!visit(index++, operand.substr(start, k - start))) return;
+      start = k + 1;
+    }
+  }
+}
+
+// A field that starts as a symbol of the program does (_x, ?_f, ??_f), which
+// no special function register's name does.
+bool program_symbol(std::string_view field) {
+  for (char c : field)
+    if (c != ' ' && c != '\t' && c != '(' && c != ')') return c == '_' || c == '?';
+  return false;
+}
+
 // The fields of an operand, split at the commas outside parentheses.
 std::vector<std::string> operand_fields(const std::string &operand) {
   std::vector<std::string> fields;
@@ -883,43 +908,25 @@ struct fsr_pass {
   }
   // Whether a field after the first is W, as operand_fields would give it.
   static bool names_w(const std::string &operand) {
-    int depth = 0;
-    size_t field = 0, length = 0;
-    char first = 0;
-    auto is_w = [&] { return field > 0 && length == 1 && first == 'w'; };
-    for (char c : operand) {
-      if (c == '(') depth++;
-      if (c == ')') depth--;
-      if (c == ',' && depth == 0) {
-        if (is_w()) return true;
-        field++;
-        length = 0;
-        continue;
-      }
-      if (c == ' ' || c == '\t') continue;
-      if (length++ == 0) first = char(tolower(static_cast<unsigned char>(c)));
-    }
-    return is_w();
+    bool w = false;
+    each_field(operand, [&](size_t index, std::string_view field) {
+      std::string_view name = trim(field);
+      w = index > 0 && name.size() == 1 && (name[0] | 0x20) == 'w';
+      return !w;
+    });
+    return w;
   }
   // Whether field `field` of instruction k may name a special function
   // register: not when it starts as a symbol of the program does, and the
   // function gives no symbol another name.
   bool may_name_sfr(size_t k, size_t field) const {
     if (!equs.empty()) return true;
-    const std::string &operand = p.l[code[k]].operand;
-    int depth = 0;
-    size_t at = 0;
-    for (char c : operand) {
-      if (c == '(') depth++;
-      if (c == ')') depth--;
-      if (c == ',' && depth == 0) {
-        at++;
-        continue;
-      }
-      if (at != field || c == ' ' || c == '\t' || c == '(' || c == ')') continue;
-      return c != '_' && c != '?';
-    }
-    return true;
+    bool may = true;
+    each_field(p.l[code[k]].operand, [&](size_t index, std::string_view text) {
+      if (index == field) may = !program_symbol(text);
+      return index < field;
+    });
+    return may;
   }
   long literal_at(size_t k) const { return peephole::literal(p.l[code[k]].operand); }
 
@@ -1162,27 +1169,15 @@ struct fsr_pass {
     return e;
   }
   // Whether the file operand (every field of movff's) is a symbol of the
-  // program, _x or ??x, not a special function register: most are, and the
-  // pass need not split them to know they name no pair.
+  // program, not a special function register: most are, and the pass need
+  // not split them to know they name no pair.
   static bool names_only_symbols(const std::string &operand, bool every_field) {
-    bool at_start = true;
-    int depth = 0;
-    for (char c : operand) {
-      if (c == '(') depth++;
-      if (c == ')') depth--;
-      if (c == ' ' || c == '\t' || c == '(' || c == ')') continue;
-      if (c == ',' && depth == 0) {
-        if (at_start) return false;  // an empty field
-        if (!every_field) return true;
-        at_start = true;
-        continue;
-      }
-      if (at_start) {
-        if (c != '_' && c != '?') return false;
-        at_start = false;
-      }
-    }
-    return !at_start;
+    bool all = true;
+    each_field(operand, [&](size_t, std::string_view field) {
+      all = program_symbol(field);
+      return all && every_field;
+    });
+    return all;
   }
   void note_reads(size_t k, bool skipped) {
     const insn_facts &e = effects(k);
