@@ -667,6 +667,9 @@ bool reaches_memory(tree_node *t, void *) {
   return t->op == OP_DEREF || (op_dope(t->op) & D_SIDE_EFFECT) || tree_is_volatile(t) || vec_size(t->args);
 }
 
+// Whether e may read object s: it names s, or reaches memory some other way.
+bool may_read(tree_node *e, const symbol *s) { return tree_uses_symbol(e, s) || tree_find(e, nullptr, reaches_memory); }
+
 // x = a op b as (x = a; x op= b) saves the temporary a op b is worked out
 // in, unless x = a is a byte call's value moved, a copy (x = y; x ^= 1 is longer
 // than x = y ^ 1, though a long's sum is shorter in place), or a op b is a
@@ -856,7 +859,7 @@ tree_node *fold_xor_or(tree_node *n, bool is_xor) {
 // y itself, memory through a pointer or a call, or a parameter that a value
 // returned through the parameter area lies over.
 bool count_reads_target(tree_node *count, const symbol *target) {
-  if (tree_uses_symbol(count, target) || tree_find(count, nullptr, reaches_memory)) return true;
+  if (may_read(count, target)) return true;
   return (target->flags & SYM_STACK_AREA) && tree_find(count, nullptr, [](tree_node *n, void *) {
            return n->op == OP_ID && n->sym && n->sym->sclass == SC_PARAM;
          });
@@ -1193,19 +1196,18 @@ tree_node *fold_split_statement(tree_node *t) {
   if (!(op_dope(r->op) & D_HAS_ASSIGN) || !op_is_binary(r->op) || tree_size(r) != tree_size(l)) return t;
   // x = a + f(x) as x = f(x); x += a: the operand that reads x goes first,
   // where both are numbers of x's type (a pointer stays on the left).
-  auto reads_target = [&](tree_node *e) { return tree_uses_symbol(e, l->sym) || tree_find(e, nullptr, reaches_memory); };
   auto in_type_of_x = [&](tree_node *e) {
     return !tree_is_pointer(e) && tree_arith(e) == tree_arith(l) && tree_size(e) == tree_size(l);
   };
   if ((op_dope(r->op) & D_COMMUTATIVE) && in_type_of_x(r->left) && in_type_of_x(r->right) && !tree_is_pointer(l) &&
-      reads_target(r->right) && !reads_target(r->left)) {
+      may_read(r->right, l->sym) && !may_read(r->left, l->sym)) {
     std::swap(r->left, r->right);
     if (!worth_splitting(r) || !local_cheap_op(r)) std::swap(r->left, r->right);
   }
   tree_node *a = r->left, *b = r->right;
   // The split stores in x's type, so the operations must be done in it too.
   if (tree_is_constant(r) || !worth_splitting(r) || tree_arith(l) != tree_arith(r) || tree_is_volatile(l) ||
-      !local_cheap_op(r) || tree_uses_symbol(b, l->sym) || tree_find(b, nullptr, reaches_memory))
+      !local_cheap_op(r) || may_read(b, l->sym))
     return t;
   tree_node *first = tree_build(OP_ASSIGN, tree_copy(l), a);
   t->op = op_assign_form(r->op);
