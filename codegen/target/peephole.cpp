@@ -726,22 +726,28 @@ bool program_symbol(std::string_view field) {
   return false;
 }
 
-// The fields of an operand, split at the commas outside parentheses.
+// The fields of an operand, lowered and without blanks.
 std::vector<std::string> operand_fields(const std::string &operand) {
   std::vector<std::string> fields;
   fields.reserve(3);  // f, d, a: one allocation for an instruction's operand
-  fields.emplace_back();
-  int depth = 0;
-  for (char c : operand) {
-    if (c == '(') depth++;
-    if (c == ')') depth--;
-    if (c == ',' && depth == 0) {
-      fields.emplace_back();
-      continue;
-    }
-    if (c != ' ' && c != '\t') fields.back() += char(tolower(static_cast<unsigned char>(c)));
-  }
+  each_field(operand, [&](size_t, std::string_view field) {
+    std::string &out = fields.emplace_back();
+    for (char c : field)
+      if (c != ' ' && c != '\t') out += char(tolower(static_cast<unsigned char>(c)));
+    return true;
+  });
   return fields;
+}
+
+// Whether a field after the first is W, as operand_fields would give it.
+bool names_w(const std::string &operand) {
+  bool w = false;
+  each_field(operand, [&](size_t index, std::string_view field) {
+    std::string_view name = trim(field);
+    w = index > 0 && name.size() == 1 && (name[0] | 0x20) == 'w';
+    return !w;
+  });
+  return w;
 }
 
 using equ_names = std::unordered_map<std::string, std::string>;
@@ -906,16 +912,6 @@ struct fsr_pass {
     }
     return e.to_w;
   }
-  // Whether a field after the first is W, as operand_fields would give it.
-  static bool names_w(const std::string &operand) {
-    bool w = false;
-    each_field(operand, [&](size_t index, std::string_view field) {
-      std::string_view name = trim(field);
-      w = index > 0 && name.size() == 1 && (name[0] | 0x20) == 'w';
-      return !w;
-    });
-    return w;
-  }
   // Whether field `field` of instruction k may name a special function
   // register: not when it starts as a symbol of the program does, and the
   // function gives no symbol another name.
@@ -929,6 +925,11 @@ struct fsr_pass {
     return may;
   }
   long literal_at(size_t k) const { return peephole::literal(p.l[code[k]].operand); }
+  // The pair lfsr k loads (its first field, 0 to 2); -1 for another.
+  int lfsr_pair(size_t k) const {
+    const std::vector<std::string> &f = fields(k);
+    return !f.empty() && f[0].size() == 1 && f[0][0] >= '0' && f[0][0] <= '2' ? f[0][0] - '0' : -1;
+  }
 
   // A load of an FSR pair the code generator writes: where it starts, how
   // many instructions, the first of them that may go (those before set W
@@ -944,8 +945,7 @@ struct fsr_pass {
   bool base_at(size_t k, int *pair, size_t *count, fsr_value *v) const {
     if (insn(k, "lfsr")) {
       const std::vector<std::string> &f = fields(k);
-      if (f.size() != 2 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] > '2') return false;
-      *pair = f[0][0] - '0';
+      if (f.size() != 2 || (*pair = lfsr_pair(k)) < 0) return false;
       *count = 1;
       *v = {true, "A" + f[1], 0, {}};
       return true;
@@ -1056,6 +1056,12 @@ struct fsr_pass {
     forget_cell(s, cell_text({"", fsr_low[n]}));
     forget_cell(s, cell_text({"", fsr_low[n] + 1}));
   }
+  // Whether a value is worked out from pair n's own bytes, which loading
+  // or stepping the pair changes.
+  static bool reads_own_pair(const fsr_value &v, int n) {
+    return std::count(v.cells.begin(), v.cells.end(), cell_text({"", fsr_low[n]})) ||
+           std::count(v.cells.begin(), v.cells.end(), cell_text({"", fsr_low[n] + 1}));
+  }
   static void forget_exposed(fsr_state &s) {
     for (fsr_value &v : s)
       if (v.known && std::any_of(v.cells.begin(), v.cells.end(), exposed_cell)) v = {};
@@ -1095,8 +1101,7 @@ struct fsr_pass {
         if (step_by) {
           fsr_value kept = s[size_t(pair)];
           forget_pair(s, pair);
-          if (kept.known && !std::count(kept.cells.begin(), kept.cells.end(), cell_text({"", fsr_low[pair]})) &&
-              !std::count(kept.cells.begin(), kept.cells.end(), cell_text({"", fsr_low[pair] + 1}))) {
+          if (kept.known && !reads_own_pair(kept, pair)) {
             kept.offset += step_by;
             s[size_t(pair)] = kept;
           }
@@ -1132,14 +1137,13 @@ struct fsr_pass {
     e.done = true;
     const peep_line &line = p.l[code[k]];
     if (line.kind != PL_INSN) return e;
-    bool movff = line.traits & IT_MOVES_FILES;
-    // What names no file (a literal, a label) neither reads nor writes a pair.
-    if (!(line.traits & FILE_OPERAND) && !is_insn(line.mnemonic, "lfsr")) return e;
     if (is_insn(line.mnemonic, "lfsr")) {
-      const std::vector<std::string> &f = fields(k);
-      if (!f.empty() && f[0].size() == 1 && f[0][0] >= '0' && f[0][0] <= '2') e.writes |= uint8_t(1u << (f[0][0] - '0'));
+      if (int pair = lfsr_pair(k); pair >= 0) e.writes |= uint8_t(1u << pair);
       return e;
     }
+    // What names no file (a literal, a label) neither reads nor writes a pair.
+    if (!(line.traits & FILE_OPERAND)) return e;
+    bool movff = line.traits & IT_MOVES_FILES;
     if (equs.empty() && names_only_symbols(line.operand, movff)) return e;
     const std::vector<std::string> &f = fields(k);
     // A byte moved or changed through a pair: its first file operand that
@@ -1337,9 +1341,7 @@ struct fsr_pass {
         if (!movable || reuse(ld, s, may_go)) read_since_load[size_t(ld.pair)] = false;
         fsr_value v = ld.value;
         forget_pair(s, ld.pair);
-        if (!std::count(v.cells.begin(), v.cells.end(), cell_text({"", fsr_low[ld.pair]})) &&
-            !std::count(v.cells.begin(), v.cells.end(), cell_text({"", fsr_low[ld.pair] + 1})))
-          s[size_t(ld.pair)] = v;
+        if (!reads_own_pair(v, ld.pair)) s[size_t(ld.pair)] = v;
         k = ld.first + ld.count - 1;
         continue;
       }
@@ -1430,9 +1432,9 @@ void drop_repeated_flag_tests(peephole &p) {
     size_t j = p.next_code(i, &label);
     if (label || j >= p.l.size() || p.l[j].kind != PL_INSN || !is_insn(p.l[j].mnemonic, "movf") || !p.free(j) || !p.not_skipped(i))
       continue;
-    std::vector<std::string> a = operand_fields(p.l[i].operand), b = operand_fields(p.l[j].operand);
-    auto to_file = [](const std::vector<std::string> &f) { return std::find(f.begin() + 1, f.end(), "w") == f.end(); };
-    if (!same_private_byte(a, b) || !to_file(a) || !to_file(b)) continue;
+    if (names_w(p.l[i].operand) || names_w(p.l[j].operand) ||
+        !same_private_byte(operand_fields(p.l[i].operand), operand_fields(p.l[j].operand)))
+      continue;
     p.remove(j);
   }
 }
