@@ -7,7 +7,7 @@
 #ifndef LIBS_RESULT_H
 #define LIBS_RESULT_H
 
-#define RESULT_SIZE 64
+#define RESULT_SIZE 128
 
 volatile unsigned char result[RESULT_SIZE];
 volatile unsigned char result_len;
