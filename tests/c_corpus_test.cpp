@@ -115,6 +115,19 @@ const std::vector<unsigned> mixedstore_values = {
 const std::vector<unsigned> oldcalls_values = {1,  'z', 'a', 'b', 0, 'm', 'm', 0, 'A', 'b', 'x', 1, 1,
                                                1,  'b', 1,   20, 0, 30, 0, 10, 0,   2,   0, 5,   0};
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
+// sizeof over each operator's result, then truth values used as numbers.
+const std::vector<object> sizeof_results = {{"sizes", 56}, {"truth", 16}};
+const std::vector<unsigned> sizeof_values = {
+    2, 2, 2, 2, 2, 2, 4, 5, 1, 4, 2,                    // unary
+    2, 2, 2, 2, 2, 2, 2,                                // comparisons, logical
+    2, 4, 2, 4, 2, 3, 2, 2,                             // arithmetic
+    2, 4, 2, 5,                                         // conditionals
+    1, 2, 1, 4, 1,                                      // commas, assignments
+    1, 4, 1, 3,                                         // casts
+    1, 4, 5,                                            // calls
+    4, 1, 1,                                            // string literals
+    5, 12, 12, 4, 15, 4, 1, 1, 4, 22, 55,               // arrays, constants, count
+    0xFE, 0xFF, 0xFF, 0xFF, 8, 0, 1, 0, 2, 0, 0xFF, 0xFF, 44, 1, 1, 1};
 const std::vector<object> bigrom_results = {{"r", 8}, {"cmp", 8}, {"calls", 16}, {"text", 8}, {"words", 8}, {"steps", 5}, {"more", 12}};
 
 const corpus_case corpus[] = {
@@ -528,6 +541,10 @@ const corpus_case corpus[] = {
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4520"},
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4620"},
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    // sizeof of comparisons and logical operators is sizeof(int), and of
+    // every other operator's result its type's size.
+    {"sizeofs.c", 100000, sizeof_results, "18F452", sizeof_values},
+    {"sizeofs.c", 100000, sizeof_results, "18F4620", sizeof_values},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
