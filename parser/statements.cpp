@@ -184,7 +184,8 @@ bool simple_condition(const expr_node *c, const expr_node *init) {
   return init_const || (v->cls != SC_EXTERN && v->cls != SC_STATIC);
 }
 
-int for_statement() {
+// sw: the switch the loop stands in, whose case labels may stand in its body.
+int for_statement(switch_ctx *sw) {
   lex_next();
   if (tok.code == T_LPAREN) lex_next();
   else msg(317);
@@ -223,7 +224,7 @@ int for_statement() {
   expr_free(init);
   label(top);
   bool break_used = false;
-  int used = parse_statement(cont, brk, nullptr, &break_used);
+  int used = parse_statement(cont, brk, sw, &break_used);
   if (used) label(cont);
   if (next) {
     ic_position(next_file, next_line);
@@ -434,7 +435,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       if (!forever) jump(f);
       label(g);
       bool break_here = false;
-      parse_statement(f, h, nullptr, &break_here);
+      parse_statement(f, h, sw, &break_here);
       label(f);
       if (forever) {
         expr_free(c);
@@ -451,7 +452,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       uint32_t d = new_label(), e = new_label(), f = new_label();
       label(f);
       bool break_here = false;
-      int used = parse_statement(d, e, nullptr, &break_here);
+      int used = parse_statement(d, e, sw, &break_here);
       if (used) label(d);
       if (tok.code != K_WHILE) {
         msg(319);
@@ -469,7 +470,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       return 0;
     }
     case K_FOR:
-      return for_statement();
+      return for_statement(sw);
     case K_SWITCH: {
       lex_next();
       expr_node *e = paren_expression();

@@ -545,6 +545,9 @@ const corpus_case corpus[] = {
     // every other operator's result its type's size.
     {"sizeofs.c", 100000, sizeof_results, "18F452", sizeof_values},
     {"sizeofs.c", 100000, sizeof_results, "18F4620", sizeof_values},
+    // case labels inside loops within their switch: Duff's device, protothreads.
+    {"caseloops.c", 600000, {{"copied", 24}, {"trail", 32}, {"thread_out", 16}, {"mixed", 12}}},
+    {"caseloops.c", 600000, {{"copied", 24}, {"trail", 32}, {"thread_out", 16}, {"mixed", 12}}, "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
