@@ -548,6 +548,9 @@ const corpus_case corpus[] = {
     // case labels inside loops within their switch: Duff's device, protothreads.
     {"caseloops.c", 600000, {{"copied", 24}, {"trail", 32}, {"thread_out", 16}, {"mixed", 12}}},
     {"caseloops.c", 600000, {{"copied", 24}, {"trail", 32}, {"thread_out", 16}, {"mixed", 12}}, "18F4620"},
+    // Opaque handles: structures complete in one file and only tags in the other.
+    {"opaque.c opaque_b.c", 200000, {{"r", 8}, {"rw", 8}}},
+    {"opaque.c opaque_b.c", 200000, {{"r", 8}, {"rw", 8}}, "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
