@@ -993,6 +993,47 @@ TEST(CCorpus, AssemblyMessagesNameTheCSource) {
   EXPECT_FALSE(std::regex_search(text, std::regex(R"(tov\w+: \d+: \(3)"))) << text;
 }
 
+// The code generator's warnings about a statement come once each, at the
+// line of the statement (for if, while, do, for and switch the line of
+// their condition, not the line the parser had read on to), in line order.
+TEST(CCorpus, WarningsComeOnceAtTheirLines) {
+  struct {
+    const char *source;
+    std::vector<std::pair<int, int>> expected;  // line, message number
+  } cases[] = {
+      {"volatile int r1, r2;\n\nvoid main(void)\n{\n\tr2 = 1;\n\tif (r1 = 3)\n\t\tr2 = 2;\n\tfor (;;);\n}\n",
+       {{6, 758}}},
+      {"struct flags { unsigned one : 1; unsigned three : 3; } fl;\n"
+       "volatile int r1, r2;\nvolatile unsigned char uc;\nvolatile signed char sc;\n\n"
+       "int helper(int a)\n{\n"
+       "\twhile (a && 1)\n\t\ta--;\n"                           // 8
+       "\tif (fl.one == 2)\n\t\tr1 = 1;\n"                      // 10
+       "\tfor (a = 0; uc < 256; a++)\n\t\tif (a > 3)\n\t\t\tbreak;\n"  // 12
+       "\tdo\n\t\tr2++;\n\twhile (sc > 200);\n"               // 17
+       "\tswitch (r1 / 0) {\n\tcase 1:\n\t\tr2 = 3;\n\t}\n"  // 18
+       "\tfl.three = 9;\n"                                         // 22
+       "\treturn a << 40;\n}\n\n"                                // 23
+       "void main(void)\n{\n\tr2 = fl.three;\n"
+       "\tif (r1 = 4)\n\t\tr2 = helper(5);\n"                   // 29
+       "\twhile (r2 = 7)\n\t\tr1++;\n"                          // 31
+       "\tfor (;;)\n\t\t;\n}\n",
+       {{8, 750}, {10, 754}, {12, 765}, {17, 766}, {18, 755}, {22, 762}, {23, 753}, {29, 758}, {31, 758}}},
+  };
+  for (const auto &c : cases) {
+    e2e::folder dir;
+    dir.write("main.c", c.source);
+    dir.write("registry", "");
+    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+    EXPECT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c"), 0) << dir.read("err");
+    std::string text = dir.read("out") + dir.read("err");
+    std::vector<std::pair<int, int>> got;
+    std::regex warning(R"(main\.c: (\d+): \((\d+)\))");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), warning); m != std::sregex_iterator(); ++m)
+      got.push_back({std::stoi((*m)[1]), std::stoi((*m)[2])});
+    EXPECT_EQ(got, c.expected) << c.source << "\n" << text;
+  }
+}
+
 // RAM is the scarcest thing: the initial values of a local aggregate stay
 // in program memory, so the local costs its own size and no more.
 TEST(CCorpus, AnInitialisedLocalCostsItsOwnSizeOfRam) {
