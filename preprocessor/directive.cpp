@@ -227,8 +227,11 @@ void include_directive() {
 // ---- #line ----
 
 void line_directive() {
-  wtext t;
-  for (wch c = pp_getc_nonblank(); c != '\n' && c != 0; c = pp_getc()) t.push_back(c);
+  // The operand is macro-replaced first (#line LINE, #line 10 NAME).
+  wtext expanded, t;
+  macro_expand_to(expanded, false);
+  for (wch c : expanded)
+    if (!pp_is_marker(c)) t.push_back(c);
   const wch *p = t.data(), *e = p + t.size();
   long number = 0;
   for (; p < e && pp_class(*p) == CC_DIGIT; p++)
