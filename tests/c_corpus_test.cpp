@@ -10,7 +10,9 @@
 // options of tovra18's and the host defines that say so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -1211,6 +1213,33 @@ TEST(CCorpus, LibrarySourcesKeepToTheToolchainsHeadersAndMacros) {
         << dir.read("out") << dir.read("err");
     EXPECT_TRUE(dir.exists("main.hex"));
   }
+}
+
+// Sources as editors and other tools leave them: a UTF-8 byte-order mark
+// before a file's text and a header's, and #line whose operand is a macro
+// (the number, then the number and a file name). __LINE__ and the names in
+// messages follow.
+TEST(CCorpus, ByteOrderMarksAndLineDirectivesWithMacros) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  e2e::folder dir;
+  dir.write("main.c",
+            "\xEF\xBB\xBF#include \"h.h\"\n#define LINE 1000\n#define NAME \"renamed.c\"\n#define AT(n) n NAME\n"
+            "volatile int lines[4];\nvoid main(void)\n{\n"
+            "\tlines[0] = __LINE__ + H;\n"  // line 8
+            "#line LINE\n\tlines[1] = __LINE__;\n"
+            "#line AT(2000)\n\tlines[2] = __LINE__;\n#warning here\n\tlines[3] = __LINE__;\n"
+            "\tfor (;;)\n\t\t;\n}\n");
+  dir.write("h.h", "\xEF\xBB\xBF#define H 40\n");
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c"), 0)
+      << dir.read("out") << dir.read("err");
+  std::string text = dir.read("out") + dir.read("err");
+  EXPECT_NE(text.find("renamed.c:\n  2001:\t#warning here"), std::string::npos) << text;
+  corpus_case c{"main.c", 100000, {{"lines", 8}}, "18F452"};
+  std::vector<unsigned> got;
+  ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+  EXPECT_EQ(got, (std::vector<unsigned>{48, 0, 1000 & 0xFF, 1000 >> 8, 2000 & 0xFF, 2000 >> 8, 2002 & 0xFF, 2002 >> 8}));
 }
 
 TEST(CCorpus, ADamagedLibraryIsNamed) {
