@@ -266,6 +266,14 @@ int pragma_directive() {
   out_str("#pragma ");
   out.in_blank = true;
   wch c = pp_getc_nonblank();
+  // The pragma's own word is the toolchain's, not the program's: a macro of
+  // that name (-Dinline= for C99 code) leaves it be. Its operands are
+  // macro-replaced.
+  if (pp_class(c) == CC_IDENT && c != PP_NOEXPAND) {
+    pp_read_ident(c);
+    for (wch w : pp_id.text) out_put(w);
+    c = pp_getc();
+  }
   pp_copy_line(c, false);
   return 0;
 }

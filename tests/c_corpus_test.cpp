@@ -1215,6 +1215,71 @@ TEST(CCorpus, LibrarySourcesKeepToTheToolchainsHeadersAndMacros) {
   }
 }
 
+// Every header of the toolchain holds under any macro a program may define:
+// the words its pragma lines begin with (-Dinline= for C99 code), the names
+// of parameters and of members, header guards, directive names. A program
+// that includes them all and uses them is built with each such word defined
+// empty and defined as 1, and run.
+TEST(CCorpus, HeadersHoldUnderTheProgramsMacros) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  const char *words[] = {
+      // Pragma words, then what a header once named its parameters and members.
+      "inline", "printf_check", "pragma", "include", "define", "ifndef", "endif", "undef",
+      "c", "n", "p", "s", "j", "x", "y", "s1", "s2", "to", "from", "find", "accept", "reject", "delimiters",
+      "errnum", "base", "count", "size", "key", "compare", "numer", "denom", "endptr", "seed", "format", "args",
+      "env", "value", "iptr", "quadrant", "bytes", "low", "exp_low", "sign_exp", "expression", "file", "line",
+      "cycles", "ap", "last", "type", "member", "e",
+      // Guards, and words a program is likely to define.
+      "TOVRA18_H", "TOVRA18_18F452_H", "TOVRA18_18F4620_H", "ON", "OFF", "TRUE", "FALSE", "data", "length", "index"};
+  std::string includes;
+  std::vector<std::string> headers;
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(TOVRA_STAGE) + "/include")) {
+    std::string name = entry.path().filename().string();
+    // The chip headers come through tovra18.h.
+    if (name.size() > 2 && name.substr(name.size() - 2) == ".h" && name.rfind("tovra18_", 0) != 0)
+      headers.push_back(name);
+  }
+  std::sort(headers.begin(), headers.end());
+  ASSERT_GE(headers.size(), 14u);
+  for (const std::string &h : headers) includes += "#include <" + h + ">\n";
+  const std::string source =
+      includes +
+      "struct pair { char a; int b; };\n"
+      "volatile int r[10];\nchar text[12];\njmp_buf jb;\nvoid putch(char ch) { text[11] = ch; }\n"
+      "static int add(int k, ...)\n{\n\tva_list list;\n\tint t = 0;\n\tva_start(list, k);\n"
+      "\twhile (k--)\n\t\tt += va_arg(list, int);\n\tva_end(list);\n\treturn t;\n}\n"
+      "void main(void)\n{\n"
+      "\tr[0] = add(3, 10, 20, 30);\n"
+      "\tr[1] = sprintf(text, \"%d-%s\", 42, \"ab\");\n"
+      "\tr[2] = (int)strlen(text) + abs(-7) + (isdigit('5') != 0) + atoi(\"100\");\n"
+      "\tr[3] = HUGE_VAL > 1.0e30 && fabs(-2.0) == 2.0;\n"
+      "\tr[4] = (int)offsetof(struct pair, b) + (NULL == 0);\n"
+      "\tif (setjmp(jb) == 0) {\n\t\tr[5] = 1;\n\t\tlongjmp(jb, 9);\n\t} else\n\t\tr[5] += 10;\n"
+      "\tassert(r[0] == 60);\n"
+      "\tr[6] = INT_MAX == 32767 && CHAR_BIT == 8 && FLT_RADIX == 2 && EDOM == 33 && EOF == -1;\n"
+      "\t__delay3(2);\n\tTRISB = 0x5A;\n\tr[7] = TRISB;\n"
+      "\tr[8] = div(17, 5).rem + RAND_MAX / 32767;\n"
+      "\tr[9] = sizeof(USB_descriptor_table) != 0;\n"
+      "\tfor (;;)\n\t\t;\n}\n";
+  const std::vector<unsigned> expected = {60, 0, 5, 0, 113, 0, 1, 0, 2, 0, 11, 0, 1, 0, 0x5A, 0, 3, 0, 1, 0};
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const char *as : {"", "1"}) {
+      std::string defines;
+      for (const char *w : words) defines += std::string(" -D") + w + "=" + as;
+      SCOPED_TRACE(std::string(chip) + ", each word defined as '" + as + "'");
+      e2e::folder dir;
+      dir.write("main.c", source);
+      dir.write("registry", "");
+      std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+      ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=" + chip + " --output=intel" + defines + " main.c"), 0)
+          << dir.read("out") << dir.read("err");
+      corpus_case c{"main.c", 300000, {{"r", 20}}, chip};
+      std::vector<unsigned> got;
+      ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+      EXPECT_EQ(got, expected);
+    }
+}
+
 // Sources as editors and other tools leave them: a UTF-8 byte-order mark
 // before a file's text and a header's, and #line whose operand is a macro
 // (the number, then the number and a file name). __LINE__ and the names in
