@@ -449,7 +449,9 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       expr_node *c = paren_expression();
       uint32_t f = new_label(), g = new_label(), h = new_label();
       bool forever = is_constant(c, 1);
+      at_position(at);
       if (!forever) jump(f);
+      position_done();
       label(g);
       bool break_here = false;
       parse_statement(f, h, sw, &break_here);
