@@ -398,6 +398,8 @@ void decl_names(lex_stream *s) {
   std::vector<std::string> members;
   for (tok = lex_token(s); tok && strcmp(tok, "]") != 0; tok = lex_token(s)) members.push_back(tok);
   if (!tok) msg(714, "end of input");
+  // The tag of a structure left incomplete is named before any use.
+  if (!tag) tag = type_struct_tag(tag_key.c_str());
   if (!tag || !tag->type) return;
   name_tag(tag, tag_key, name, members);
   sdb_write_tag(tag);
@@ -418,7 +420,9 @@ void name_tag(symbol *tag, const std::string &tag_key, const std::string &name,
     xfree(m->source_name);
     m->source_name = str_dup(members[k].c_str());
   }
-  if (tag->kind != SK_STRUCT_TAG || !named) return;
+  // An incomplete structure is known by its tag alone, and may be
+  // completed further on.
+  if (tag->kind != SK_STRUCT_TAG || !named || !vec_size(t->members)) return;
   rename(tag, (tag_key + name).c_str());
   t->name = tag->name;
   for (uint32_t k = 0; k < vec_size(t->members); k++) {
