@@ -312,6 +312,10 @@ const corpus_case corpus[] = {
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F4620"},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}, "18F4620"},
+    // Function pointers also given a null pointer: their calls pass the
+    // arguments to their targets' parameters, never to address 0.
+    {"nullcallbacks.c", 300000, {{"r", 28}}},
+    {"nullcallbacks.c", 300000, {{"r", 28}}, "18F4620"},
     // The library's headers, which the host cannot read with a 16-bit int.
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
