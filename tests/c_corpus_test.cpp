@@ -135,6 +135,10 @@ const corpus_case corpus[] = {
     {"rotations.c", 200000,
      {{"lv", 124}, {"rv", 124}, {"cl", 124}, {"cr", 124}, {"own", 16}, {"odd", 16}, {"wl", 30}, {"wr", 30},
       {"wc", 30}, {"bl", 7}, {"br", 7}, {"bc", 2}}},
+    // Rotations written back into elements, members and objects reached
+    // through pointers, at every width, each checked by the program itself.
+    {"rotplaces.c", 400000, {{"ok", 20}}, "18F452", std::vector<unsigned>(20, 1)},
+    {"rotplaces.c", 400000, {{"ok", 20}}, "18F4620", std::vector<unsigned>(20, 1)},
     {"muldiv.c", 100000, {{"w", 8}, {"s", 8}, {"b", 4}, {"c", 2}, {"p", 4}, {"q", 8}}},
     // Every pair of bytes and a few thousand wider pairs: about two seconds
     // of gpsim.
