@@ -911,6 +911,39 @@ TEST(CCorpus, ProgramsWithoutSoundCodeAreRefused) {
   }
 }
 
+// A call of a function that neither the program nor the library defines
+// (C99's round, which the library has not) is an undefined symbol at the
+// link, named for the user, whether or not the compiled stack is laid out
+// at fixed addresses (locals past the access bank) and whether the name is
+// declared or only called.
+TEST(CCorpus, FunctionsNoLibraryDefinesAreUndefinedSymbols) {
+  const char *big_locals = "double f(double a) { volatile char big[200]; big[0] = 1; return acos(a) + big[0]; }\n"
+                           "void main(void) { volatile char buf[150]; buf[3] = 2; r = f(x) + buf[3];";
+  struct {
+    const char *what, *declaration, *body;
+  } cases[] = {
+      {"called undeclared", "", "void main(void) {"},
+      {"called undeclared, the stack at fixed addresses", "", big_locals},
+      {"declared, the stack at fixed addresses", "double round(double);\n", big_locals},
+  };
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on the " + chip);
+      e2e::folder dir;
+      dir.write("main.c", std::string("#include <math.h>\n") + c.declaration +
+                              "volatile double r;\ndouble x = 2.5;\nvolatile int ri;\n" + c.body +
+                              " ri = round(x);\n  for (;;) continue;\n}\n");
+      dir.write("registry", "");
+      std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+      EXPECT_NE(dir.run(env + e2e::program("tovra18") + " --chip=" + chip + " --output=intel main.c"), 0);
+      std::string said = dir.read("out") + dir.read("err");
+      EXPECT_NE(said.find("(499) 1 undefined symbol:"), std::string::npos) << said;
+      EXPECT_NE(said.find("_round(main.obj)"), std::string::npos) << said;
+      EXPECT_EQ(said.find("(3205)"), std::string::npos) << said;
+      EXPECT_FALSE(dir.exists("main.hex"));
+    }
+}
+
 // A function declared without a prototype in one file (or called with no
 // declaration at all) and defined with one in the other is one function
 // when a call through either passes the same bytes: no parameter that the
