@@ -431,6 +431,12 @@ const corpus_case corpus[] = {
     {"storevalues.c", 100000, {{"c", 6}, {"b", 6}, {"wr", 4}, {"steps", 2}}, "18F4620"},
     {"indexsums.c", 100000, {{"r", 12}}},
     {"indexsums.c", 100000, {{"r", 12}}, "18F4620"},
+    // Tables of structures whose function-pointer members reach one
+    // another, and the same with the compiled stack at fixed addresses.
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F4620"},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F452", {}, "-DBIG", "-DBIG"},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F4620", {}, "-DBIG", "-DBIG"},
     // Calls through function pointers that expressions give: call values, choices.
     {"callees.c", 300000, {{"r", 30}, {"rb", 3}}},
     {"callees.c", 300000, {{"r", 30}, {"rb", 3}}, "18F4620"},

@@ -320,6 +320,7 @@ const symbol *align_pointer_targets(uint32_t origin) {
   vec *sets = ptr_sets_list();
   for (uint32_t k = 0; k < vec_size(sets); k++) {
     ptr_targets *set = item<ptr_targets>(sets, k);
+    if (!cg_called_set(set)) continue;
     // A call through the pointer at one level reaches that level's
     // blocks: those are aligned, each level apart. The blocks of one
     // function at two levels lie in two levels' areas, never together.
