@@ -150,6 +150,10 @@ const corpus_case corpus[] = {
     {"rotations.c", 200000,
      {{"lv", 124}, {"rv", 124}, {"cl", 124}, {"cr", 124}, {"own", 16}, {"odd", 16}, {"wl", 30}, {"wr", 30},
       {"wc", 30}, {"bl", 7}, {"br", 7}, {"bc", 2}}},
+    // Rotations written back into elements, members and objects reached
+    // through pointers, at every width, each checked by the program itself.
+    {"rotplaces.c", 400000, {{"ok", 20}}, "18F452", std::vector<unsigned>(20, 1)},
+    {"rotplaces.c", 400000, {{"ok", 20}}, "18F4620", std::vector<unsigned>(20, 1)},
     {"muldiv.c", 100000, {{"w", 8}, {"s", 8}, {"b", 4}, {"c", 2}, {"p", 4}, {"q", 8}}},
     // Every pair of bytes and a few thousand wider pairs: about two seconds
     // of gpsim.
@@ -327,6 +331,10 @@ const corpus_case corpus[] = {
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F4620"},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}, "18F4620"},
+    // Function pointers also given a null pointer: their calls pass the
+    // arguments to their targets' parameters, never to address 0.
+    {"nullcallbacks.c", 300000, {{"r", 28}}},
+    {"nullcallbacks.c", 300000, {{"r", 28}}, "18F4620"},
     // The library's headers, which the host cannot read with a 16-bit int.
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
@@ -374,6 +382,10 @@ const corpus_case corpus[] = {
     {"counters.c", 50000, {{"r", 16}, {"gv", 8}}, "18F4620"},
     {"portable.c portable_b.c", 300000, {{"result", 32}, {"lresult", 16}}, "18F452"},
     {"portable.c portable_b.c", 300000, {{"result", 32}, {"lresult", 16}}, "18F4620"},
+    // Structures completed late, across files: calls through their
+    // function-pointer members reach their targets' parameters.
+    {"latestructs.c latestructs_b.c", 300000, {{"r", 8}, {"rl", 8}}, "18F452"},
+    {"latestructs.c latestructs_b.c", 300000, {{"r", 8}, {"rl", 8}}, "18F4620"},
     {"externs.c externs_b.c", 100000, {{"r", 20}}, "18F452"},
     {"externs.c externs_b.c", 100000, {{"r", 20}}, "18F4620"},
     {"ptrsteps.c", 100000, {{"r", 44}}, "18F452"},
@@ -434,6 +446,12 @@ const corpus_case corpus[] = {
     {"storevalues.c", 100000, {{"c", 6}, {"b", 6}, {"wr", 4}, {"steps", 2}}, "18F4620"},
     {"indexsums.c", 100000, {{"r", 12}}},
     {"indexsums.c", 100000, {{"r", 12}}, "18F4620"},
+    // Tables of structures whose function-pointer members reach one
+    // another, and the same with the compiled stack at fixed addresses.
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F4620"},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F452", {}, "-DBIG", "-DBIG"},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F4620", {}, "-DBIG", "-DBIG"},
     // Calls through function pointers that expressions give: call values, choices.
     {"callees.c", 300000, {{"r", 30}, {"rb", 3}}},
     {"callees.c", 300000, {{"r", 30}, {"rb", 3}}, "18F4620"},
@@ -926,6 +944,39 @@ TEST(CCorpus, ProgramsWithoutSoundCodeAreRefused) {
     EXPECT_NE((dir.read("out") + dir.read("err")).find(c.message), std::string::npos) << dir.read("out") << dir.read("err");
     EXPECT_FALSE(dir.exists("main.hex"));
   }
+}
+
+// A call of a function that neither the program nor the library defines
+// (C99's round, which the library has not) is an undefined symbol at the
+// link, named for the user, whether or not the compiled stack is laid out
+// at fixed addresses (locals past the access bank) and whether the name is
+// declared or only called.
+TEST(CCorpus, FunctionsNoLibraryDefinesAreUndefinedSymbols) {
+  const char *big_locals = "double f(double a) { volatile char big[200]; big[0] = 1; return acos(a) + big[0]; }\n"
+                           "void main(void) { volatile char buf[150]; buf[3] = 2; r = f(x) + buf[3];";
+  struct {
+    const char *what, *declaration, *body;
+  } cases[] = {
+      {"called undeclared", "", "void main(void) {"},
+      {"called undeclared, the stack at fixed addresses", "", big_locals},
+      {"declared, the stack at fixed addresses", "double round(double);\n", big_locals},
+  };
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on the " + chip);
+      e2e::folder dir;
+      dir.write("main.c", std::string("#include <math.h>\n") + c.declaration +
+                              "volatile double r;\ndouble x = 2.5;\nvolatile int ri;\n" + c.body +
+                              " ri = round(x);\n  for (;;) continue;\n}\n");
+      dir.write("registry", "");
+      std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+      EXPECT_NE(dir.run(env + e2e::program("tovra18") + " --chip=" + chip + " --output=intel main.c"), 0);
+      std::string said = dir.read("out") + dir.read("err");
+      EXPECT_NE(said.find("(499) 1 undefined symbol:"), std::string::npos) << said;
+      EXPECT_NE(said.find("_round(main.obj)"), std::string::npos) << said;
+      EXPECT_EQ(said.find("(3205)"), std::string::npos) << said;
+      EXPECT_FALSE(dir.exists("main.hex"));
+    }
 }
 
 // A function declared without a prototype in one file (or called with no
