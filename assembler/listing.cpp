@@ -19,9 +19,7 @@ const io_maps *maps = &io_little_endian;
 enum {
   ADDRESS_DIGITS = 6,
   CODE_WIDTH = 20,  // the code column; longer code pushes the rest right
-  // The relocation kinds of a name (the field takes the psect's or the
-  // symbol's value), and the expression kinds a LISTFIELD carries instead.
-  KIND_MASK = 0xF0,
+  KIND_MASK = 0xF0, // the kind of a relocation type; the low nibble is its size
 };
 
 // A field whose value only the link knows: the bytes as they stand, the
@@ -124,8 +122,6 @@ bool field_expr(const asm_reloc &r, std::vector<uint8_t> *expr, uint8_t *type) {
   return true;
 }
 
-uint32_t field_bytes(uint8_t type) { return type >= IO_RELOC_BITS ? ((type & 0x0F) + 7u) / 8u : type & 0x0Fu; }
-
 // The code of one item: words for instructions and "dw", bytes otherwise;
 // a unit holding one relocated field shows the linked value. Returns the
 // number of characters shown.
@@ -136,7 +132,7 @@ size_t put_code(listing_sink *out, const asm_item *item) {
     const asm_reloc *inside = nullptr;
     int count = 0;
     for (const asm_reloc &r : item->relocs)
-      if (r.offset >= at && r.offset + field_bytes(r.type) <= at + unit) {
+      if (r.offset >= at && r.offset + io_reloc_field_size(r.type) <= at + unit) {
         inside = &r;
         count++;
       }
