@@ -397,11 +397,10 @@ static void link() {
   bool made = linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec;
   if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1)
     file_remove(drv.objects.front().c_str());
-  // Nothing was linked when the passes were not run.
   // The summaries read the map file and the hex log where they were made
-  // (a map file may go to a device or pipe that cannot be read back). The
-  // outputs then replace the old ones, only when all of them were made
-  // whole, the images last.
+  // (a map file may go to a device or pipe that cannot be read back), when
+  // the passes ran: else nothing was linked. The outputs then replace the
+  // old ones, only when all of them were made whole, the images last.
   if (linked && !drv.getoption && !drv.noexec)
     summary_after_link(drv.map_path.c_str(), stage_output(out_file("hxl")));
   if (made) stage_install();
