@@ -399,11 +399,10 @@ static void link() {
     file_remove(drv.objects.front().c_str());
     if (drv.asmlist) file_remove(replace_ext(drv.objects.front().c_str(), "rlf").c_str());
   }
-  // Nothing was linked when the passes were not run.
   // The summaries read the map file and the hex log where they were made
-  // (a map file may go to a device or pipe that cannot be read back). The
-  // outputs then replace the old ones, only when all of them were made
-  // whole, the images last.
+  // (a map file may go to a device or pipe that cannot be read back), when
+  // the passes ran: else nothing was linked. The outputs then replace the
+  // old ones, only when all of them were made whole, the images last.
   if (linked && !drv.getoption && !drv.noexec)
     summary_after_link(drv.map_path.c_str(), stage_output(out_file("hxl")));
   if (made) stage_install();

@@ -20,6 +20,7 @@
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
+#include "codegen/model/treetext.h"
 #include "codegen/model/types.h"
 #include "codegen/model/walk.h"
 #include "common/alert.h"
@@ -897,15 +898,19 @@ void rebuild_statements(symbol *f, bool graph_pass) {
       for (size_t i = seqs.size(); i-- > 0;) tree_set_height(seqs[i]);
       vec_set(rebuilt, t, k);
     }
+  bool trace = tree_trace_wanted();
   {
     std::vector<tree_node *> list;
     for (uint32_t k = 0; k < vec_size(rebuilt); k++) list.push_back(item<tree_node>(rebuilt, k));
+    if (trace) tree_trace_print(f->name, "folding", tree_lines(list));
     hoist_loop_bounds(f, list, held);
     share_element_addresses(f, list, held);
     count_loops_down(f, list);
+    if (trace) tree_trace_print(f->name, "hoisting", tree_lines(list));
     vec_clear(rebuilt);
     for (tree_node *t : list) vec_push(rebuilt, t);
   }
+  std::string rewritten;  // the trace's lines
   for (uint32_t k = 0; k < vec_size(rebuilt); k++) {
     vec *simple = vec_new_default();
     uint32_t made = vec_size(f->temps);
@@ -914,6 +919,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     for (uint32_t j = 0; j < vec_size(simple); j++) {
       tree_node *t = tree_simplify(item<tree_node>(simple, j));
       if (!t) continue;
+      if (trace) rewritten += tree_lines({t});
       tree_node *split = cgen_split_tree(narrow_pointer_elements(t));
       if (!split) {
         msg(vec_size(simple) > 1 ? 760 : 759);
@@ -930,6 +936,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     vec_free(simple);
   }
   vec_free(rebuilt);
+  if (trace) tree_trace_print(f->name, "rewriting", rewritten);
 }
 
 // Marks what an assignment writes; true when the assigned operand is a
