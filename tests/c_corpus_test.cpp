@@ -477,6 +477,9 @@ const corpus_case corpus[] = {
     {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}, "18F4620"},
     // A pointer set to an element whose index is read from memory.
     {"ptrsums.c", 100000, {{"r", 24}, {"w", 4}}},
+    {"ptrwords.c", 100000,
+     {{"rs", 4}, {"ru", 4}, {"rz", 2}, {"sums", 16}, {"diffs", 16}, {"steps", 16}, {"usums", 16}, {"fixed_s", 2},
+      {"fixed_u", 2}}},
     {"ptrsums.c", 100000, {{"r", 24}, {"w", 4}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
