@@ -528,6 +528,9 @@ struct peephole;
 // Applies the first window rule of the stage that fits with the scan on
 // instruction i; whether one did.
 bool window_rules_at(peephole &p, peep_stage stage, size_t i);
+// Moves the instructions both ways out of the bit test at i begin with in
+// front of it; whether it did.
+bool hoist_common_head(peephole &p, size_t i);
 
 struct peephole {
   std::vector<peep_line> &l;
@@ -734,6 +737,7 @@ struct peephole {
         if (jump_to_label(i) && thread(i)) again = true;
         // Not after a rule fitted: the code after a jump it took out stays.
         if (window_rules_at(*this, PS_WITH_JUMPS, i) || unreachable_after(i)) again = true;
+        else if (hoist_common_head(*this, i)) again = true;
       }
     }
   }
@@ -1547,6 +1551,132 @@ struct fsr_pass {
   }
 };
 
+
+// ---- both ways out of a bit test that begin alike ----
+//
+// btfss x,7 / bra L / A / ... / bra E / L: A / E:  runs A once, before the
+// test. A may only touch W, STATUS, PROD and the function's own locals and
+// temporaries, which nothing else sees change earlier, and must leave x as
+// it was, but for a last rlcf x,f (rrcf for bit 0): that shifts the tested
+// bit into the carry, which the test then reads.
+
+// The byte a field names, also where a byte of a wide value is written
+// offset first: (3+f@x).
+bool field_cell(std::string_view field, ram_cell *c) {
+  *c = {};
+  // A byte of a wide value may be written offset first: (3+f@x).
+  std::string turned;
+  size_t digits = field.find_first_not_of("(0123456789");
+  if (digits != std::string_view::npos && digits > 1 && field[digits] == '+' && field[0] == '(') {
+    size_t close = field.find(')');
+    if (close == std::string_view::npos) return false;
+    turned = std::string(field.substr(digits + 1, close - digits - 1)) + "+" + std::string(field.substr(1, digits - 1));
+    field = turned;
+  }
+  return cell_of(field, {}, c);
+}
+
+// A byte hoisted code may touch.
+bool hoistable_cell(std::string_view field, ram_cell *c) {
+  if (!field_cell(field, c)) return false;
+  if (c->base.empty()) return c->offset == 0xFE8 || c->offset == 0xFD8 || c->offset == 0xFF3 || c->offset == 0xFF4;
+  return private_cell(*c);
+}
+
+bool same_cell(const ram_cell &a, const ram_cell &b) { return a.base == b.base && a.offset == b.offset; }
+
+// Whether instruction k may run before the test of `tested` (a local's
+// byte), and whether it writes that byte.
+bool hoistable(const peephole &p, size_t k, const ram_cell &tested, bool *writes_tested) {
+  const peep_line &x = p.l[k];
+  *writes_tested = false;
+  if (x.kind != PL_INSN || !p.free(k) || (x.traits & (IT_SKIP | IT_BRANCH | IT_ENDS_FLOW | IT_CALL | IT_FORGETS_FSR)))
+    return false;
+  if (one_of(x.mnemonic, {"movlw", "addlw", "andlw", "iorlw", "xorlw", "sublw", "mullw", "nop"})) return true;
+  if (!(x.traits & (FILE_OPERAND | IT_IN_PLACE))) return false;
+  std::vector<std::string> fields = operand_fields(x.operand);
+  bool movff = is_insn(x.mnemonic, "movff");
+  ram_cell c;
+  for (size_t f = 0; f < (movff ? 2u : 1u); f++)
+    if (f >= fields.size() || !hoistable_cell(fields[f], &c)) return false;
+  bool writes = movff || (x.traits & IT_WRITES_FILE) || ((x.traits & IT_WRITES_UNLESS_W) && !names_w(x.operand));
+  *writes_tested = writes && same_cell(c, tested);
+  return true;
+}
+
+// How many lines name `name` as an operand or in their text.
+size_t label_uses(const peephole &p, const std::string &name) {
+  size_t uses = 0;
+  for (size_t k = 0; k < p.l.size(); k++) {
+    if (!p.live(k) || p.l[k].kind == PL_LABEL || p.l[k].kind == PL_TEXT) continue;
+    const std::string &text = p.l[k].kind == PL_INSN ? p.l[k].operand : *p.l[k].text;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      bool before = at == 0 || !name_char(text[at - 1]), after = at + name.size() >= text.size() || !name_char(text[at + name.size()]);
+      if (before && after) uses++;
+    }
+  }
+  return uses;
+}
+
+bool hoist_common_head(peephole &p, size_t i) {
+  const peep_line &test = p.l[i];
+  if (!(is_insn(test.mnemonic, "btfss") || is_insn(test.mnemonic, "btfsc")) || !p.free(i) || !p.not_skipped(i))
+    return false;
+  std::vector<std::string> fields = operand_fields(test.operand);
+  ram_cell tested;
+  long bit = fields.size() >= 2 ? plain_literal(fields.back()) : -1;
+  if (bit < 0 || bit > 7 || !field_cell(fields[0], &tested) || tested.base.empty() || !private_cell(tested)) return false;
+  bool label = false;
+  size_t jump = p.next_code(i, &label);
+  if (label || !p.jump_to_label(jump) || !p.free(jump)) return false;
+  auto target = p.labels.find(p.l[jump].operand);
+  if (target == p.labels.end()) return false;
+  // The other way is reached only by the jump: no fall-through into it, no
+  // other label there.
+  size_t other = target->second;
+  long before = p.prev_insn(other, &label);
+  bool other_label = false;
+  size_t b = p.next_code(other, &other_label);
+  if (before < 0 || label || other_label || !ends_flow(p.l[size_t(before)]) || !p.not_skipped(size_t(before)) ||
+      size_t(before) <= jump)
+    return false;
+  std::vector<size_t> heads, others;
+  size_t a = p.next_code(jump, &label);
+  bool carry = false;
+  while (!label && !other_label && a < p.l.size() && b < p.l.size() && !carry) {
+    const peep_line &x = p.l[a], &y = p.l[b];
+    if (x.kind != PL_INSN || y.kind != PL_INSN || x.mnemonic != y.mnemonic || lower(x.operand) != lower(y.operand) ||
+        !p.free(b))
+      break;
+    bool writes = false;
+    if (!hoistable(p, a, tested, &writes)) break;
+    if (writes) {
+      // Only the shift that carries the tested bit out, last.
+      bool out = (is_insn(x.mnemonic, "rlcf") && bit == 7) || (is_insn(x.mnemonic, "rrcf") && bit == 0);
+      if (!out || names_w(x.operand)) break;
+      carry = true;
+    }
+    heads.push_back(a);
+    others.push_back(b);
+    a = p.next_code(a, &label);
+    b = p.next_code(b, &other_label);
+  }
+  if (heads.empty() || label_uses(p, p.l[jump].operand) != 1) return false;
+  // The test, its jump and the heads change places: the heads first.
+  std::vector<size_t> at = {i, jump};
+  at.insert(at.end(), heads.begin(), heads.end());
+  std::vector<peep_line> moved;
+  for (size_t k : heads) moved.push_back(p.l[k]);
+  moved.push_back(p.l[i]);
+  moved.push_back(p.l[jump]);
+  if (carry) moved[heads.size()].operand = "status,0";
+  for (size_t k = 0; k < at.size(); k++) {
+    p.l[at[k]] = moved[k];
+    p.l[at[k]].changed = true;
+  }
+  for (size_t k : others) p.remove(k);
+  return true;
+}
 
 // ---- the window rules at work ----
 

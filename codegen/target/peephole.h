@@ -11,8 +11,11 @@
 //   that skips a jump over another jump becomes the opposite test before
 //   the second; a mask that keeps a byte whole (movlw 0FFh / andwf x,w) is
 //   movf x,w; xorlw 0 after an operation that set Z and N by W goes;
-//   movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w). These run with
-//   the two above until nothing changes.
+//   movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w).
+// - Both ways out of a bit test that begin with the same instructions run
+//   them once, before the test; a shift that moves the tested bit into the
+//   carry makes the test one of the carry. These run with the three above
+//   until nothing changes.
 // - A load of an FSR pair with the address it already holds goes (a pointer
 //   temporary, plus a constant or a byte index, or an object's address
 //   plus one), as the pair is followed through the function and its

@@ -156,6 +156,59 @@ const peep_case cases[] = {
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
 };
 
+// Both ways out of a bit test that begin alike: the common head runs once,
+// before the test; a shift that moves the tested bit into the carry makes
+// the test one of the carry.
+#define ARMS(test, a, b) \
+  "\tclrf\t(f@k),c\nl1:\n\tbtfss\t" test "\n\tgoto\tl2\n" a "\tmovlw\t021h\n\txorwf\t(f@c),c,f\n\tgoto\tl3\nl2:\n" b \
+  "l3:\n\tdecf\t(f@k),c,f\n\tbtfss\tstatus,2\n\tgoto\tl1\n\treturn\n"
+#define SHIFT "\tbcf\tstatus,0\n\trlcf\t(f@c),c,f\n\trlcf\t(f@c+1),c,f\n"
+const peep_case head_cases[] = {
+    {"a shift of the tested word in both arms goes first; the test reads the carry",
+     ARMS("(f@c+1),c,7", SHIFT, SHIFT),
+     "\tclrf\t(f@k),c\nl1:\n" SHIFT "\tbnc\tl2\n\tmovlw\t021h\n\txorwf\t(f@c),c,f\nl2:\nl3:\n\tdecf\t(f@k),c,f\n\tbnz\tl1\n\treturn\n"},
+    {"a head that leaves the tested byte alone goes first, the test as it was",
+     ARMS("(f@c),c,0", "\tmovlw\t5\n\tmovwf\t(f@t),c\n\tclrf\t(f@k),c\n", "\tmovlw\t5\n\tmovwf\t(f@t),c\n\tincf\t(f@k),c,f\n"),
+     "\tclrf\t(f@k),c\nl1:\n\tmovlw\t5\n\tmovwf\t(f@t),c\n\tbtfss\t(f@c),c,0\n\tbra\tl2\n\tclrf\t(f@k),c\n\tmovlw\t021h\n"
+     "\txorwf\t(f@c),c,f\n\tbra\tl3\nl2:\n\tincf\t(f@k),c,f\nl3:\n\tdecf\t(f@k),c,f\n\tbnz\tl1\n\treturn\n"},
+};
+
+// Where both arms must keep their heads: the line each begins with is
+// still written twice.
+const struct {
+  const char *what, *text, *head;
+} head_kept[] = {
+    {"the second arm reached from elsewhere too", "\tbtfsc\t(f@k),c,1\n\tgoto\tl2\n" ARMS("(f@c+1),c,7", SHIFT, SHIFT),
+     "\tbcf\t"},
+    {"the second arm reached by falling into it",
+     "\tclrf\t(f@k),c\nl1:\n\tbtfss\t(f@c+1),c,7\n\tgoto\tl2\n" SHIFT "\tmovlw\t021h\n\txorwf\t(f@c),c,f\nl2:\n" SHIFT "\treturn\n",
+     "\tbcf\t"},
+    {"a head that changes the tested byte otherwise",
+     ARMS("(f@c+1),c,7", "\tmovwf\t(f@c+1),c\n", "\tmovwf\t(f@c+1),c\n"), "\tmovwf\t"},
+    {"a shift that carries out another bit than the tested one", ARMS("(f@c+1),c,0", SHIFT, SHIFT),
+     "\trlcf\t(f@c+1)"},
+    {"a global the head touches: its order against other code may show",
+     ARMS("(f@c+1),c,7", "\tclrf\t(_g),c\n", "\tclrf\t(_g),c\n"), "\tclrf\t(_g)"},
+    {"a global the test reads",
+     ARMS("(_g+1),c,7", "\tbcf\tstatus,0\n\trlcf\t(_g),c,f\n\trlcf\t(_g+1),c,f\n",
+          "\tbcf\tstatus,0\n\trlcf\t(_g),c,f\n\trlcf\t(_g+1),c,f\n"),
+     "\tbcf\t"},
+};
+
+size_t occurrences(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST(Peephole, ArmsThatBeginAlikeRunTheirHeadOnce) {
+  for (const peep_case &c : head_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const auto &c : head_kept) {
+    std::string out = improved(c.text);
+    EXPECT_EQ(occurrences(out, c.head), 2u) << c.what << "\n" << out;
+  }
+}
+
 // Loads of an FSR pair with what it already holds. P is a pointer
 // temporary (p$1 equ ??f+2), J a byte local; each load is written as the
 // code generator writes it.
