@@ -1678,6 +1678,70 @@ bool hoist_common_head(peephole &p, size_t i) {
   return true;
 }
 
+// ---- W loaded with the literal it holds ----
+
+// A literal's value as the code generator writes it (decimal, 0FFh, 0x0F),
+// or -1 where it is an expression.
+long w_literal(const std::string &operand) {
+  std::string t = lower(trim(operand));
+  if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
+    long v = plain_literal(t.substr(2) + "h");
+    return v < 0 ? -1 : v & 0xFF;
+  }
+  long v = plain_literal(t);
+  return v < 0 ? -1 : v & 0xFF;
+}
+
+bool same_literal(const std::string &a, const std::string &b) {
+  long x = w_literal(a), y = w_literal(b);
+  if (x >= 0 || y >= 0) return x == y;
+  return lower(trim(a)) == lower(trim(b));
+}
+
+// Whether an instruction may change W: by its result, by writing WREG as a
+// file, or through a pair that might point at it.
+bool may_write_w(const peep_line &x) {
+  if (x.traits & (IT_CALL | IT_ENDS_FLOW)) return true;
+  if (one_of(x.mnemonic, {"movlw", "addlw", "andlw", "iorlw", "xorlw", "sublw", "daw"})) return true;
+  if (!(x.traits & (IT_WRITES_FILE | IT_WRITES_UNLESS_W | IT_MOVES_FILES))) return false;
+  if ((x.traits & IT_WRITES_UNLESS_W) && names_w(x.operand)) return true;
+  std::vector<std::string> fields = operand_fields(x.operand);
+  size_t written = (x.traits & IT_MOVES_FILES) ? 1 : 0;
+  if (written >= fields.size()) return true;
+  ram_cell c;
+  if (!cell_of(fields[written], {}, &c)) return false;  // an expression naming a symbol: not WREG
+  int pair, which;
+  return c.base.empty() && (c.offset == 0xFE8 || (fsr_register(c, &pair, &which) && which >= 2));
+}
+
+// movlw K where W holds K already goes: straight code from a movlw, with
+// nothing between that may change W. A movlw a skip may step over stays.
+void drop_known_w_loads(peephole &p) {
+  bool known = false;
+  std::string held;
+  for (size_t k = 0; k < p.l.size(); k++) {
+    if (!p.live(k) || p.transparent(k)) continue;
+    const peep_line &x = p.l[k];
+    if (x.kind != PL_INSN) {
+      known = false;
+      continue;
+    }
+    long before = p.prev_insn(k);
+    bool skipped = before >= 0 && is_skip(p.l[size_t(before)]);
+    if (is_insn(x.mnemonic, "movlw")) {
+      bool same = known && same_literal(held, x.operand);
+      if (same && !skipped && p.free(k)) {
+        p.remove(k);
+        continue;
+      }
+      known = skipped ? same : true;
+      held = x.operand;
+      continue;
+    }
+    if (may_write_w(x)) known = false;
+  }
+}
+
 // ---- the window rules at work ----
 
 bool operand_fits(peep_operand what, const std::string &operand) {
@@ -1798,6 +1862,7 @@ void peep_function(std::vector<std::string> &lines) {
   fsr_pass{p}.run();
   for (size_t i = 0; i < parsed.size(); i++)
     if (p.live(i) && parsed[i].kind == PL_INSN) window_rules_at(p, PS_AFTER_FSR, i);
+  drop_known_w_loads(p);
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

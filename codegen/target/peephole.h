@@ -24,6 +24,7 @@
 // - Window rules run once after that: movf x,f after decf x,f or incf x,f
 //   of a local goes, and so does the test of a count just set to a
 //   constant not 0 before its loop.
+// - movlw K where straight code since a movlw K left W holding K goes.
 // - Where the distances allow it, a jump within the function becomes a
 //   one-word relative branch, and a test of a status flag with its jump one
 //   conditional branch.

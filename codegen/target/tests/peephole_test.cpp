@@ -105,9 +105,9 @@ const rule_case window_cases[] = {
      "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
      "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
     {"drop_tests_of_known_counts", false, "so does one whose flags the next instruction reads, or a byte of another's",
-     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t4\n\tmovwf\tx\n"
      "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
-     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t4\n\tmovwf\tx\n"
      "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
 };
 
@@ -155,6 +155,36 @@ const peep_case cases[] = {
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n",
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
 };
+
+// W loaded with the literal it holds already: the load goes, however the
+// literal is written; not where something between may change W, or where
+// a skip may step over one of the loads.
+const peep_case w_cases[] = {
+    {"straight stores of one literal load it once",
+     "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovlw\t0\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n"
+     "\tmovff\t_x,_z\n\tmovlw\t255\n\tmovwf\t_y\n\tmovlw\t0x0\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovlw\t0\n\tmovwf\t_z\n\treturn\n",
+     "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n\tmovff\t_x,_z\n"
+     "\tmovwf\t_y\n\tmovlw\t0x0\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovwf\t_z\n\treturn\n"},
+};
+
+// Where W may hold something else by the second load, it stays.
+const char *const w_kept[] = {
+    "\tmovlw\t1\n\tmovwf\t_x\nl1:\n\tmovlw\t1\n\tmovwf\t_y\n\tbra\tl1\n",  // a label
+    "\tmovlw\t1\n\tcall\t_f\n\tmovlw\t1\n\treturn\n",                                // a call
+    "\tmovlw\t1\n\tmovf\t_x,w\n\tmovlw\t1\n\treturn\n",                              // a read into W
+    "\tmovlw\t1\n\taddlw\t0\n\tmovlw\t1\n\treturn\n",                                // a literal operation
+    "\tmovlw\t1\n\tnegf\twreg,c\n\tmovlw\t1\n\treturn\n",                            // WREG as a file
+    "\tmovlw\t1\n\tdecfsz\twreg,f\n\tmovlw\t1\n\treturn\n",
+    "\tmovlw\t1\n\tmovff\t_x,wreg\n\tmovlw\t1\n\treturn\n",
+    "\tmovlw\t1\n\tmovwf\tindf0,c\n\tmovlw\t1\n\treturn\n",                          // a pair that may point at WREG
+    "\tmovlw\t1\n\tbtfsc\t_x,0\n\tmovlw\t2\n\tmovlw\t1\n\treturn\n",                // a load a skip may step over
+    "\tmovlw\t1\n\tbtfsc\t_x,0\n\tmovlw\t1\n\tmovwf\t_y\n\treturn\n",
+};
+
+TEST(Peephole, WHoldsItsLiteral) {
+  for (const peep_case &c : w_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const char *text : w_kept) EXPECT_EQ(improved(text), text);
+}
 
 // Both ways out of a bit test that begin alike: the common head runs once,
 // before the test; a shift that moves the tested bit into the carry makes
