@@ -1678,7 +1678,103 @@ bool hoist_common_head(peephole &p, size_t i) {
   return true;
 }
 
-// ---- W loaded with the literal it holds ----
+// ---- what W and the flags hold ----
+
+enum flag_bits : uint8_t { FL_C = 1, FL_DC = 2, FL_Z = 4, FL_OV = 8, FL_N = 16, FL_ALL = 31 };
+
+// The file operand (field 0) of an instruction as a byte, or false.
+bool file_cell(const peep_line &x, size_t field, ram_cell *c) {
+  std::vector<std::string> fields = operand_fields(x.operand);
+  return field < fields.size() && field_cell(fields[field], c);
+}
+bool is_sfr(const ram_cell &c, long address) { return c.base.empty() && c.offset == address; }
+constexpr long STATUS_ADDRESS = 0xFD8, WREG_ADDRESS = 0xFE8;
+// INDF, POSTINC, POSTDEC, PREINC or PLUSW of a pair: a byte only the pair knows.
+bool indirect(const ram_cell &c) {
+  int pair, which;
+  return fsr_register(c, &pair, &which) && which >= 2;
+}
+bool has_file_operand(const peep_line &x) { return x.traits & (FILE_OPERAND | IT_IN_PLACE | IT_SKIP); }
+
+// The flags an instruction sets.
+uint8_t flags_set(const peep_line &x) {
+  static const std::pair<const char *, uint8_t> table[] = {
+      {"addwf", FL_ALL}, {"addwfc", FL_ALL}, {"addlw", FL_ALL}, {"subwf", FL_ALL},   {"subwfb", FL_ALL},
+      {"subfwb", FL_ALL}, {"sublw", FL_ALL}, {"incf", FL_ALL},  {"decf", FL_ALL},    {"negf", FL_ALL},
+      {"andwf", FL_Z | FL_N}, {"andlw", FL_Z | FL_N}, {"iorwf", FL_Z | FL_N}, {"iorlw", FL_Z | FL_N},
+      {"xorwf", FL_Z | FL_N}, {"xorlw", FL_Z | FL_N}, {"movf", FL_Z | FL_N},  {"comf", FL_Z | FL_N},
+      {"rlncf", FL_Z | FL_N}, {"rrncf", FL_Z | FL_N}, {"rlcf", FL_C | FL_Z | FL_N}, {"rrcf", FL_C | FL_Z | FL_N},
+      {"clrf", FL_Z},     {"daw", FL_C},
+  };
+  uint8_t flags = 0;
+  for (const auto &[name, set] : table)
+    if (is_insn(x.mnemonic, name)) flags = set;
+  ram_cell c;
+  if (has_file_operand(x) && file_cell(x, is_insn(x.mnemonic, "movff") ? 1 : 0, &c) && is_sfr(c, STATUS_ADDRESS) &&
+      !(x.traits & IT_SKIP)) {
+    long bit = -1;
+    if (one_of(x.mnemonic, {"bcf", "bsf", "btg"})) {
+      std::vector<std::string> fields = operand_fields(x.operand);
+      bit = plain_literal(fields.back());
+    }
+    flags |= bit >= 0 && bit < 5 ? uint8_t(1 << bit) : uint8_t(FL_ALL);
+  }
+  return flags;
+}
+
+// The flags an instruction reads (branches and skips aside).
+uint8_t flags_read(const peep_line &x) {
+  if (one_of(x.mnemonic, {"addwfc", "subwfb", "subfwb", "rlcf", "rrcf"})) return FL_C;
+  if (is_insn(x.mnemonic, "daw")) return FL_C | FL_DC;
+  ram_cell c;
+  if (has_file_operand(x) && file_cell(x, 0, &c) && is_sfr(c, STATUS_ADDRESS) && !one_of(x.mnemonic, {"bcf", "bsf"}))
+    return FL_ALL;
+  return 0;
+}
+
+// Whether an instruction reads W: as an operand, as PLUSW's index, or as a
+// file it names.
+bool reads_w(const peep_line &x) {
+  if (one_of(x.mnemonic, {"movwf", "cpfseq", "cpfsgt", "cpfslt", "mulwf", "addwf", "addwfc", "andwf", "iorwf",
+                          "xorwf", "subwf", "subwfb", "subfwb", "addlw", "andlw", "iorlw", "xorlw", "sublw",
+                          "mullw", "daw"}))
+    return true;
+  if (!has_file_operand(x)) return false;
+  std::vector<std::string> fields = operand_fields(x.operand);
+  for (size_t f = 0; f < (is_insn(x.mnemonic, "movff") ? 2u : 1u) && f < fields.size(); f++) {
+    ram_cell c;
+    int pair, which;
+    if (!field_cell(fields[f], &c)) continue;
+    if (is_sfr(c, WREG_ADDRESS) || (fsr_register(c, &pair, &which) && which == 2)) return true;
+  }
+  return false;
+}
+
+// Whether an instruction leaves in W a value of its own, without reading W.
+bool sets_w(const peep_line &x) {
+  if (reads_w(x)) return false;
+  if (is_insn(x.mnemonic, "movlw")) return true;
+  if ((x.traits & IT_WRITES_UNLESS_W) && names_w(x.operand)) return true;
+  ram_cell c;
+  size_t written = is_insn(x.mnemonic, "movff") ? 1 : 0;
+  return (x.traits & (IT_WRITES_FILE | IT_MOVES_FILES)) && !(x.traits & IT_IN_PLACE) && file_cell(x, written, &c) &&
+         is_sfr(c, WREG_ADDRESS);
+}
+
+// Whether W (when `w`) and the flags in `flags` are dead after instruction
+// k: straight code after it sets each before anything reads it.
+bool dead_after(const peephole &p, size_t k, bool w, uint8_t flags) {
+  bool label = false;
+  for (size_t j = p.next_code(k, &label);; j = p.next_code(j, &label)) {
+    if (label || j >= p.l.size() || p.l[j].kind != PL_INSN) return false;
+    const peep_line &y = p.l[j];
+    if (y.traits & (IT_SKIP | IT_BRANCH | IT_ENDS_FLOW | IT_CALL)) return false;
+    if ((w && reads_w(y)) || (flags & flags_read(y))) return false;
+    if (w && sets_w(y)) w = false;
+    flags &= uint8_t(~flags_set(y));
+    if (!w && !flags) return true;
+  }
+}
 
 // A literal's value as the code generator writes it (decimal, 0FFh, 0x0F),
 // or -1 where it is an expression.
@@ -1710,35 +1806,78 @@ bool may_write_w(const peep_line &x) {
   if (written >= fields.size()) return true;
   ram_cell c;
   if (!cell_of(fields[written], {}, &c)) return false;  // an expression naming a symbol: not WREG
-  int pair, which;
-  return c.base.empty() && (c.offset == 0xFE8 || (fsr_register(c, &pair, &which) && which >= 2));
+  return is_sfr(c, WREG_ADDRESS) || indirect(c);
 }
 
-// movlw K where W holds K already goes: straight code from a movlw, with
-// nothing between that may change W. A movlw a skip may step over stays.
-void drop_known_w_loads(peephole &p) {
-  bool known = false;
-  std::string held;
+// Whether an instruction may change byte `c` (a local or temporary).
+bool may_write_cell(const peep_line &x, const ram_cell &c) {
+  if (x.traits & (IT_CALL | IT_ENDS_FLOW)) return true;
+  if ((x.traits & IT_MULTIPLY) && (is_sfr(c, 0xFF3) || is_sfr(c, 0xFF4))) return true;
+  if (!(x.traits & (IT_WRITES_FILE | IT_WRITES_UNLESS_W | IT_MOVES_FILES))) return false;
+  if ((x.traits & IT_WRITES_UNLESS_W) && names_w(x.operand)) return false;
+  ram_cell w;
+  if (!file_cell(x, (x.traits & IT_MOVES_FILES) ? 1 : 0, &w)) return true;
+  return same_cell(w, c) || (indirect(w) && exposed_cell(c.base));
+}
+
+// Straight code from a load of W: movlw K where W holds K goes; so does
+// movf x,w where W holds x (stored there or read from it) and nothing reads
+// the flags the read would set. Where W's value is dead (set again before
+// anything reads it, the flags the load sets too), the load goes. A load a
+// skip may step over stays.
+void drop_needless_w_loads(peephole &p) {
+  bool literal_known = false, cell_known = false;
+  std::string literal;
+  ram_cell held;
   for (size_t k = 0; k < p.l.size(); k++) {
     if (!p.live(k) || p.transparent(k)) continue;
     const peep_line &x = p.l[k];
     if (x.kind != PL_INSN) {
-      known = false;
+      literal_known = cell_known = false;
       continue;
     }
     long before = p.prev_insn(k);
     bool skipped = before >= 0 && is_skip(p.l[size_t(before)]);
+    bool may_go = !skipped && p.free(k);
     if (is_insn(x.mnemonic, "movlw")) {
-      bool same = known && same_literal(held, x.operand);
-      if (same && !skipped && p.free(k)) {
+      bool same = literal_known && same_literal(literal, x.operand);
+      if (may_go && (same || dead_after(p, k, true, 0))) {
         p.remove(k);
         continue;
       }
-      known = skipped ? same : true;
-      held = x.operand;
+      literal_known = skipped ? same : true;
+      literal = x.operand;
+      cell_known = false;
       continue;
     }
-    if (may_write_w(x)) known = false;
+    ram_cell c;
+    bool plain = has_file_operand(x) && file_cell(x, 0, &c) && private_cell(c) && !indirect(c) &&
+                 !is_sfr(c, WREG_ADDRESS);
+    if (is_insn(x.mnemonic, "movf") && names_w(x.operand) && plain) {
+      bool same = cell_known && same_cell(held, c);
+      if (may_go && ((same && dead_after(p, k, false, FL_Z | FL_N)) || dead_after(p, k, true, FL_Z | FL_N))) {
+        p.remove(k);
+        continue;
+      }
+      int pair, which;
+      cell_known = (!skipped || same) && !fsr_register(c, &pair, &which);
+      held = c;
+      literal_known = false;
+      continue;
+    }
+    if (one_of(x.mnemonic, {"incf", "decf", "comf", "swapf", "rlncf", "rrncf"}) && names_w(x.operand) && plain &&
+        may_go && dead_after(p, k, true, flags_set(x))) {
+      p.remove(k);
+      continue;
+    }
+    if (cell_known && may_write_cell(x, held)) cell_known = false;
+    if (may_write_w(x)) literal_known = cell_known = false;
+    // An FSR byte also moves with every step through its pair: not kept.
+    int pair, which;
+    if (is_insn(x.mnemonic, "movwf") && plain && !fsr_register(c, &pair, &which) && !skipped) {
+      cell_known = true;
+      held = c;
+    }
   }
 }
 
@@ -1862,7 +2001,7 @@ void peep_function(std::vector<std::string> &lines) {
   fsr_pass{p}.run();
   for (size_t i = 0; i < parsed.size(); i++)
     if (p.live(i) && parsed[i].kind == PL_INSN) window_rules_at(p, PS_AFTER_FSR, i);
-  drop_known_w_loads(p);
+  drop_needless_w_loads(p);
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

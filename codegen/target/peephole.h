@@ -24,7 +24,10 @@
 // - Window rules run once after that: movf x,f after decf x,f or incf x,f
 //   of a local goes, and so does the test of a count just set to a
 //   constant not 0 before its loop.
-// - movlw K where straight code since a movlw K left W holding K goes.
+// - In straight code, a load of W with what it holds goes (movlw K after
+//   movlw K; movf x,w of a local after movwf x or movf x,w, when nothing
+//   reads the flags the read would set), and so does a load of W whose
+//   value and flags are set again before anything reads them.
 // - Where the distances allow it, a jump within the function becomes a
 //   one-word relative branch, and a test of a status flag with its jump one
 //   conditional branch.

@@ -165,13 +165,31 @@ const peep_case w_cases[] = {
      "\tmovff\t_x,_z\n\tmovlw\t255\n\tmovwf\t_y\n\tmovlw\t0x0\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovlw\t0\n\tmovwf\t_z\n\treturn\n",
      "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n\tmovff\t_x,_z\n"
      "\tmovwf\t_y\n\tmovlw\t0x0\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovwf\t_z\n\treturn\n"},
+    {"a local read back right after its store, its flags set again before they are read, is not read",
+     "\tmovwf\t(f@t),c\n\tmovf\t(f@t),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+     "\tmovwf\t(f@t),c\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n"},
+    {"a local read into W, or stepped into W, for nothing goes",
+     "\tmovf\t(f@a),c,w\n\tmovlw\t3\n\tmovwf\t_y\n\tincf\t(f@a),c,w\n\tmovf\t(f@b),c,w\n\taddwf\t_z,f\n\treturn\n",
+     "\tmovlw\t3\n\tmovwf\t_y\n\tmovf\t(f@b),c,w\n\taddwf\t_z,f\n\treturn\n"},
+};
+
+// Where W may hold something else by the second load, it stays; so does
+// a read whose flags are tested, or that may do more than load W.
+const char *const w_read_kept[] = {
+    "\tmovwf\t(f@t),c\n\tmovf\t(f@t),c,w\n\tbz\tl1\n\tmovwf\t_y\nl1:\n\treturn\n",
+    "\tmovwf\t(f@t),c\n\tincf\t(f@t),c,f\n\tmovf\t(f@t),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+    "\tmovwf\t_g\n\tmovf\t_g,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+    "\tmovwf\tprodl,c\n\tmullw\t3\n\tmovf\tprodl,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+    "\tmovf\t_g,w\n\tmovlw\t3\n\tmovwf\t_y\n\treturn\n",
+    "\tmovf\tpostinc0,w\n\tmovlw\t3\n\tmovwf\t_y\n\treturn\n",
+    "\tmovf\t(f@a),c,w\n\tmovwf\t_y\n\tmovlw\t3\n\treturn\n",
 };
 
 // Where W may hold something else by the second load, it stays.
 const char *const w_kept[] = {
     "\tmovlw\t1\n\tmovwf\t_x\nl1:\n\tmovlw\t1\n\tmovwf\t_y\n\tbra\tl1\n",  // a label
     "\tmovlw\t1\n\tcall\t_f\n\tmovlw\t1\n\treturn\n",                                // a call
-    "\tmovlw\t1\n\tmovf\t_x,w\n\tmovlw\t1\n\treturn\n",                              // a read into W
+    "\tmovlw\t1\n\tmovwf\t_y\n\tmovf\t_x,w\n\tmovlw\t1\n\treturn\n",                // a read into W
     "\tmovlw\t1\n\taddlw\t0\n\tmovlw\t1\n\treturn\n",                                // a literal operation
     "\tmovlw\t1\n\tnegf\twreg,c\n\tmovlw\t1\n\treturn\n",                            // WREG as a file
     "\tmovlw\t1\n\tdecfsz\twreg,f\n\tmovlw\t1\n\treturn\n",
@@ -184,6 +202,7 @@ const char *const w_kept[] = {
 TEST(Peephole, WHoldsItsLiteral) {
   for (const peep_case &c : w_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
   for (const char *text : w_kept) EXPECT_EQ(improved(text), text);
+  for (const char *text : w_read_kept) EXPECT_EQ(improved(text), text);
 }
 
 // Both ways out of a bit test that begin alike: the common head runs once,
@@ -257,9 +276,9 @@ const peep_case fsr_cases[] = {
     {"an element at a byte index loaded again goes, the index still read into W",
      DATA_AT_J("0") "\tmovf\tindf0,w\n" DATA_AT_J("0") "\tmovwf\tx\n\treturn\n",
      DATA_AT_J("0") "\tmovf\tindf0,w\n\tmovf\t(f@j),c,w\n\tmovwf\tx\n\treturn\n"},
-    {"an address another pair holds is copied from it",
+    {"an address another pair holds is copied from it (the index read into W for nothing goes too)",
      DATA_AT_J("1") DATA_AT_J("0") "\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n",
-     DATA_AT_J("1") "\tmovf\t(f@j),c,w\n\tmovff\tfsr1l,fsr0l\n\tmovff\tfsr1l+1,fsr0l+1\n\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n"},
+     DATA_AT_J("1") "\tmovff\tfsr1l,fsr0l\n\tmovff\tfsr1l+1,fsr0l+1\n\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n"},
     {"an index one past a byte, stepped into W, is the same index each time",
      "\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n\taddwf\tfsr1l,f,c\n\tmovlw\t0\n"
      "\taddwfc\tfsr1l+1,f,c\n\tmovf\tindf1,w\n\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n"
