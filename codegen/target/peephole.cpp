@@ -1761,20 +1761,84 @@ bool sets_w(const peep_line &x) {
          is_sfr(c, WREG_ADDRESS);
 }
 
-// Whether W (when `w`) and the flags in `flags` are dead after instruction
-// k: straight code after it sets each before anything reads it.
-bool dead_after(const peephole &p, size_t k, bool w, uint8_t flags) {
-  bool label = false;
-  for (size_t j = p.next_code(k, &label);; j = p.next_code(j, &label)) {
-    if (label || j >= p.l.size() || p.l[j].kind != PL_INSN) return false;
-    const peep_line &y = p.l[j];
-    if (y.traits & (IT_SKIP | IT_BRANCH | IT_ENDS_FLOW | IT_CALL)) return false;
-    if ((w && reads_w(y)) || (flags & flags_read(y))) return false;
-    if (w && sets_w(y)) w = false;
-    flags &= uint8_t(~flags_set(y));
-    if (!w && !flags) return true;
-  }
+// The flags a conditional branch reads.
+uint8_t branch_flags(const peep_line &x) {
+  static const std::pair<const char *, uint8_t> table[] = {{"bc", FL_C},   {"bnc", FL_C},   {"bz", FL_Z},
+                                                           {"bnz", FL_Z},  {"bn", FL_N},    {"bnn", FL_N},
+                                                           {"bov", FL_OV}, {"bnov", FL_OV}};
+  for (const auto &[name, flags] : table)
+    if (is_insn(x.mnemonic, name)) return flags;
+  return 0;
 }
+
+// What W and the flags do at each line, worked out once per function.
+struct w_facts {
+  bool known = false, reads_w = false, sets_w = false;
+  uint8_t reads = 0, sets = 0;
+};
+
+struct w_flow {
+  const peephole &p;
+  mutable std::vector<w_facts> facts;
+
+  const w_facts &at(size_t j) const {
+    w_facts &f = facts[j];
+    if (!f.known) {
+      const peep_line &y = p.l[j];
+      f.known = true;
+      f.reads_w = reads_w(y);
+      f.sets_w = sets_w(y);
+      f.reads = uint8_t(flags_read(y) | branch_flags(y));
+      f.sets = flags_set(y);
+    }
+    return f;
+  }
+
+  // Whether W (when `w`) and the flags in `flags` are dead after instruction
+  // k: every way on from it sets each before anything reads it. Ways are
+  // followed through labels, jumps, branches and skips; a call, a return or
+  // what the pass does not know keeps them live.
+  bool dead_after(size_t k, bool w, uint8_t flags) const {
+    struct way {
+      size_t at;
+      bool w;
+      uint8_t flags;
+      bool may_skip;  // the line at `at` may be stepped over
+    };
+    std::vector<way> ways{{p.next_code(k), w, flags, false}};
+    int budget = 64;
+    while (!ways.empty()) {
+      way v = ways.back();
+      ways.pop_back();
+      for (size_t j = v.at;;) {
+        if (--budget < 0 || j >= p.l.size() || p.l[j].kind != PL_INSN) return false;
+        const peep_line &y = p.l[j];
+        const w_facts &f = at(j);
+        if ((v.w && f.reads_w) || (v.flags & f.reads) || (y.traits & IT_CALL)) return false;
+        if (ends_flow(y) && !is_jump(y)) return false;
+        if (!v.may_skip) {
+          if (f.sets_w) v.w = false;
+          v.flags &= uint8_t(~f.sets);
+        }
+        if (!v.w && !v.flags) break;
+        if (is_branch(y)) {
+          auto target = p.labels.find(y.operand);
+          if (target == p.labels.end()) return false;
+          size_t to = p.next_code(target->second);
+          if (is_jump(y) && !v.may_skip) {
+            j = to;
+            v.may_skip = false;
+            continue;
+          }
+          ways.push_back({to, v.w, v.flags, false});
+        }
+        v.may_skip = is_skip(y);
+        j = p.next_code(j);
+      }
+    }
+    return true;
+  }
+};
 
 // A literal's value as the code generator writes it (decimal, 0FFh, 0x0F),
 // or -1 where it is an expression.
@@ -1826,6 +1890,8 @@ bool may_write_cell(const peep_line &x, const ram_cell &c) {
 // anything reads it, the flags the load sets too), the load goes. A load a
 // skip may step over stays.
 void drop_needless_w_loads(peephole &p) {
+  p.index_labels();
+  w_flow flow{p, std::vector<w_facts>(p.l.size())};
   bool literal_known = false, cell_known = false;
   std::string literal;
   ram_cell held;
@@ -1841,7 +1907,7 @@ void drop_needless_w_loads(peephole &p) {
     bool may_go = !skipped && p.free(k);
     if (is_insn(x.mnemonic, "movlw")) {
       bool same = literal_known && same_literal(literal, x.operand);
-      if (may_go && (same || dead_after(p, k, true, 0))) {
+      if (may_go && (same || flow.dead_after(k, true, 0))) {
         p.remove(k);
         continue;
       }
@@ -1855,7 +1921,7 @@ void drop_needless_w_loads(peephole &p) {
                  !is_sfr(c, WREG_ADDRESS);
     if (is_insn(x.mnemonic, "movf") && names_w(x.operand) && plain) {
       bool same = cell_known && same_cell(held, c);
-      if (may_go && ((same && dead_after(p, k, false, FL_Z | FL_N)) || dead_after(p, k, true, FL_Z | FL_N))) {
+      if (may_go && ((same && flow.dead_after(k, false, FL_Z | FL_N)) || flow.dead_after(k, true, FL_Z | FL_N))) {
         p.remove(k);
         continue;
       }
@@ -1866,7 +1932,7 @@ void drop_needless_w_loads(peephole &p) {
       continue;
     }
     if (one_of(x.mnemonic, {"incf", "decf", "comf", "swapf", "rlncf", "rrncf"}) && names_w(x.operand) && plain &&
-        may_go && dead_after(p, k, true, flags_set(x))) {
+        may_go && flow.dead_after(k, true, flags_set(x))) {
       p.remove(k);
       continue;
     }

@@ -162,9 +162,13 @@ const peep_case cases[] = {
 const peep_case w_cases[] = {
     {"straight stores of one literal load it once",
      "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovlw\t0\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n"
-     "\tmovff\t_x,_z\n\tmovlw\t255\n\tmovwf\t_y\n\tmovlw\t0x0\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovlw\t0\n\tmovwf\t_z\n\treturn\n",
+     "\tmovff\t_x,_z\n\tmovlw\t255\n\tmovwf\t_y\n\tmovlw\t0x0\n\tmovwf\t_y\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovlw\t0\n"
+     "\tmovwf\t_z\n\treturn\n",
      "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n\tmovff\t_x,_z\n"
-     "\tmovwf\t_y\n\tmovlw\t0x0\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovwf\t_z\n\treturn\n"},
+     "\tmovwf\t_y\n\tmovlw\t0x0\n\tmovwf\t_y\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovwf\t_z\n\treturn\n"},
+    {"a literal set again before anything reads it is not loaded, past a skip, a label and a jump",
+     "\tmovlw\t1\n\tbtfsc\t_x,0\n\tincf\t_y,f\n\tbra\tl1\nl1:\n\tmovlw\t2\n\tmovwf\t_y\n\treturn\n",
+     "\tbtfsc\t_x,0\n\tincf\t_y,f\nl1:\n\tmovlw\t2\n\tmovwf\t_y\n\treturn\n"},
     {"a local read back right after its store, its flags set again before they are read, is not read",
      "\tmovwf\t(f@t),c\n\tmovf\t(f@t),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
      "\tmovwf\t(f@t),c\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n"},
@@ -195,8 +199,12 @@ const char *const w_kept[] = {
     "\tmovlw\t1\n\tdecfsz\twreg,f\n\tmovlw\t1\n\treturn\n",
     "\tmovlw\t1\n\tmovff\t_x,wreg\n\tmovlw\t1\n\treturn\n",
     "\tmovlw\t1\n\tmovwf\tindf0,c\n\tmovlw\t1\n\treturn\n",                          // a pair that may point at WREG
-    "\tmovlw\t1\n\tbtfsc\t_x,0\n\tmovlw\t2\n\tmovlw\t1\n\treturn\n",                // a load a skip may step over
+    "\tmovlw\t1\n\tmovwf\t_y\n\tbtfsc\t_x,0\n\tmovlw\t2\n\tmovlw\t1\n\tmovwf\t_y\n\treturn\n",  // a load a skip may step over
     "\tmovlw\t1\n\tbtfsc\t_x,0\n\tmovlw\t1\n\tmovwf\t_y\n\treturn\n",
+    // W read where a branch goes, or by a call, or returned
+    "\tmovlw\t1\n\tbtfsc\t_x,0\n\tbra\tl1\n\tmovlw\t2\nl1:\n\tmovwf\t_y\n\treturn\n",
+    "\tmovlw\t1\n\tcall\t_f\n\tmovlw\t2\n\treturn\n",
+    "\tmovlw\t1\n\treturn\n",
 };
 
 TEST(Peephole, WHoldsItsLiteral) {
