@@ -465,6 +465,7 @@ const corpus_case corpus[] = {
     // Switches on chars, enums and bit-fields promoted to int, and on bytes
     // cast wider: cases the narrower value cannot take never match.
     {"switchwidth.c", 300000, {{"r", 18}}},
+    {"switchstates.c", 100000, {{"trace", 40}, {"steps", 1}, {"outer_count", 1}, {"wide_sum", 2}}},
     {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
     // Const tables read by an unsigned byte index, across a page of program memory.
     {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
