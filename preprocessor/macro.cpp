@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/alert.h"
 #include "common/alloc.h"
@@ -19,32 +20,55 @@ pp_ident_buf pp_id;
 
 namespace {
 
-constexpr int TABLE_SIZE = 64;
 constexpr int MAX_DEPTH = 999;
 constexpr size_t ARGUMENT_AREA = 65536;  // characters of one call's arguments
 constexpr size_t BODY_AREA = 32768;      // characters of a body being defined
 constexpr size_t EXPANSION_AREA = 8192;  // characters a body may grow to
 constexpr size_t PASTE_MAX = 32767;
 
-pp_macro *table[TABLE_SIZE];
+// Chains by hash; the slots double as names are added, so a look-up stays
+// short however many macros a generated header defines.
+struct macro_table {
+  std::vector<pp_macro *> slots;  // a power of two, or none yet
+  size_t count;
+};
+macro_table table;
 
 size_t significant(size_t len) {
   return len < size_t(pp_ident_limit) ? len : size_t(pp_ident_limit);
 }
 
-int32_t name_hash(const wch *name, size_t len) {
-  int32_t h = int32_t(len);
-  for (size_t k = 0; k < len; k++) h += name[k];
+// FNV-1a over the 16-bit units: names that differ in one place (REG1, REG2
+// ...) land in different chains.
+uint32_t name_hash(const wch *name, size_t len) {
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < len; k++) {
+    h = (h ^ (name[k] & 0xFF)) * 16777619u;
+    h = (h ^ (name[k] >> 8)) * 16777619u;
+  }
   return h;
 }
 
-// Compares a name of n units with a terminated stored name.
-int name_cmp(const wch *name, size_t n, const wch *stored) {
-  for (size_t k = 0; k < n; k++) {
-    if (!stored[k]) return 1;
-    if (name[k] != stored[k]) return name[k] < stored[k] ? -1 : 1;
-  }
-  return stored[n] ? -1 : 0;
+pp_macro **slot_of(uint32_t hash) { return &table.slots[hash & (table.slots.size() - 1)]; }
+
+void table_grow() {
+  std::vector<pp_macro *> old(table.slots.empty() ? 64 : table.slots.size() * 2, nullptr);
+  old.swap(table.slots);
+  for (pp_macro *m : old)
+    while (m) {
+      pp_macro *next = m->next;
+      pp_macro **slot = slot_of(m->hash);
+      m->next = *slot;
+      *slot = m;
+      m = next;
+    }
+}
+
+// A name of n units against a terminated stored name.
+bool same_name(const wch *name, size_t n, const wch *stored) {
+  for (size_t k = 0; k < n; k++)
+    if (name[k] != stored[k]) return false;
+  return stored[n] == 0;
 }
 
 void macro_free(pp_macro *m) {
@@ -631,15 +655,11 @@ const wch *pp_token_end(const wch *p, const wch *end) {
 }
 
 pp_macro *macro_find(const wch *name, size_t len) {
+  if (table.slots.empty()) return nullptr;
   len = significant(len);
-  int32_t h = name_hash(name, len);
-  for (pp_macro *m = table[h & (TABLE_SIZE - 1)]; m; m = m->next) {
-    if (m->hash < h) continue;
-    if (m->hash > h) return nullptr;
-    int cmp = name_cmp(name, len, m->name);
-    if (cmp == 0) return m;
-    if (cmp < 0) return nullptr;
-  }
+  uint32_t h = name_hash(name, len);
+  for (pp_macro *m = *slot_of(h); m; m = m->next)
+    if (m->hash == h && same_name(name, len, m->name)) return m;
   return nullptr;
 }
 
@@ -650,23 +670,24 @@ pp_macro *macro_install(const wch *name, size_t len) {
   std::copy(name, name + len, m->name);
   m->name[len] = 0;
   m->hash = name_hash(name, len);
-  pp_macro **link = &table[m->hash & (TABLE_SIZE - 1)];
-  while (*link && ((*link)->hash < m->hash ||
-                   ((*link)->hash == m->hash && name_cmp(name, len, (*link)->name) > 0)))
-    link = &(*link)->next;
-  m->next = *link;
-  *link = m;
+  if (table.count >= table.slots.size()) table_grow();
+  pp_macro **slot = slot_of(m->hash);
+  m->next = *slot;
+  *slot = m;
+  table.count++;
   return m;
 }
 
 bool macro_remove(const wch *name, size_t len) {
+  if (table.slots.empty()) return false;
   len = significant(len);
-  int32_t h = name_hash(name, len);
-  for (pp_macro **link = &table[h & (TABLE_SIZE - 1)]; *link; link = &(*link)->next) {
+  uint32_t h = name_hash(name, len);
+  for (pp_macro **link = slot_of(h); *link; link = &(*link)->next) {
     pp_macro *m = *link;
-    if (m->hash == h && name_cmp(name, len, m->name) == 0) {
+    if (m->hash == h && same_name(name, len, m->name)) {
       *link = m->next;
       macro_free(m);
+      table.count--;
       return true;
     }
   }
@@ -674,12 +695,14 @@ bool macro_remove(const wch *name, size_t len) {
 }
 
 void macro_clear_all() {
-  for (pp_macro *&head : table)
+  for (pp_macro *&head : table.slots)
     while (head) {
       pp_macro *m = head;
       head = m->next;
       macro_free(m);
     }
+  table.slots.clear();
+  table.count = 0;
   for (pp_call *c : call_pool) delete c;
   call_pool.clear();
   calls_in_use = 0;

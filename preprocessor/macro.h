@@ -15,10 +15,10 @@ enum {
 };
 
 struct pp_macro {
-  pp_macro *next;   // chain of equal table slot, by hash then name
+  pp_macro *next;   // chain of the same table slot
   wch *body;        // body, PP_ENDEXP, terminator; null for the built-ins
   size_t body_len;  // without the PP_ENDEXP and the terminator
-  int32_t hash;
+  uint32_t hash;
   int32_t nparams;  // PP_OBJECT_LIKE, PP_BUILTIN_*, or the parameter count
   int active;       // expansions of it being read now
   bool plain;       // object-like without "##": its body is read as it stands
