@@ -25,6 +25,18 @@ constexpr size_t ARGUMENT_AREA = 65536;  // characters of one call's arguments
 constexpr size_t BODY_AREA = 32768;      // characters of a body being defined
 constexpr size_t EXPANSION_AREA = 8192;  // characters a body may grow to
 constexpr size_t PASTE_MAX = 32767;
+// What the macros of one line may expand to, all texts counted: far above
+// any real line, and it stops a few nested doubling macros from growing
+// without end (each level doubles both time and memory).
+constexpr size_t LINE_EXPANSION_MAX = size_t(16) << 20;
+
+enum { MSG_EXPANSION_TOO_LONG = 3340 };
+
+struct expansion_budget {
+  size_t used;   // characters of the expansions begun in this line
+  bool refused;  // over the limit: nothing more of the line expands
+};
+expansion_budget budget;
 
 // Chains by hash; the slots double as names are added, so a look-up stays
 // short however many macros a generated header defines.
@@ -344,7 +356,10 @@ void paste(wtext &out, size_t &seg, const wch *rb, const wch *re) {
 // The text that replaces a call: the body with each parameter replaced by its
 // argument (expanded, or as written beside "#" and "##"), then every "##"
 // carried out. Expansion edges are marked so that tokens stay apart.
-void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
+bool within_budget(pp_macro *m, size_t chars);
+
+// False when the line's budget ran out on the way.
+bool build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   out.clear();
   size_t nargs = call ? call->args.size() : 0;
   if (call) {
@@ -372,6 +387,9 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   size_t seg = 0;
   const wch *body = m->body, *bend = m->body + m->body_len;
   for (const wch *p = body; p < bend;) {
+    // Each step adds at most one argument: checking before each keeps the
+    // text within twice the budget.
+    if (budget.refused || out.size() > LINE_EXPANSION_MAX - budget.used) break;
     wch c = *p;
     if (c == PP_STRINGISE) {
       if (p + 1 < bend && pp_is_param(p[1])) {
@@ -439,11 +457,13 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
     out.push_back(c);
     p++;
   }
+  if (!within_budget(m, out.size())) return false;
   if (out.size() - expanded_chars >= EXPANSION_AREA) {
     msg(153, narrow_name(m).c_str());
     out.resize(EXPANSION_AREA - 1 + expanded_chars);
   }
   out.push_back(PP_ENDEXP);
+  return true;
 }
 
 void push_builtin_text(const std::string &text, pp_macro *m) {
@@ -462,6 +482,20 @@ bool depth_exceeded(pp_macro *m) {
   msg(115, narrow_name(m).c_str(), narrow_name(outer).c_str());
   while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
   return true;
+}
+
+// Counts an expansion's text against the line's budget; past the limit the
+// line's expansions under way are dropped and false is returned.
+bool within_budget(pp_macro *m, size_t chars) {
+  if (budget.refused) return false;
+  if (chars <= LINE_EXPANSION_MAX - budget.used) {
+    budget.used += chars;
+    return true;
+  }
+  msg(MSG_EXPANSION_TOO_LONG, narrow_name(m).c_str(), unsigned(LINE_EXPANSION_MAX));
+  budget.refused = true;
+  while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
+  return false;
 }
 
 // ---- definitions ----
@@ -843,8 +877,10 @@ void macro_undef_option(const char *name) {
   if (!macro_remove(w.data(), w.size() - 1)) msg(177, name);
 }
 
+void macro_line_begins() { budget = {}; }
+
 macro_result macro_expand(pp_macro *m) {
-  if (depth_exceeded(m)) return MACRO_NOT_EXPANDED;
+  if (budget.refused || depth_exceeded(m)) return MACRO_NOT_EXPANDED;
   if (m->nparams == PP_BUILTIN_LINE) {
     push_builtin_text(std::to_string(rd.line), m);
     return MACRO_EXPANDED;
@@ -863,11 +899,15 @@ macro_result macro_expand(pp_macro *m) {
   }
   if (m->nparams == PP_OBJECT_LIKE) {
     if (m->plain) {
+      if (!within_budget(m, m->body_len)) return MACRO_DROPPED;
       rd_push_borrowed(m->body, m);
       return MACRO_EXPANDED;
     }
     pp_input *in = rd_new_text();
-    build_expansion(m, nullptr, in->store);
+    if (!build_expansion(m, nullptr, in->store)) {
+      rd_release_text(in);
+      return MACRO_DROPPED;
+    }
     rd_push_text(in, PP_IN_TEXT, m);
     return MACRO_EXPANDED;
   }
@@ -885,8 +925,12 @@ macro_result macro_expand(pp_macro *m) {
   if (call->args.size() != size_t(m->nparams))
     msg(171, narrow_name(m).c_str(), int(call->args.size()), int(m->nparams));
   pp_input *in = rd_new_text();
-  build_expansion(m, call, in->store);
+  bool built = build_expansion(m, call, in->store);
   call_release();
+  if (!built) {
+    rd_release_text(in);
+    return MACRO_DROPPED;
+  }
   rd_push_text(in, PP_IN_TEXT, m);
   return MACRO_EXPANDED;
 }

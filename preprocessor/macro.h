@@ -66,6 +66,8 @@ enum macro_result {
 };
 // Expands the macro whose name was just read (and is in pp_id).
 macro_result macro_expand(pp_macro *m);
+// A new line of a file: what its macros expand to is counted afresh.
+void macro_line_begins();
 
 // Reads on with macro expansion to the end of the line or of the argument
 // being expanded, collecting the text. With if_mode the name after

@@ -67,6 +67,8 @@ pp_input *input_acquire() {
 }
 
 void input_release(pp_input *in) {
+  // A huge expansion's text is not kept for the inputs that follow.
+  if (in->store.capacity() > FILE_CHUNK) wtext().swap(in->store);
   in->below = free_inputs;
   free_inputs = in;
 }
@@ -135,6 +137,7 @@ bool load_line(pp_input *in) {
   else
     line_number_clamped();
   rd.line_echoed = false;
+  macro_line_begins();
   return true;
 }
 
@@ -308,6 +311,8 @@ void rd_push_file(FILE *f, bool owns, const std::string &path, const std::string
 }
 
 pp_input *rd_new_text() { return input_acquire(); }
+
+void rd_release_text(pp_input *in) { input_release(in); }
 
 // Puts a text input read from text on top of the stack; a macro's text
 // keeps the macro active until it is read.

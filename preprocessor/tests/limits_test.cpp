@@ -1,5 +1,6 @@
 // What prevo can hold at scale and on hostile input: the macros of a
-// generated device header are looked up in constant time.
+// generated device header are looked up in constant time; what the macros
+// of one line expand to is bounded.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +25,53 @@ TEST(prevo_scale, hundreds_of_thousands_of_macros_take_seconds) {
   // Well under a second on an idle machine; the bound leaves room for a
   // loaded one and still fails a table that grows with the count squared.
   EXPECT_LT(seconds, 20.0);
+}
+
+std::string repeat(const std::string &text, int times) {
+  std::string out;
+  for (int k = 0; k < times; k++) out += text;
+  return out;
+}
+
+// Nested doubling macros once grew to gigabytes and aborted: a few dozen
+// bytes of source are 2^28 tokens. Each form is refused within a second,
+// naming the macro whose expansion passed the limit.
+TEST(prevo_expansion, a_line_past_the_limit_is_refused_naming_the_macro) {
+  struct expansion_case {
+    const char *name;
+    std::string source;
+    const char *macro;
+  } cases[] = {
+      {"nested calls", "#define a(x) x x\nint v = " + repeat("a(", 28) + "1" + repeat(")", 28) + ";\n", "a"},
+      {"a chain of names read as they expand", [] {
+         std::string s = "#define a0 x\n";
+         for (int k = 1; k < 30; k++)
+           s += "#define a" + std::to_string(k) + " a" + std::to_string(k - 1) + " a" + std::to_string(k - 1) + "\n";
+         return s + "a29\n";
+       }(), "a0"},
+      {"a wide argument used many times", "#define s(x) " + repeat("#x ", 10000) + "\ns(" + std::string(60000, 'y') + ")\n", "s"},
+      {"in a condition", "#define a(x) x x\n#if " + repeat("a(", 28) + "1" + repeat(")", 28) + "\n#endif\n", "a"},
+  };
+  for (const expansion_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto start = std::chrono::steady_clock::now();
+    prevo_result r = run_prevo({{"x.c", c.source}}, "x.c x.pre", nullptr, {"x.pre"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+    EXPECT_TRUE(r.numbers.count(3340)) << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find(std::string("macro \"") + c.macro + "\" expands to more than 16777216 characters"),
+              std::string::npos)
+        << r.err.substr(0, 2000);
+    EXPECT_EQ(r.written["x.pre"], "");  // a failed run leaves no output
+    EXPECT_LT(seconds, 10.0);
+  }
+  // The limit is the line's: the next line expands as usual.
+  prevo_result r = run_prevo({{"x.c", "#define a(x) x x\n" + repeat("a(", 28) + "1" + repeat(")", 28) + "\na(2)\n"}}, "x.c");
+  EXPECT_NE(r.out.find("\n2 2\n"), std::string::npos) << r.out.substr(0, 200);
+  // Well below it nothing is said: 2^20 tokens of one line.
+  r = run_prevo({{"x.c", "#define a(x) x x\n" + repeat("a(", 20) + "1" + repeat(")", 20) + "\n"}}, "x.c");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.out.size(), 2 * (1u << 20) + std::string("\n# 1 \"x.c\"\n\n").size());
 }
 
 }  // namespace
