@@ -3,16 +3,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/alert.h"
+
+namespace {
+
+enum { MSG_OUT_OF_MEMORY = 3341 };
+
+// Set aside at start-up and let go when memory runs out, so that the
+// message saying so (and the program's exit routine) still find some.
+constexpr size_t RESERVE_BYTES = 1 << 20;
+void *reserve;
+
+// The C++ library's allocations (containers, strings) fail here instead of
+// throwing std::bad_alloc, which nothing catches.
+void new_failed() { alloc_out_of_memory(0); }
+
+struct alloc_setup {
+  alloc_setup() {
+    reserve = malloc(RESERVE_BYTES);
+    std::set_new_handler(new_failed);
+  }
+};
+alloc_setup setup;
+
+}  // namespace
+
+void alloc_out_of_memory(size_t size) {
+  static bool reported;
+  free(reserve);
+  reserve = nullptr;
+  if (!reported) {
+    reported = true;
+    if (size) fprintf(stderr, "can't allocate %zu bytes of memory\n", size);
+    msg(MSG_OUT_OF_MEMORY);
+  }
+  msg_exit_failure(1);
+}
 
 void *xalloc(size_t size) {
   // calloc(1, 0) may legally give null; callers never test the result.
   void *p = calloc(1, size ? size : 1);
-  if (!p) {
-    fprintf(stderr, "can't allocate %zu bytes of memory\n", size);
-    msg_exit_failure(1);
-  }
+  if (!p) alloc_out_of_memory(size);
   return p;
 }
 

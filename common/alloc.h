@@ -7,6 +7,11 @@
 // Zero-filled storage. A failure is reported on standard error and ends the
 // program through msg_exit_failure(1), so callers need not test the result.
 void *xalloc(size_t size);
+// Reports that memory ran out ("out of memory", with the program's input and
+// line where it has them; the size that failed when known, else 0) and ends
+// the program through msg_exit_failure(1). Failed allocations of the C++
+// library (operator new) come here too.
+[[noreturn]] void alloc_out_of_memory(size_t size);
 // Frees what xalloc and the string builders return (null allowed).
 void xfree(void *p);
 // New copy of a string (null gives null).

@@ -745,10 +745,7 @@ int op_arity(int code) {
 expr_node *expr_new(int op) {
   if (!free_nodes) {
     auto *block = (expr_node *)calloc(kBlock, sizeof(expr_node));
-    if (!block) {
-      msg(294, (unsigned)(kBlock * sizeof(expr_node)));
-      msg_exit_failure(1);
-    }
+    if (!block) alloc_out_of_memory(kBlock * sizeof(expr_node));
     blocks.push_back(block);
     for (size_t i = kBlock; i-- > 0;) {
       block[i].right = free_nodes;

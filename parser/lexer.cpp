@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "parser/icwriter.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
@@ -93,12 +94,15 @@ bool read_physical_line() {
   int c;
   while ((c = getc_unlocked(input)) != EOF) {  // one thread reads it: no lock
     if (buf_len + 2 > buf_cap) {
-      buf_cap *= 2;
-      buf = (char *)realloc(buf, buf_cap);
-      if (!buf) {
-        msg(294, (unsigned)buf_cap);
-        msg_exit_failure(1);
+      char *grown = (char *)realloc(buf, buf_cap * 2);
+      if (!grown) {
+        // The message names the line being read, without its text.
+        if (lex_lineno < INT_MAX) lex_lineno++;
+        pos = line_start = nullptr;
+        alloc_out_of_memory(buf_cap * 2);
       }
+      buf = grown;
+      buf_cap *= 2;
     }
     buf[buf_len++] = (char)c;
     if (c == '\n') break;

@@ -83,6 +83,15 @@ bool fill_bytes(pp_input *in) {
   return in->byte_len != 0;
 }
 
+void count_line(pp_input *in) {
+  if (in->first_line)
+    in->first_line = false;
+  else if (rd.line < INT_MAX)
+    rd.line++;
+  else
+    line_number_clamped();
+}
+
 const char trigraph_from[] = "!'()-/<=>";
 const char trigraph_to[] = "|^[]~\\{#}";
 
@@ -92,9 +101,13 @@ const char trigraph_to[] = "|^[]~\\{#}";
 bool load_line(pp_input *in) {
   wtext &s = in->store;
   s.clear();
+  // The buffer may move while it grows: a message meanwhile (memory running
+  // out) shows no text, and names the line being read.
+  in->buf = in->pos = empty_text;
   bool any = false;
   for (;;) {
     if (in->byte_pos == in->byte_len && !fill_bytes(in)) break;
+    if (!any) count_line(in);
     any = true;
     const unsigned char *start = in->bytes.data() + in->byte_pos;
     size_t avail = in->byte_len - in->byte_pos;
@@ -130,12 +143,6 @@ bool load_line(pp_input *in) {
   s.resize(w);
   s.push_back(0);
   in->buf = in->pos = s.data();
-  if (in->first_line)
-    in->first_line = false;
-  else if (rd.line < INT_MAX)
-    rd.line++;
-  else
-    line_number_clamped();
   rd.line_echoed = false;
   macro_line_begins();
   return true;

@@ -1,10 +1,13 @@
 // What prevo can hold at scale and on hostile input: the macros of a
 // generated device header are looked up in constant time; what the macros
-// of one line expand to is bounded.
+// of one line expand to is bounded, and memory running out is a message
+// naming the input and line, never an abort.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 #include "run_prevo.h"
 
@@ -72,6 +75,20 @@ TEST(prevo_expansion, a_line_past_the_limit_is_refused_naming_the_macro) {
   r = run_prevo({{"x.c", "#define a(x) x x\n" + repeat("a(", 20) + "1" + repeat(")", 20) + "\n"}}, "x.c");
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_EQ(r.out.size(), 2 * (1u << 20) + std::string("\n# 1 \"x.c\"\n\n").size());
+}
+
+// Memory running out, here under an address-space limit on a line of 30
+// million characters, is a message with the file and the line being read.
+TEST(prevo_memory, running_out_is_a_message_naming_the_line) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's run-time needs more address space than the limit leaves";
+#endif
+  std::string folder = make_scratch_dir("prevo-memory-");
+  write_file(folder + "/x.c", "int a;\n" + std::string(30000000, 'b') + "\n");
+  run_result r = run_in(folder, "ulimit -v 60000; exec '" + staged_program("prevo") + "' x.c x.pre");
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find("x.c: 2: (3341) out of memory"), std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_FALSE(file_exists(folder + "/x.pre"));
 }
 
 }  // namespace
