@@ -525,6 +525,7 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
       break;
     case SC_TYPEDEF:
       rec->type = type;
+      rec->nest = uint16_t(type_nesting(type));
       rec->flags |= SF_DEFINED;
       break;
     default:

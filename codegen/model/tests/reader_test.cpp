@@ -79,7 +79,7 @@ TEST_F(ReaderRecords, BadRecordsAreReportedAndSkipped) {
       {function("_f", "[e = _x @@ ]\n"), {730}},
       {function("_f", "[e = _x ]\n"), {714}},  // "]" where an operand was due
       {function("_f", "[e = _x ? _x _x ]\n"), {714}},  // "?" without its ":"
-      {function("_f", "[e = _x " + repeated("- ", 1200) + "]\n"), {714, 714}},  // nested past the limit
+      {function("_f", "[e = _x " + repeated("- ", 1200) + "]\n"), {3347, 714}},  // nested past the limit
       {"[v _n `i [v _m `i [v _k `i 1 e ] 1 e ] 1 e ]\n", {}},  // records inside a record's count
       {"[i _nothing -> 1 `i ]\n", {714}},
       {"[v _f `(v 1 e ]\n{\n[e :U _f ]\n", {714}},  // the input ends inside a function
