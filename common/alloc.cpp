@@ -92,6 +92,53 @@ char *str_append(char *a, const char *b) {
   return s;
 }
 
+char *str_quote(const char *text) {
+  size_t n = 2;
+  for (const char *p = text; *p; p++) n += 4;
+  char *q = static_cast<char *>(xalloc(n + 1));
+  char *w = q;
+  *w++ = '"';
+  for (const char *p = text; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\' || c == '"') {
+      *w++ = '\\';
+      *w++ = char(c);
+    } else if (c < ' ' || c == 0x7F) {
+      w += snprintf(w, 5, "\\%03o", c);
+    } else {
+      *w++ = char(c);
+    }
+  }
+  *w++ = '"';
+  return q;
+}
+
+char *str_unquote(const char *body, size_t length) {
+  char *u = static_cast<char *>(xalloc(length + 1));
+  char *w = u;
+  for (size_t k = 0; k < length; k++) {
+    char c = body[k];
+    if (c == '\\' && k + 1 < length) {
+      char e = body[k + 1];
+      if (e == '\\' || e == '"') {
+        *w++ = e;
+        k++;
+        continue;
+      }
+      if (e >= '0' && e <= '7') {
+        int v = 0, digits = 0;
+        for (k++; digits < 3 && k < length && body[k] >= '0' && body[k] <= '7'; k++, digits++)
+          v = v * 8 + (body[k] - '0');
+        k--;
+        *w++ = char(v);
+        continue;
+      }
+    }
+    *w++ = c;
+  }
+  return u;
+}
+
 namespace {
 
 struct lang_row {

@@ -135,6 +135,8 @@ std::string base_name(const char *file) {
   return b;
 }
 
+int escape(const char *&p);
+
 void line_marker(const char *p) {
   long n = strtol(p, (char **)&p, 10);
   if (n < 1 || n > INT_MAX) {
@@ -145,8 +147,17 @@ void line_marker(const char *p) {
   p = skip_blanks(p);
   if (p < line_end && *p == '"') {
     p++;
+    // The name is a string literal: a quote, a backslash or a control
+    // character in it comes escaped.
     std::string name;
-    while (p < line_end && *p != '"' && *p != '\n') name += *p++;
+    while (p < line_end && *p != '"' && *p != '\n') {
+      if (*p == '\\' && p + 1 < line_end && p[1] != '\n') {
+        p++;
+        name += (char)escape(p);
+      } else {
+        name += *p++;
+      }
+    }
     if (name.empty()) lex_file = lex_input_name;
     else lex_file = sym_intern_file(name.c_str());
     if (xref_stream) xref_file(lex_file);

@@ -888,13 +888,7 @@ macro_result macro_expand(pp_macro *m) {
   if (m->nparams == PP_BUILTIN_FILE) {
     pp_input *file = rd_file();
     if (!file) return MACRO_DROPPED;
-    std::string quoted = "\"";
-    for (wch c : rd_shown_name(file)) {
-      if (!c) break;
-      if (c == '\\') quoted += '\\';
-      quoted += char(c);
-    }
-    push_builtin_text(quoted + "\"", m);
+    push_builtin_text(quoted_name(rd_shown_name(file)), m);
     return MACRO_EXPANDED;
   }
   if (m->nparams == PP_OBJECT_LIKE) {

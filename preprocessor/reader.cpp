@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "preprocessor/macro.h"
 #include "preprocessor/output.h"
 
@@ -400,4 +401,11 @@ size_t wlen(const wch *s) {
   size_t n = 0;
   while (s[n]) n++;
   return n;
+}
+
+std::string quoted_name(const wtext &name) {
+  char *q = str_quote(wide_to_narrow(name.data()).c_str());
+  std::string text = q;
+  xfree(q);
+  return text;
 }

@@ -148,3 +148,6 @@ std::string wide_to_narrow(const wch *s);
 std::string wide_to_narrow(const wch *s, size_t n);
 wtext narrow_to_wide(const char *s);
 size_t wlen(const wch *s);
+// A file name as a C string literal, quotes included (str_quote): every
+// name reads back whole from a line marker or __FILE__.
+std::string quoted_name(const wtext &name);

@@ -65,6 +65,21 @@ TEST(Strings, ConcatenationAndCopies) {
   xfree(nullptr);
 }
 
+// File names as line markers write them, and back.
+TEST(Strings, QuotedNamesReadBackWhole) {
+  const char *name = "a\nb\"c\\d\t\x7f\xe9.c";
+  char *quoted = str_quote(name);
+  EXPECT_STREQ(quoted, "\"a\\012b\\\"c\\\\d\\011\\177\xe9.c\"");
+  char *back = str_unquote(quoted + 1, strlen(quoted) - 2);
+  EXPECT_STREQ(back, name);
+  xfree(quoted);
+  xfree(back);
+  // An escape it does not know keeps its backslash (a name written raw).
+  back = str_unquote("C:\\src\\x.c", 10);
+  EXPECT_STREQ(back, "C:\\src\\x.c");
+  xfree(back);
+}
+
 TEST(Allocation, FailureIsReportedAndEndsTheProgram) {
   EXPECT_EXIT(xalloc(SIZE_MAX / 2), testing::ExitedWithCode(1),
               "can't allocate [0-9]+ bytes of memory\n.*\\(3341\\)");

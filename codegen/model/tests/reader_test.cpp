@@ -218,6 +218,13 @@ TEST_F(ReaderRecords, LineMarkersSetThePosition) {
   EXPECT_EQ(c->line, 7);
 }
 
+// A name the rest of a line cannot hold comes as a C string literal.
+TEST_F(ReaderRecords, LineMarkersDecodeAQuotedName) {
+  read_program({"\"3 \"a\\012b\\\"c\\\\d.c\"\n[v _a `i 1 e ]\n\"4  x\"y.c\n[v _b `i 1 e ]\n"});
+  EXPECT_STREQ(sym_find("_a")->file, "a\nb\"c\\d.c");
+  EXPECT_STREQ(sym_find("_b")->file, "x\"y.c") << "a name with a quote inside stands as written";
+}
+
 TEST_F(ReaderRecords, StatementsAreKeptAsReadWithTheirCommentsAndAssembly) {
   read_program({"[v _x `i 1 e ]\n" +
                 function("_f", "[; ;a.c: 3: x = 1;\n[; ;a.c: 3: (again)\n[e = _x -> 1 `i ]\n[; movlw 2 ;#\n"
