@@ -33,6 +33,19 @@ struct limit_case {
   int message;  // expected among the messages; 0: no message at all
 };
 
+// The run ends with the status, and the message among its messages (none
+// at all when the case has none).
+void expect_limit_case(const limit_case &c) {
+  SCOPED_TRACE(c.name);
+  parsk_run r = run_parsk(c.source);
+  EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
+  if (c.message) {
+    EXPECT_NE(std::find(r.numbers.begin(), r.numbers.end(), c.message), r.numbers.end()) << r.err.substr(0, 2000);
+  } else {
+    EXPECT_TRUE(r.numbers.empty()) << r.err.substr(0, 2000);
+  }
+}
+
 TEST(ParskLimits, DeepNestingIsRefusedNeverACrash) {
   const limit_case cases[] = {
       {"blocks, 60000 deep", "void f(void) { " + repeat("{", 60000) + repeat("}", 60000) + " }\n", 1, 3284},
@@ -62,16 +75,7 @@ TEST(ParskLimits, DeepNestingIsRefusedNeverACrash) {
       {"structure definitions, 100 deep", "struct s {" + repeat("struct {", 100) + "int x;" + repeat("} f;", 100) + "} v;\n", 0, 0},
       {"braces of an initialiser, 50000 deep", "int a[1] = " + repeat("{", 50000) + "1" + repeat("}", 50000) + ";\n", 1, 195},
   };
-  for (const limit_case &c : cases) {
-    SCOPED_TRACE(c.name);
-    parsk_run r = run_parsk(c.source);
-    EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
-    if (c.message) {
-      EXPECT_NE(std::find(r.numbers.begin(), r.numbers.end(), c.message), r.numbers.end()) << r.err.substr(0, 2000);
-    } else {
-      EXPECT_TRUE(r.numbers.empty()) << r.err.substr(0, 2000);
-    }
-  }
+  for (const limit_case &c : cases) expect_limit_case(c);
 }
 
 // Types are walked through the typedefs and tags they are built on: a chain
@@ -94,16 +98,7 @@ TEST(ParskLimits, TypesBuiltOnTypesAreRefusedPastTheirDepth) {
       {"structures", chain("struct s0 { int x; };", "struct s# { struct s@ m; };", "struct s49999 v;", 50000), 1, 3346},
       {"structures, 150", chain("struct s0 { int x; };", "struct s# { struct s@ m; };", "struct s149 v;", 150), 0, 0},
   };
-  for (const limit_case &c : cases) {
-    SCOPED_TRACE(c.name);
-    parsk_run r = run_parsk(c.source);
-    EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
-    if (c.message) {
-      EXPECT_NE(std::find(r.numbers.begin(), r.numbers.end(), c.message), r.numbers.end()) << r.err.substr(0, 2000);
-    } else {
-      EXPECT_TRUE(r.numbers.empty()) << r.err.substr(0, 2000);
-    }
-  }
+  for (const limit_case &c : cases) expect_limit_case(c);
 }
 
 // The message says how deep is too deep.
