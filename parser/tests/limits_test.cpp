@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ TEST(ParskLimits, TypesBuiltOnTypesAreRefusedPastTheirDepth) {
       {"structures, 150", chain("struct s0 { int x; };", "struct s# { struct s@ m; };", "struct s149 v;", 150), 0, 0},
   };
   for (const limit_case &c : cases) expect_limit_case(c);
+}
+
+// A generated register block may be one structure of very many members;
+// each look-up once walked one of 13 chains: 80,000 members took 19 s.
+TEST(ParskLimits, AStructureOfManyMembersTakesSeconds) {
+  std::string source = "struct big {\n";
+  for (int k = 0; k < 160000; k++) source += "  unsigned char m" + std::to_string(k) + ";\n";
+  source += "} b;\nunsigned r;\nvoid f(void) { r = b.m5 + b.m159999; }\n";
+  auto start = std::chrono::steady_clock::now();
+  parsk_run r = run_command("PARSK t.c t.ic", {{"t.c", source}});
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  // About a second on an idle machine, past a minute with fixed chains.
+  EXPECT_LT(seconds, 15.0);
 }
 
 // The message says how deep is too deep.
