@@ -71,9 +71,22 @@ bool is_typedef_of(const type_t &t, int kind) {
   return type_strip(t).kind == kind;
 }
 
+enum { MSG_TYPE_TOO_DEEP = 3346 };
+
+// The walks over a type follow its typedefs and tags: a type that nests
+// deeper than they may go (a chain of typedefs or of structures, thousands
+// of dimensions) is refused and int is declared instead.
+bool too_deep_type(const type_t &t) {
+  if (type_nesting(t) <= kMaxTypeNesting) return false;
+  msg(MSG_TYPE_TOO_DEEP, kMaxTypeNesting);
+  return true;
+}
+
 type_t compose(type_t cur, const std::vector<deriv> &ops) {
+  if (too_deep_type(cur)) return type_plain(TC_INT);
   bool reported_levels = false;
   for (const deriv &op : ops) {
+    if (too_deep_type(cur)) return type_plain(TC_INT);
     switch (op.kind) {
       case D_PTR:
         if (cur.kind != TK_NONE) cur = hide(cur);
@@ -117,6 +130,7 @@ type_t compose(type_t cur, const std::vector<deriv> &ops) {
         break;
     }
   }
+  if (too_deep_type(cur)) return type_plain(TC_INT);
   return cur;
 }
 
@@ -347,11 +361,18 @@ bool starts_nested_declarator() {
   return n.code == T_IDENT && !(n.sym && n.sym->cls == SC_TYPEDEF);
 }
 
+bool parse_declarator_levels(declarator &d, int context, int depth);
+
+// depth: 0 for a declaration's own declarator, 1 and more inside its
+// parentheses. Parameter lists and type names nest further declarators.
 bool parse_declarator(declarator &d, int context, int depth) {
-  if (depth > 200) {
-    msg(295);
-    return false;
-  }
+  if (!nest_enter(NEST_DECLARATOR)) return false;
+  bool ok = parse_declarator_levels(d, context, depth);
+  nest_leave(NEST_DECLARATOR);
+  return ok;
+}
+
+bool parse_declarator_levels(declarator &d, int context, int depth) {
   std::vector<deriv> ptrs;
   while (tok.code == OP_MUL) {
     lex_next();
@@ -596,6 +617,16 @@ void abs_address_placement(symbol *s) {
   pragma_abs_address += type_size(s->type);
 }
 
+// Passes over "{" and everything up to its matching "}".
+void skip_braced_group() {
+  int depth = 0;
+  do {
+    if (tok.code == T_LBRACE) depth++;
+    else if (tok.code == T_RBRACE) depth--;
+    lex_next();
+  } while (depth > 0 && tok.code != T_EOF);
+}
+
 void skip_to_declaration_end() {
   while (tok.code != T_SEMI && tok.code != T_RBRACE && tok.code != T_EOF) lex_next();
   if (tok.code == T_SEMI) lex_next();
@@ -611,12 +642,7 @@ bool pass_over_unnamed(bool is_func) {
     return true;
   }
   if (!is_func || tok.code != T_LBRACE) return true;
-  int depth = 0;
-  do {
-    if (tok.code == T_LBRACE) depth++;
-    else if (tok.code == T_RBRACE) depth--;
-    lex_next();
-  } while (depth > 0 && tok.code != T_EOF);
+  skip_braced_group();
   return false;
 }
 
@@ -1183,8 +1209,14 @@ type_t parse_struct(int keyword, bool alone) {
       tag = again;
     }
     tag->flags |= SF_DEFINED;  // self-references inside see a defined tag
-    struct_members(tag);
+    if (nest_enter(NEST_STRUCTURE)) {
+      struct_members(tag);
+      nest_leave(NEST_STRUCTURE);
+    } else {
+      skip_braced_group();
+    }
     sym_define(tag);
+    tag->nest = uint16_t(type_tag_nesting(tag));
     if (tag->level > 0) ic_struct(tag, IC_NONE);
   }
   type_t t = type_plain(cls == SC_STRUCT ? TC_STRUCT : TC_UNION);

@@ -109,9 +109,6 @@ std::vector<expr_node *> blocks;
 constexpr size_t kBlock = 1024;
 expr_node *free_nodes;
 
-constexpr int kMaxDepth = 400;
-int depth;
-
 expr_node *parse_comma(int ctx);
 expr_node *parse_assign(int ctx);
 expr_node *parse_cond(int ctx);
@@ -121,32 +118,27 @@ expr_node *parse_unary(int ctx, bool addr_operand);
 // of operators builds a tree as deep as it is long (a+b+c+... is a left
 // spine), so a taller tree is refused here, where its line is known, with
 // room left for the conversions written around it.
-constexpr int kMaxTreeHeight = 500;
+int max_tree_height() { return nest_limit(NEST_EXPRESSION); }
 
 // Height of the tree, counted no further than the limit plus one (so the
-// walk itself stays shallow).
+// walk itself stays shallow). The ":" of a "?" counts with it: a chain of
+// conditionals that the code generator reads (two levels each, to 1000)
+// stays within the limit.
 int tree_height(const expr_node *e, int room) {
   if (!e || e->op == 0 || room <= 0) return 0;
   int arity = op_arity(e->op);
+  int own = e->op == OP_COLON ? 0 : 1;
   int h = 0;
-  if (arity >= 1 && e->op != OP_FCONST) h = tree_height(e->left, room - 1);
-  if (arity == 2) h = std::max(h, tree_height(e->right, room - 1));
-  return h + 1;
+  if (arity >= 1 && e->op != OP_FCONST) h = tree_height(e->left, room - own);
+  if (arity == 2) h = std::max(h, tree_height(e->right, room - own));
+  return h + own;
 }
 
 // True (after message 295) when the tree grew past what can be read back.
 bool too_tall(const expr_node *e) {
-  if (tree_height(e, kMaxTreeHeight + 1) <= kMaxTreeHeight) return false;
-  msg(295);
+  if (tree_height(e, max_tree_height() + 1) <= max_tree_height()) return false;
+  msg(295, max_tree_height());
   return true;
-}
-
-bool too_deep() {
-  if (depth > kMaxDepth) {
-    msg(295);
-    return true;
-  }
-  return false;
 }
 
 int binary_op(int code) {
@@ -165,12 +157,10 @@ bool is_assign_op(int code) {
          (code >= OP_ASG_MUL && code <= OP_ASG_OR);
 }
 
+// Recursion here is for right operands of a higher precedence only: its
+// depth is bounded by the precedence levels; nesting goes through
+// parse_unary, which counts it.
 expr_node *parse_binary(int ctx, int min_prec) {
-  depth++;
-  if (too_deep()) {
-    depth--;
-    return nullptr;
-  }
   expr_node *l = parse_unary(ctx, false);
   for (;;) {
     int op = binary_op(tok.code);
@@ -195,13 +185,11 @@ expr_node *parse_binary(int ctx, int min_prec) {
       break;
     }
   }
-  depth--;
   return l;
 }
 
-expr_node *parse_cond(int ctx) {
-  expr_node *c = parse_binary(ctx, 13);
-  if (tok.code != OP_QUEST) return c;
+// Both arms nest a level deeper: a?b:c?d:e is a tree as deep as it is long.
+expr_node *parse_cond_arms(int ctx, expr_node *c) {
   lex_next();
   uint32_t errors = msg_error_count();
   expr_node *a = parse_comma(CTX_NORMAL);
@@ -218,18 +206,45 @@ expr_node *parse_cond(int ctx) {
     expr_free(c);
     return nullptr;
   }
-  return expr_build(OP_QUEST, c, arms);
+  expr_node *e = expr_build(OP_QUEST, c, arms);
+  if (too_tall(e)) {
+    expr_free(e);
+    return nullptr;
+  }
+  return e;
+}
+
+expr_node *parse_cond(int ctx) {
+  expr_node *c = parse_binary(ctx, 13);
+  if (tok.code != OP_QUEST) return c;
+  if (!nest_enter(NEST_EXPRESSION)) {
+    expr_free(c);
+    return nullptr;
+  }
+  expr_node *e = parse_cond_arms(ctx, c);
+  nest_leave(NEST_EXPRESSION);
+  return e;
 }
 
 expr_node *parse_assign(int ctx) {
   expr_node *l = parse_cond(ctx);
   if (ctx == CTX_INIT || !is_assign_op(tok.code)) return l;
+  if (!nest_enter(NEST_EXPRESSION)) {
+    expr_free(l);
+    return nullptr;
+  }
   int op = tok.code;
   lex_next();
   uint32_t errors = msg_error_count();
   expr_node *r = parse_assign(ctx);
+  nest_leave(NEST_EXPRESSION);
   if (!r && l && msg_error_count() == errors) msg(195);
-  return expr_build(op, l, r);
+  expr_node *e = expr_build(op, l, r);
+  if (too_tall(e)) {
+    expr_free(e);
+    return nullptr;
+  }
+  return e;
 }
 
 expr_node *parse_comma(int ctx) {
@@ -372,8 +387,8 @@ expr_node *parse_call(expr_node *fn) {
   else msg(194);
   // The arguments are written as a chain as deep as they are many.
   bool ok = fn != nullptr;
-  if (args.size() > size_t(kMaxTreeHeight)) {
-    msg(295);
+  if (args.size() > size_t(max_tree_height())) {
+    msg(295, max_tree_height());
     ok = false;
   }
   const param_list *pl = f.kind == TK_FUNCTION ? f.params : nullptr;
@@ -652,11 +667,7 @@ expr_node *parse_primary(bool addr_operand) {
 }
 
 expr_node *parse_unary(int ctx, bool addr_operand) {
-  depth++;
-  if (too_deep()) {
-    depth--;
-    return nullptr;
-  }
+  if (!nest_enter(NEST_EXPRESSION)) return nullptr;
   expr_node *e = nullptr;
   int code = tok.code;
   switch (code) {
@@ -720,7 +731,7 @@ expr_node *parse_unary(int ctx, bool addr_operand) {
     default:
       e = parse_primary(addr_operand);
   }
-  depth--;
+  nest_leave(NEST_EXPRESSION);
   return e;
 }
 
@@ -749,10 +760,7 @@ int op_arity(int code) {
 expr_node *expr_new(int op) {
   if (!free_nodes) {
     auto *block = (expr_node *)calloc(kBlock, sizeof(expr_node));
-    if (!block) {
-      msg(294, (unsigned)(kBlock * sizeof(expr_node)));
-      msg_exit_failure(1);
-    }
+    if (!block) alloc_out_of_memory(kBlock * sizeof(expr_node));
     blocks.push_back(block);
     for (size_t i = kBlock; i-- > 0;) {
       block[i].right = free_nodes;
@@ -849,10 +857,9 @@ bool expr_is_const_value(const expr_node *e, int32_t v) {
   return expr_const_value(e, &x) && x == v;
 }
 
-expr_node *expr_parse(int context) {
-  depth = 0;
-  return parse_comma(context);
-}
+// Also inside a type name of an enclosing expression (a dimension in a
+// sizeof): the nesting counts on from there.
+expr_node *expr_parse(int context) { return parse_comma(context); }
 
 expr_node *expr_top(int context, const type_t *target) {
   expr_node *e = expr_parse(context);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "parser/icwriter.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
@@ -93,12 +94,15 @@ bool read_physical_line() {
   int c;
   while ((c = getc_unlocked(input)) != EOF) {  // one thread reads it: no lock
     if (buf_len + 2 > buf_cap) {
-      buf_cap *= 2;
-      buf = (char *)realloc(buf, buf_cap);
-      if (!buf) {
-        msg(294, (unsigned)buf_cap);
-        msg_exit_failure(1);
+      char *grown = (char *)realloc(buf, buf_cap * 2);
+      if (!grown) {
+        // The message names the line being read, without its text.
+        if (lex_lineno < INT_MAX) lex_lineno++;
+        pos = line_start = nullptr;
+        alloc_out_of_memory(buf_cap * 2);
       }
+      buf = grown;
+      buf_cap *= 2;
     }
     buf[buf_len++] = (char)c;
     if (c == '\n') break;
@@ -131,6 +135,8 @@ std::string base_name(const char *file) {
   return b;
 }
 
+int escape(const char *&p);
+
 void line_marker(const char *p) {
   long n = strtol(p, (char **)&p, 10);
   if (n < 1 || n > INT_MAX) {
@@ -141,8 +147,17 @@ void line_marker(const char *p) {
   p = skip_blanks(p);
   if (p < line_end && *p == '"') {
     p++;
+    // The name is a string literal: a quote, a backslash or a control
+    // character in it comes escaped.
     std::string name;
-    while (p < line_end && *p != '"' && *p != '\n') name += *p++;
+    while (p < line_end && *p != '"' && *p != '\n') {
+      if (*p == '\\' && p + 1 < line_end && p[1] != '\n') {
+        p++;
+        name += (char)escape(p);
+      } else {
+        name += *p++;
+      }
+    }
     if (name.empty()) lex_file = lex_input_name;
     else lex_file = sym_intern_file(name.c_str());
     if (xref_stream) xref_file(lex_file);

@@ -257,6 +257,40 @@ void prog_cleanup(int status) {
   fclose(stdout);
 }
 
+namespace {
+
+struct nesting_row {
+  int limit;
+  unsigned message;  // takes the limit
+};
+// Expressions: the code generator reads a tree to a depth of 1000, and the
+// writer adds conversions around what the source nests.
+const nesting_row nesting_table[NEST_KINDS] = {
+    {500, 295},   // expressions: operators, parentheses, casts, calls
+    {200, 3344},  // declarators: parentheses, parameter lists, type names
+    {200, 3345},  // structure and union definitions inside one another
+};
+int nesting_depth[NEST_KINDS];
+
+}  // namespace
+
+bool nest_enter(parse_nesting kind) {
+  if (nesting_depth[kind] >= nesting_table[kind].limit) {
+    msg(nesting_table[kind].message, nesting_table[kind].limit);
+    return false;
+  }
+  nesting_depth[kind]++;
+  return true;
+}
+
+void nest_leave(parse_nesting kind) { nesting_depth[kind]--; }
+
+int nest_limit(parse_nesting kind) { return nesting_table[kind].limit; }
+
+void nest_reset() {
+  for (int &depth : nesting_depth) depth = 0;
+}
+
 int parsk_main(int argc, char **argv) {
   msg_set_component("parser");
   msg_set_exit_hook(prog_cleanup);

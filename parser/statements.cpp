@@ -676,6 +676,8 @@ void parse_function_body(symbol *fn) {
 void parse_file_asm() { asm_statement(); }
 
 void parse_program() {
+  statement_depth = 0;
+  nest_reset();
   lex_next();
   while (tok.code != T_EOF) {
     if (tok.code == T_RBRACE) {

@@ -525,6 +525,7 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
       break;
     case SC_TYPEDEF:
       rec->type = type;
+      rec->nest = uint16_t(type_nesting(type));
       rec->flags |= SF_DEFINED;
       break;
     default:
@@ -576,6 +577,25 @@ void sym_relink(symbol *rec) {
   link_head(rec);
 }
 
+namespace {
+
+int insert_member(void *table, const void *name, void *member) {
+  hash_insert(static_cast<hash_table *>(table), name, member);
+  return 0;
+}
+
+// A structure of thousands of members (a generated register block) gets
+// four times the chains each time it holds four members a chain, so that
+// a look-up stays short: 80,000 members took 19 s in 13 chains.
+void grow_member_table(symbol *tag) {
+  hash_table *wider = hash_new(tag->members->buckets * 4 + 1, hash_string, hash_string_equal);
+  hash_foreach(tag->members, wider, insert_member);
+  hash_free(tag->members);
+  tag->members = wider;
+}
+
+}  // namespace
+
 void sym_member_add(symbol *tag, symbol *member, const char *name) {
   if (!tag->members) tag->members = hash_new(13, hash_string, hash_string_equal);
   if (name && name[0]) {
@@ -584,6 +604,7 @@ void sym_member_add(symbol *tag, symbol *member, const char *name) {
       return;
     }
     hash_insert(tag->members, member->name, member);
+    if (hash_count(tag->members) > 4 * tag->members->buckets) grow_member_table(tag);
   }
 }
 

@@ -464,6 +464,23 @@ bool type_size_is_constant(const type_t &t) {
   return s.code >= TC_CHAR && s.code <= TC_UINDEX;
 }
 
+int type_nesting(const type_t &t) {
+  int n = t.base ? t.base->nest + 1 : 0;
+  if (t.params)
+    for (uint32_t i = 0; i < t.params->count; i++) {
+      const type_t &p = t.params->types[i];
+      if (p.base && p.base->nest + 1 > n) n = p.base->nest + 1;
+    }
+  return n;
+}
+
+int type_tag_nesting(const symbol *tag) {
+  int n = 0;
+  for (const symbol *m = tag->first; m; m = m->next)
+    if (int k = type_nesting(m->type); k > n) n = k;
+  return n;
+}
+
 bool type_size_is_unknown(const type_t &t) {
   type_t s = type_strip(t);
   return s.kind == TK_ARRAY && s.count < 0 && !s.dim;

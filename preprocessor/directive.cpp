@@ -19,7 +19,9 @@ pp_directive_state dir = {{}, nullptr, true};
 namespace {
 
 constexpr size_t PATH_LIMIT = 32767;
-constexpr int MAX_FILE_DEPTH = 200;
+constexpr int MAX_FILE_DEPTH = 200;  // open files, the source among them
+
+enum { MSG_INCLUDES_TOO_DEEP = 3342, MSG_INCLUDES_ITSELF = 3343 };
 
 enum directive_id {
   D_UNKNOWN,
@@ -152,7 +154,22 @@ bool open_candidate(const std::string &path) {
   return true;
 }
 
-bool search_dirs(const std::string &name) {
+// Offers each path an #include tries, in order (beside the including file
+// for a quoted name, then in each include folder), until `take` accepts one;
+// false when none was.
+template <class Take>
+bool each_include_candidate(const std::string &name, bool quoted, Take take) {
+  if (quoted) {
+    std::string candidate = name;
+    if (!starts_absolute(name)) {
+      pp_input *file = rd_file();
+      const std::string &path = file ? file->path : std::string();
+      size_t cut = path.find_last_of('\\');
+      if (cut == std::string::npos) cut = path.find_last_of('/');
+      if (cut != std::string::npos) candidate = path.substr(0, cut + 1) + name;
+    }
+    if (take(candidate)) return true;
+  }
   for (const std::string &d : dir.include_dirs) {
     if (d.size() + name.size() >= PATH_LIMIT) {
       msg(146, d.c_str(), name.c_str());
@@ -165,9 +182,26 @@ bool search_dirs(const std::string &name) {
       path = d + name;
     else
       path = d + "/" + name;
-    if (open_candidate(path)) return true;
+    if (take(path)) return true;
   }
   return false;
+}
+
+// Past the nesting limit: when the file that would be opened is open
+// already, it includes itself.
+void include_too_deep(const std::string &name, bool quoted) {
+  std::string target;
+  each_include_candidate(name, quoted, [&](const std::string &path) {
+    if (path.empty() || !os_file_exists(path.c_str()) || os_is_dir(path.c_str())) return false;
+    target = path;
+    return true;
+  });
+  for (pp_input *in = rd.top; in && !target.empty(); in = in->below)
+    if (in->kind == PP_IN_FILE && in->file && os_same_file(in->file, target.c_str())) {
+      msg(MSG_INCLUDES_ITSELF, target.c_str(), MAX_FILE_DEPTH);
+      return;
+    }
+  msg(MSG_INCLUDES_TOO_DEEP, name.c_str(), MAX_FILE_DEPTH);
 }
 
 void include_directive() {
@@ -199,25 +233,10 @@ void include_directive() {
     if (!pp_is_marker(*p)) name.push_back(char(*p & 0xFF));
 
   if (file_depth() >= MAX_FILE_DEPTH) {
-    errno = EMFILE;
-    msg(141, "include", name.c_str());
-    msg(109);
+    include_too_deep(name, quoted);
     return;
   }
-  bool found = false;
-  if (quoted) {
-    std::string candidate = name;
-    if (!starts_absolute(name)) {
-      pp_input *file = rd_file();
-      const std::string &path = file ? file->path : std::string();
-      size_t cut = path.find_last_of('\\');
-      if (cut == std::string::npos) cut = path.find_last_of('/');
-      if (cut != std::string::npos) candidate = path.substr(0, cut + 1) + name;
-    }
-    found = open_candidate(candidate);
-  }
-  if (!found) found = search_dirs(name);
-  if (!found) {
+  if (!each_include_candidate(name, quoted, open_candidate)) {
     errno = ENOENT;
     msg(141, "include", name.c_str());
     msg(109);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/alert.h"
 #include "common/alloc.h"
@@ -19,32 +20,67 @@ pp_ident_buf pp_id;
 
 namespace {
 
-constexpr int TABLE_SIZE = 64;
 constexpr int MAX_DEPTH = 999;
 constexpr size_t ARGUMENT_AREA = 65536;  // characters of one call's arguments
 constexpr size_t BODY_AREA = 32768;      // characters of a body being defined
 constexpr size_t EXPANSION_AREA = 8192;  // characters a body may grow to
 constexpr size_t PASTE_MAX = 32767;
+// What the macros of one line may expand to, all texts counted: far above
+// any real line, and it stops a few nested doubling macros from growing
+// without end (each level doubles both time and memory).
+constexpr size_t LINE_EXPANSION_MAX = size_t(16) << 20;
 
-pp_macro *table[TABLE_SIZE];
+enum { MSG_EXPANSION_TOO_LONG = 3340 };
+
+struct expansion_budget {
+  size_t used;   // characters of the expansions begun in this line
+  bool refused;  // over the limit: nothing more of the line expands
+};
+expansion_budget budget;
+
+// Chains by hash; the slots double as names are added, so a look-up stays
+// short however many macros a generated header defines.
+struct macro_table {
+  std::vector<pp_macro *> slots;  // a power of two, or none yet
+  size_t count;
+};
+macro_table table;
 
 size_t significant(size_t len) {
   return len < size_t(pp_ident_limit) ? len : size_t(pp_ident_limit);
 }
 
-int32_t name_hash(const wch *name, size_t len) {
-  int32_t h = int32_t(len);
-  for (size_t k = 0; k < len; k++) h += name[k];
+// FNV-1a over the 16-bit units: names that differ in one place (REG1, REG2
+// ...) land in different chains.
+uint32_t name_hash(const wch *name, size_t len) {
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < len; k++) {
+    h = (h ^ (name[k] & 0xFF)) * 16777619u;
+    h = (h ^ (name[k] >> 8)) * 16777619u;
+  }
   return h;
 }
 
-// Compares a name of n units with a terminated stored name.
-int name_cmp(const wch *name, size_t n, const wch *stored) {
-  for (size_t k = 0; k < n; k++) {
-    if (!stored[k]) return 1;
-    if (name[k] != stored[k]) return name[k] < stored[k] ? -1 : 1;
-  }
-  return stored[n] ? -1 : 0;
+pp_macro **slot_of(uint32_t hash) { return &table.slots[hash & (table.slots.size() - 1)]; }
+
+void table_grow() {
+  std::vector<pp_macro *> old(table.slots.empty() ? 64 : table.slots.size() * 2, nullptr);
+  old.swap(table.slots);
+  for (pp_macro *m : old)
+    while (m) {
+      pp_macro *next = m->next;
+      pp_macro **slot = slot_of(m->hash);
+      m->next = *slot;
+      *slot = m;
+      m = next;
+    }
+}
+
+// A name of n units against a terminated stored name.
+bool same_name(const wch *name, size_t n, const wch *stored) {
+  for (size_t k = 0; k < n; k++)
+    if (name[k] != stored[k]) return false;
+  return stored[n] == 0;
 }
 
 void macro_free(pp_macro *m) {
@@ -320,7 +356,10 @@ void paste(wtext &out, size_t &seg, const wch *rb, const wch *re) {
 // The text that replaces a call: the body with each parameter replaced by its
 // argument (expanded, or as written beside "#" and "##"), then every "##"
 // carried out. Expansion edges are marked so that tokens stay apart.
-void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
+bool within_budget(pp_macro *m, size_t chars);
+
+// False when the line's budget ran out on the way.
+bool build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   out.clear();
   size_t nargs = call ? call->args.size() : 0;
   if (call) {
@@ -348,6 +387,9 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   size_t seg = 0;
   const wch *body = m->body, *bend = m->body + m->body_len;
   for (const wch *p = body; p < bend;) {
+    // Each step adds at most one argument: checking before each keeps the
+    // text within twice the budget.
+    if (budget.refused || out.size() > LINE_EXPANSION_MAX - budget.used) break;
     wch c = *p;
     if (c == PP_STRINGISE) {
       if (p + 1 < bend && pp_is_param(p[1])) {
@@ -415,11 +457,13 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
     out.push_back(c);
     p++;
   }
+  if (!within_budget(m, out.size())) return false;
   if (out.size() - expanded_chars >= EXPANSION_AREA) {
     msg(153, narrow_name(m).c_str());
     out.resize(EXPANSION_AREA - 1 + expanded_chars);
   }
   out.push_back(PP_ENDEXP);
+  return true;
 }
 
 void push_builtin_text(const std::string &text, pp_macro *m) {
@@ -438,6 +482,20 @@ bool depth_exceeded(pp_macro *m) {
   msg(115, narrow_name(m).c_str(), narrow_name(outer).c_str());
   while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
   return true;
+}
+
+// Counts an expansion's text against the line's budget; past the limit the
+// line's expansions under way are dropped and false is returned.
+bool within_budget(pp_macro *m, size_t chars) {
+  if (budget.refused) return false;
+  if (chars <= LINE_EXPANSION_MAX - budget.used) {
+    budget.used += chars;
+    return true;
+  }
+  msg(MSG_EXPANSION_TOO_LONG, narrow_name(m).c_str(), unsigned(LINE_EXPANSION_MAX));
+  budget.refused = true;
+  while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
+  return false;
 }
 
 // ---- definitions ----
@@ -631,15 +689,11 @@ const wch *pp_token_end(const wch *p, const wch *end) {
 }
 
 pp_macro *macro_find(const wch *name, size_t len) {
+  if (table.slots.empty()) return nullptr;
   len = significant(len);
-  int32_t h = name_hash(name, len);
-  for (pp_macro *m = table[h & (TABLE_SIZE - 1)]; m; m = m->next) {
-    if (m->hash < h) continue;
-    if (m->hash > h) return nullptr;
-    int cmp = name_cmp(name, len, m->name);
-    if (cmp == 0) return m;
-    if (cmp < 0) return nullptr;
-  }
+  uint32_t h = name_hash(name, len);
+  for (pp_macro *m = *slot_of(h); m; m = m->next)
+    if (m->hash == h && same_name(name, len, m->name)) return m;
   return nullptr;
 }
 
@@ -650,23 +704,24 @@ pp_macro *macro_install(const wch *name, size_t len) {
   std::copy(name, name + len, m->name);
   m->name[len] = 0;
   m->hash = name_hash(name, len);
-  pp_macro **link = &table[m->hash & (TABLE_SIZE - 1)];
-  while (*link && ((*link)->hash < m->hash ||
-                   ((*link)->hash == m->hash && name_cmp(name, len, (*link)->name) > 0)))
-    link = &(*link)->next;
-  m->next = *link;
-  *link = m;
+  if (table.count >= table.slots.size()) table_grow();
+  pp_macro **slot = slot_of(m->hash);
+  m->next = *slot;
+  *slot = m;
+  table.count++;
   return m;
 }
 
 bool macro_remove(const wch *name, size_t len) {
+  if (table.slots.empty()) return false;
   len = significant(len);
-  int32_t h = name_hash(name, len);
-  for (pp_macro **link = &table[h & (TABLE_SIZE - 1)]; *link; link = &(*link)->next) {
+  uint32_t h = name_hash(name, len);
+  for (pp_macro **link = slot_of(h); *link; link = &(*link)->next) {
     pp_macro *m = *link;
-    if (m->hash == h && name_cmp(name, len, m->name) == 0) {
+    if (m->hash == h && same_name(name, len, m->name)) {
       *link = m->next;
       macro_free(m);
+      table.count--;
       return true;
     }
   }
@@ -674,12 +729,14 @@ bool macro_remove(const wch *name, size_t len) {
 }
 
 void macro_clear_all() {
-  for (pp_macro *&head : table)
+  for (pp_macro *&head : table.slots)
     while (head) {
       pp_macro *m = head;
       head = m->next;
       macro_free(m);
     }
+  table.slots.clear();
+  table.count = 0;
   for (pp_call *c : call_pool) delete c;
   call_pool.clear();
   calls_in_use = 0;
@@ -820,8 +877,10 @@ void macro_undef_option(const char *name) {
   if (!macro_remove(w.data(), w.size() - 1)) msg(177, name);
 }
 
+void macro_line_begins() { budget = {}; }
+
 macro_result macro_expand(pp_macro *m) {
-  if (depth_exceeded(m)) return MACRO_NOT_EXPANDED;
+  if (budget.refused || depth_exceeded(m)) return MACRO_NOT_EXPANDED;
   if (m->nparams == PP_BUILTIN_LINE) {
     push_builtin_text(std::to_string(rd.line), m);
     return MACRO_EXPANDED;
@@ -829,22 +888,20 @@ macro_result macro_expand(pp_macro *m) {
   if (m->nparams == PP_BUILTIN_FILE) {
     pp_input *file = rd_file();
     if (!file) return MACRO_DROPPED;
-    std::string quoted = "\"";
-    for (wch c : rd_shown_name(file)) {
-      if (!c) break;
-      if (c == '\\') quoted += '\\';
-      quoted += char(c);
-    }
-    push_builtin_text(quoted + "\"", m);
+    push_builtin_text(quoted_name(rd_shown_name(file)), m);
     return MACRO_EXPANDED;
   }
   if (m->nparams == PP_OBJECT_LIKE) {
     if (m->plain) {
+      if (!within_budget(m, m->body_len)) return MACRO_DROPPED;
       rd_push_borrowed(m->body, m);
       return MACRO_EXPANDED;
     }
     pp_input *in = rd_new_text();
-    build_expansion(m, nullptr, in->store);
+    if (!build_expansion(m, nullptr, in->store)) {
+      rd_release_text(in);
+      return MACRO_DROPPED;
+    }
     rd_push_text(in, PP_IN_TEXT, m);
     return MACRO_EXPANDED;
   }
@@ -862,8 +919,12 @@ macro_result macro_expand(pp_macro *m) {
   if (call->args.size() != size_t(m->nparams))
     msg(171, narrow_name(m).c_str(), int(call->args.size()), int(m->nparams));
   pp_input *in = rd_new_text();
-  build_expansion(m, call, in->store);
+  bool built = build_expansion(m, call, in->store);
   call_release();
+  if (!built) {
+    rd_release_text(in);
+    return MACRO_DROPPED;
+  }
   rd_push_text(in, PP_IN_TEXT, m);
   return MACRO_EXPANDED;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "preprocessor/macro.h"
 #include "preprocessor/output.h"
 
@@ -67,6 +68,8 @@ pp_input *input_acquire() {
 }
 
 void input_release(pp_input *in) {
+  // A huge expansion's text is not kept for the inputs that follow.
+  if (in->store.capacity() > FILE_CHUNK) wtext().swap(in->store);
   in->below = free_inputs;
   free_inputs = in;
 }
@@ -81,6 +84,15 @@ bool fill_bytes(pp_input *in) {
   return in->byte_len != 0;
 }
 
+void count_line(pp_input *in) {
+  if (in->first_line)
+    in->first_line = false;
+  else if (rd.line < INT_MAX)
+    rd.line++;
+  else
+    line_number_clamped();
+}
+
 const char trigraph_from[] = "!'()-/<=>";
 const char trigraph_to[] = "|^[]~\\{#}";
 
@@ -90,9 +102,13 @@ const char trigraph_to[] = "|^[]~\\{#}";
 bool load_line(pp_input *in) {
   wtext &s = in->store;
   s.clear();
+  // The buffer may move while it grows: a message meanwhile (memory running
+  // out) shows no text, and names the line being read.
+  in->buf = in->pos = empty_text;
   bool any = false;
   for (;;) {
     if (in->byte_pos == in->byte_len && !fill_bytes(in)) break;
+    if (!any) count_line(in);
     any = true;
     const unsigned char *start = in->bytes.data() + in->byte_pos;
     size_t avail = in->byte_len - in->byte_pos;
@@ -131,13 +147,8 @@ bool load_line(pp_input *in) {
   s.resize(w);
   s.push_back(0);
   in->buf = in->pos = s.data();
-  if (in->first_line)
-    in->first_line = false;
-  else if (rd.line < INT_MAX)
-    rd.line++;
-  else
-    line_number_clamped();
   rd.line_echoed = false;
+  macro_line_begins();
   return true;
 }
 
@@ -312,6 +323,8 @@ void rd_push_file(FILE *f, bool owns, const std::string &path, const std::string
 
 pp_input *rd_new_text() { return input_acquire(); }
 
+void rd_release_text(pp_input *in) { input_release(in); }
+
 // Puts a text input read from text on top of the stack; a macro's text
 // keeps the macro active until it is read.
 static void push_text(pp_input *in, pp_input_kind kind, const wch *text, pp_macro *macro) {
@@ -391,4 +404,11 @@ size_t wlen(const wch *s) {
   size_t n = 0;
   while (s[n]) n++;
   return n;
+}
+
+std::string quoted_name(const wtext &name) {
+  char *q = str_quote(wide_to_narrow(name.data()).c_str());
+  std::string text = q;
+  xfree(q);
+  return text;
 }

@@ -117,6 +117,13 @@ const output_case output_cases[] = {
       {"inc/a.h", "in_a\n"}},
      "-Iinc",
      "\n# 1 \"x.c\"\n\n# 1 \"q.h\"\nin_q\n\n# 1 \"inc/a.h\"\nin_a\n"},
+    // As C compilers write them: a quote, a backslash or a control
+    // character in a name would end a marker or a string early.
+    {"names in markers and __FILE__ are string literals",
+     {{"x.c", "__FILE__\n#include <q\"h.h>\n"}, {"inc/q\"h.h", "__FILE__\n"}},
+     "-Iinc '-Fa\nb\"c\\d\t.c'",
+     "\n# 1 \"a\\012b\\\"c\\\\d\\011.c\"\n\"a\\012b\\\"c\\\\d\\011.c\"\n"
+     "\n# 1 \"inc/q\\\"h.h\"\n\"inc/q\\\"h.h\"\n"},
     {"-N: names are told apart by their first characters only",
      {{"x.c",
        "#define abcdefghijklmnopqrstuvwxyz01234_one 1\nabcdefghijklmnopqrstuvwxyz01234_two\n"}},
