@@ -105,6 +105,7 @@ bool load_line(pp_input *in) {
   // The buffer may move while it grows: a message meanwhile (memory running
   // out) shows no text, and names the line being read.
   in->buf = in->pos = empty_text;
+  bool at_start = in->first_line;
   bool any = false;
   for (;;) {
     if (in->byte_pos == in->byte_len && !fill_bytes(in)) break;
@@ -128,7 +129,7 @@ bool load_line(pp_input *in) {
   if (s.empty() || s.back() != '\n') s.push_back('\n');
   // The UTF-8 byte-order mark some editors put before a file's text is no
   // part of it, in a source or a header.
-  if (in->first_line && s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) s.erase(s.begin(), s.begin() + 3);
+  if (at_start && s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) s.erase(s.begin(), s.begin() + 3);
 
   size_t w = 0;
   for (size_t r = 0; r < s.size(); r++) {
