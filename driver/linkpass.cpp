@@ -43,10 +43,14 @@ bool pass_assemble(const std::string &base, const char *source, bool user) {
   if (drv.opt & (user ? OPT_ASMFILE : OPT_ASM)) arglist_add_copy(list, "-o");
   arglist_addf(list, "-C%s", drv.chip_db.c_str());
   arglist_addf(list, "-ver=V%s", version_text);
-  if (drv.asmlist) arglist_addf(list, "-l%slst", base.c_str());
+  if (drv.asmlist) {
+    arglist_addf(list, "-l%slst", base.c_str());
+    arglist_output(list, base + "lst");
+  }
   assembler_target_args(list);
   std::string output = base + (drv.stop_at_asm ? "as" : "obj");
   arglist_addf(list, "-o%s", output.c_str());
+  arglist_output(list, output);
   arglist_add_copy(list, source);
   bool ok = pass_run(list);
   if (!ok && !drv.stop_at_asm) file_remove(output.c_str());

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -91,7 +92,7 @@ class build_harness {
     std::string output = root_.path() + "/output";
     pid_t pid = fork();
     if (pid == 0) {
-      for (const char *v : {"TOVRA18_OPTIONS", "TEMP", "TMP", "STANDIN_FAIL", "STANDIN_SLEEP", "STANDIN_WARN", "STANDIN_MINOR",
+      for (const char *v : {"TOVRA18_OPTIONS", "TEMP", "TMP", "STANDIN_FAIL", "STANDIN_CRASH", "STANDIN_SLEEP", "STANDIN_WARN", "STANDIN_MINOR",
                             "STANDIN_SYMBOLS", "STANDIN_PRINTF", "STANDIN_RECORDS"})
         unsetenv(v);
       for (const auto &[name, value] : all) setenv(name.c_str(), value.c_str(), 1);
@@ -650,4 +651,78 @@ TEST(driver_build, a_closed_output_pipe_ends_the_build_and_leaves_nothing) {
   EXPECT_TRUE(h.temporaries_left().empty()) << ::testing::PrintToString(h.temporaries_left());
   for (const auto &[name, text] : folder_files(h.work))
     EXPECT_TRUE(name == "main.c" || name == "util.c" || name == "lowlevel.as") << " left " << name;
+}
+
+// A build killed outright (a CI job's time limit, the OOM killer) takes its
+// running pass with it: none goes on alone holding the caller's pipe.
+TEST(driver_build, a_killed_build_leaves_no_pass_running) {
+  for (const char *pass : {"prevo", "jointa"}) {
+    build_harness h;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    pid_t pid = h.start({"--chip=18F452", "--output=intel", "main.c"}, {{"STANDIN_SLEEP", pass}}, ends[1]);
+    close(ends[1]);
+    std::string pid_file = h.pid_path();
+    for (int i = 0; i < 500 && read_file(pid_file).empty(); i++) usleep(10000);
+    ASSERT_FALSE(read_file(pid_file).empty()) << pass;
+    pid_t sleeper = std::stoi(read_file(pid_file));
+    kill(pid, SIGKILL);
+    h.wait(pid);
+    // The pipe ends when its last writer, the pass, is gone.
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; i++) {
+      pollfd p = {ends[0], POLLIN, 0};
+      char buffer[4096];
+      ended = poll(&p, 1, 10) == 1 && read(ends[0], buffer, sizeof buffer) == 0;
+    }
+    close(ends[0]);
+    EXPECT_TRUE(ended) << pass << ": the pipe is still held";
+    // Gone, or a zombie that whoever adopted it has not reaped yet.
+    std::string stat;
+    bool running = true;
+    for (int i = 0; i < 500 && running; i++) {
+      stat = read_file("/proc/" + std::to_string(sleeper) + "/stat");
+      running = !stat.empty() && stat.find(") Z ") == std::string::npos;
+      if (running) usleep(10000);
+    }
+    EXPECT_FALSE(running) << pass << ": still running: " << stat;
+    if (running) kill(sleeper, SIGKILL);
+  }
+}
+
+// A pass that dies by a signal (a crash, or killed from outside) leaves
+// neither the draft of its output nor its temporary files: the build fails
+// and its folders hold what a failed pass leaves.
+TEST(driver_build, a_pass_killed_by_a_signal_leaves_no_files) {
+  for (const char *pass : {"prevo", "parsk", "codrel", "quelm"}) {
+    build_harness h;
+    build_run r = h.run({"--chip=18F452", "--output=intel", "main.c", "lowlevel.as"}, {{"STANDIN_CRASH", pass}});
+    EXPECT_EQ(r.status, 1) << pass << r.output;
+    EXPECT_NE(r.output.find("139"), std::string::npos) << pass << r.output;
+    for (const auto &[name, text] : folder_files(h.work))
+      EXPECT_EQ(std::count(name.begin(), name.end(), '.'), 1) << pass << " left " << name;
+    EXPECT_TRUE(h.temporaries_left().empty()) << pass << ::testing::PrintToString(h.temporaries_left());
+  }
+  build_harness h;
+  pid_t pid = h.start({"--chip=18F452", "--output=intel", "main.c"}, {{"STANDIN_SLEEP", "parsk"}});
+  std::string pid_file = h.pid_path();
+  for (int i = 0; i < 500 && read_file(pid_file).empty(); i++) usleep(10000);
+  ASSERT_FALSE(read_file(pid_file).empty());
+  kill(std::stoi(read_file(pid_file)), SIGKILL);
+  build_run r = h.wait(pid);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{908}) << r.output;
+  for (const auto &[name, text] : folder_files(h.work)) EXPECT_NE(name.rfind("main.parsk", 0), 0u) << name;
+  EXPECT_TRUE(h.temporaries_left().empty()) << ::testing::PrintToString(h.temporaries_left());
+}
+
+// A temporary folder that takes no file stops the build with the folder and
+// the reason, before any pass runs; no name is made up in its place.
+TEST(driver_build, a_temporary_folder_that_takes_no_file_stops_the_build) {
+  build_harness h;
+  build_run r = h.run({"--chip=18F452", "main.c"}, {{"TMPDIR", h.tmp + "/missing"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3290}) << r.output;
+  EXPECT_NE(r.output.find(h.tmp + "/missing\": No such file or directory"), std::string::npos) << r.output;
+  EXPECT_EQ(h.log(), "");
 }
