@@ -363,10 +363,17 @@ int opt_parse(opt_entry *table, int argc, char **argv, opt_file_fn file_callback
   std::vector<std::string> all;
   gather_words(all, argc, argv, program_word);
 
+  // After "--" every word is a file, as with other compilers: a file whose
+  // name begins with "-" can be given so.
   std::vector<std::string> words, files;
+  bool options_ended = false;
   for (const std::string &w : all) {
-    if (w == "-" || w == "--") continue;
-    if (w[0] == '-') {
+    if (!options_ended && w == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && w == "-") continue;
+    if (!options_ended && w[0] == '-') {
       words.push_back(w);
       continue;
     }

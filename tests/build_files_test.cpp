@@ -91,6 +91,28 @@ TEST(BuildFiles, TwoBuildsAtOnceInOneFolderGiveTheImagesOfSerialBuilds) {
   EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
 }
 
+// A source whose name begins with "-" is a file to every pass: none takes
+// it, or a file named after it, for one of its options (to them -E names a
+// file to append messages to).
+TEST(BuildFiles, ASourceNamedLikeAnOptionBuilds) {
+  setup s;
+  s.dir.write("work/-Evictim.c", program_a);
+  s.dir.write("work/victim.obj", "user's\n");
+  for (const char *args : {"./-Evictim.c", "-- -Evictim.c"}) {
+    fs::remove(s.dir / "work/-Evictim.hex");
+    run_result r = s.build(args);
+    EXPECT_EQ(r.status, 0) << args << r.out << r.err;
+    EXPECT_TRUE(s.dir.exists("work/-Evictim.hex")) << args;
+    EXPECT_EQ(s.dir.read("work/victim.obj"), "user's\n") << args;
+  }
+  for (const auto &e : fs::directory_iterator(s.dir / "work")) {
+    std::string name = e.path().filename().string();
+    if (name.find("victim") != std::string::npos) {
+      EXPECT_TRUE(name == "victim.obj" || name.rfind("-Evictim.", 0) == 0) << name;
+    }
+  }
+}
+
 // A source may take the name the linker's output once had.
 TEST(BuildFiles, ASourceNamedLikeTheLinkedObjectBuilds) {
   setup s;

@@ -716,6 +716,37 @@ TEST(driver_build, a_pass_killed_by_a_signal_leaves_no_files) {
   EXPECT_TRUE(h.temporaries_left().empty()) << ::testing::PrintToString(h.temporaries_left());
 }
 
+// A file whose name begins with "-" reaches every pass as a file, never as
+// one of its options; "--" ends the driver's options as it does GCC's.
+TEST(driver_build, names_beginning_with_a_dash_stay_file_names) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"./-Evictim.c"}, {"--", "-Evictim.c"}, {"--", "./-Evictim.c"}};
+  for (const std::vector<std::string> &c : cases) {
+    build_harness h;
+    h.write("-Evictim.c", "/* source */\n");
+    h.write("victim.obj", "user's\n");
+    std::vector<std::string> args = {"--chip=18F452", "--output=intel"};
+    args.insert(args.end(), c.begin(), c.end());
+    build_run r = h.run(args);
+    std::string what = ::testing::PrintToString(c);
+    EXPECT_EQ(r.status, 0) << what << r.output;
+    EXPECT_EQ(h.log({"lumet"}), "lumet\n\t--edf=$INST/dat/en_msgs.txt\n\t./-Evictim.c\n\t./-Evictim.lst\n") << what;
+    // Every file a pass is given stands apart from its options.
+    std::istringstream lines(h.log());
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.find("\t-Evictim"), std::string::npos) << what << line;
+    EXPECT_TRUE(fs::exists(h.work + "/-Evictim.hex")) << what;
+    EXPECT_EQ(read_file(h.work + "/victim.obj"), "user's\n") << what;
+  }
+  // After "--" not even a legacy chip option is one.
+  build_harness h;
+  h.write("-18F452.c", "/* source */\n");
+  build_run r = h.run({"--chip=18F452", "--output=intel", "--", "-18F452.c"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(tag_numbers(r.output).empty()) << r.output;
+  EXPECT_NE(h.log({"lumet"}).find("\t./-18F452.c\n"), std::string::npos) << h.log({"lumet"});
+}
+
 // A temporary folder that takes no file stops the build with the folder and
 // the reason, before any pass runs; no name is made up in its place.
 TEST(driver_build, a_temporary_folder_that_takes_no_file_stops_the_build) {
