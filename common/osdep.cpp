@@ -369,6 +369,38 @@ time_t os_time(time_t *out) {
   return time(out);
 }
 
+// Seconds since 1970 up to the end of year 9999, as reproducible builds
+// define the variable; anything else is not taken.
+static bool source_date_epoch(time_t *out) {
+  const char *text = getenv("SOURCE_DATE_EPOCH");
+  if (!text || !*text || strlen(text) > 12) return false;
+  unsigned long long value = 0;
+  for (const char *p = text; *p; p++) {
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+    value = value * 10 + unsigned(*p - '0');
+  }
+  if (value > 253402300799ull) return false;
+  *out = time_t(value);
+  return true;
+}
+
+time_t os_build_time() {
+  time_t when;
+  return source_date_epoch(&when) ? when : time(nullptr);
+}
+
+struct tm os_build_tm() {
+  struct tm parts {};
+  time_t when;
+  if (source_date_epoch(&when)) {
+    gmtime_r(&when, &parts);
+  } else {
+    when = time(nullptr);
+    localtime_r(&when, &parts);
+  }
+  return parts;
+}
+
 // Neither Windows family: the plain flag.
 uint32_t os_platform_flags() { return 0x10000; }
 

@@ -57,6 +57,12 @@ char *os_progname();
 char *os_quote(const char *text);
 int os_setenv(const char *name, const char *value);
 time_t os_time(time_t *out);
+// The time a program records in what it writes: SOURCE_DATE_EPOCH when it
+// holds a number of seconds (so that a build can be repeated byte for
+// byte), else the current time. The broken-down form is in UTC for the
+// former, in local time for the latter.
+time_t os_build_time();
+struct tm os_build_tm();
 uint32_t os_platform_flags();
 
 char *os_path_join(const char *dir, const char *name);

@@ -159,12 +159,8 @@ void absolute_psect_placement(arglist *list) {
 // The start-up module for the stage, written and assembled; false when its
 // file cannot be made. A failed assembly ends the build at once.
 static bool make_startup(bool prelink, const std::string &base) {
-  std::string source = base + "as", object = base + "obj";
+  std::string source = base + "as";
   bool keep = (drv.runtime & RUNTIME_KEEP) != 0;
-  if (prelink && !keep) {
-    drv.generated_files.push_back(source);
-    drv.generated_files.push_back(object);
-  }
   // Written aside and renamed into place whole.
   char *aside = os_tempname_beside(source.c_str());
   FILE *f = aside ? fopen(aside, "w") : nullptr;
@@ -254,14 +250,8 @@ bool pass_link(bool prelink, const std::string &startup_base) {
 }
 
 bool link_stages() {
-  std::string base;
-  if (drv.runtime & RUNTIME_KEEP) {
-    base = obj_file("startup", "");
-  } else {
-    char *temp = os_tempname();
-    base = std::string(temp) + ".";
-    xfree(temp);
-  }
+  // Not kept, the start-up module is a work file of the build's own folder.
+  std::string base = (drv.runtime & RUNTIME_KEEP) ? obj_file("startup", "") : stage_work("startup.");
   // The symbol file is a new one of the staging folder: the final link reads
   // only what this build's prelink wrote. A start-up module kept in the
   // object folder is that folder's until the final link has read it, so

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +85,8 @@ bool stage_install() {
   return ok;
 }
 
-void stage_rename_in_text(const std::string &file, const std::string &made, const std::string &final) {
+// Each pair's first text replaced by its second, in turn.
+static void rename_in_text(const std::string &file, const std::vector<std::pair<std::string, std::string>> &names) {
   FILE *f = fopen(file.c_str(), "rb");
   if (!f) return;
   std::string text;
@@ -93,11 +95,26 @@ void stage_rename_in_text(const std::string &file, const std::string &made, cons
   while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
   fclose(f);
   size_t count = 0;
-  for (size_t at = text.find(made); at != std::string::npos; at = text.find(made, at + final.size()), count++)
-    text.replace(at, made.size(), final);
+  for (const auto &[made, final] : names)
+    for (size_t at = text.find(made); at != std::string::npos; at = text.find(made, at + final.size()), count++)
+      text.replace(at, made.size(), final);
   if (!count || !(f = fopen(file.c_str(), "wb"))) return;
   fwrite(text.data(), 1, text.size(), f);
   close_written_file(f, "log", file);
+}
+
+void stage_rename_in_text(const std::string &file, const std::string &made, const std::string &final) {
+  rename_in_text(file, {{made, final}});
+}
+
+void stage_final_names_in_text(const std::string &file) {
+  if (stage.empty()) return;
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const staged_output &s : staged) names.push_back({s.made, s.final});
+  // A longer name first, so that none is cut by one it begins with.
+  std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+  names.push_back({stage + "/", ""});
+  rename_in_text(file, names);
 }
 
 int folder_lock(const std::string &folder) {

@@ -33,6 +33,10 @@ int folder_lock(const std::string &folder);
 void folder_unlock(int lock);
 // Where a text file names the staged file, it names the final one instead.
 void stage_rename_in_text(const std::string &file, const std::string &made, const std::string &final);
+// The same for every staged output, and a work file of the staging folder
+// by its name alone: what a build writes names no folder of its own, so
+// that the same build gives the same files wherever and whenever it runs.
+void stage_final_names_in_text(const std::string &file);
 
 // Message 3260 for every output that names an input file; opens the -E
 // error file (held back until now, so it cannot empty a source first).
