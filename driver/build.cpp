@@ -400,12 +400,13 @@ static void link() {
   // whole, the images last.
   if (linked && !drv.getoption && !drv.noexec)
     summary_after_link(drv.map_path.c_str(), stage_output(out_file("hxl")));
-  if (made) stage_install();
-  if (!drv.cross_ref_file.empty() && !driver_failed()) pass_xref();
+  if (made && !drv.cross_ref_file.empty()) made = pass_xref();
+  // A failure of the summaries or of the listing leaves the old files too.
+  if (made && !driver_failed()) stage_install();
 }
 
 void driver_build() {
-  if (drv.cross_ref) {
+  if (drv.cross_ref && !driver_failed()) {
     drv.cross_ref_temp = stage_work("tallik.tmp");
     int fd = open(drv.cross_ref_temp.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
     if (fd >= 0) close(fd);

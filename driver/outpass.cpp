@@ -203,7 +203,7 @@ bool pass_librarian_order(const std::string &library, const std::vector<std::str
 bool pass_xref() {
   stage_begin("Cross reference");
   arglist *list = arglist_new(PASS_XREF);
-  arglist_addf(list, "-o%s", drv.cross_ref_file.c_str());
+  arglist_addf(list, "-o%s", stage_output(drv.cross_ref_file).c_str());
   arglist_addf(list, "-h%s", out_file("crf").c_str());
   arglist_add_copy(list, drv.cross_ref_temp.c_str());
   return pass_run(list);

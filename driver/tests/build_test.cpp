@@ -534,11 +534,8 @@ TEST(driver_build, a_failed_build_leaves_the_old_outputs) {
     EXPECT_EQ(r.status, 1) << failing << r.output;
     std::map<std::string, std::string> after = folder_files(h.work);
     // The debug file goes beside the object just before the symbol converter
-    // reads it there.
-    for (const auto &[name, text] : before)
-      if (name != "main.sdb" || strcmp(failing, "forvane") != 0) {
-        EXPECT_EQ(after[name], text) << failing << " " << name;
-      }
+    // reads it there, and back when the build fails.
+    for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << failing << " " << name;
     for (const auto &[name, text] : after)
       EXPECT_TRUE(before.count(name) || name == "main.lst" || name == "main.pre" || name == "main.parsk" ||
                   name == "startup.as" || name == "startup.obj" || name == "startup.lst" || name == "main.obj")
@@ -756,4 +753,42 @@ TEST(driver_build, a_temporary_folder_that_takes_no_file_stops_the_build) {
   EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3290}) << r.output;
   EXPECT_NE(r.output.find(h.tmp + "/missing\": No such file or directory"), std::string::npos) << r.output;
   EXPECT_EQ(h.log(), "");
+}
+
+// A failure after the link (the cross-reference listing, an output that
+// cannot be put where it was named) moves no output: the old image, debug
+// and symbol files stay, and none of the build's own is left.
+TEST(driver_build, a_failure_after_the_link_leaves_the_old_outputs) {
+  struct late_case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::vector<unsigned> messages;
+  };
+  const late_case cases[] = {
+      {{"--cr=main.crf"}, {{"STANDIN_FAIL", "tallik"}}, {908}},
+      {{"--cr=missing/main.crf"}, {}, {3261}},
+      {{"-Mmissing/main.map"}, {}, {3261}},
+      {{"-Gmissing/main.sym"}, {}, {3261}},
+      {{"-Mfolder"}, {}, {3261}},
+  };
+  for (const late_case &c : cases) {
+    build_harness h;
+    fs::create_directories(h.work + "/folder");
+    for (const char *f : {"main.hex", "main.sym", "main.cof", "main.sdb"}) h.write(f, std::string("old ") + f);
+    std::map<std::string, std::string> before = folder_files(h.work);
+    std::vector<std::string> args = {"--chip=18F452", "--output=intel,mcof"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("main.c");
+    std::string what = ::testing::PrintToString(c.args);
+    build_run r = h.run(args, c.env);
+    EXPECT_EQ(r.status, 1) << what << r.output;
+    EXPECT_EQ(tag_numbers(r.output), c.messages) << what << r.output;
+    std::map<std::string, std::string> after = folder_files(h.work);
+    for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << what << " " << name;
+    for (const auto &[name, text] : after)
+      EXPECT_TRUE(before.count(name) || name == "main.lst" || name == "main.pre" || name == "main.parsk" ||
+                  name == "main.obj" || name == "startup.as" || name == "startup.obj" || name == "startup.lst")
+          << what << " left " << name;
+    EXPECT_TRUE(fs::is_empty(h.work + "/folder")) << what;
+  }
 }
