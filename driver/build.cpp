@@ -380,11 +380,7 @@ static void link() {
     os_setenv("ZVQ_MSG_FORMAT", "Advisory #%n: %f; %l: %s");
   }
   drv.linked_object = stage_work("l.obj");
-  char *function_list = os_path_join(drv.obj_dir.c_str(), "funclist");
-  char *relative = os_rel_path(function_list);
-  symt_set_function_list(stage_output(relative).c_str());
-  xfree(relative);
-  xfree(function_list);
+  symt_set_function_list(stage_work("funclist").c_str());
   bool linked = link_stages();
   // The link's text files name the files where the user finds them, before
   // the symbol converter reads the symbol file.

@@ -21,6 +21,8 @@
 #include "driver/symtab.h"
 
 enum { PASS_ASSEMBLER = 4, PASS_LINKER = 5 };
+// A start-up module of the user's own lies where the kept one would go.
+enum { MSG_NOT_OUR_STARTUP = 3296 };
 
 void assembler_target_args(arglist *list) {
   if (!(drv.errata & ERRATA_4000)) arglist_add_copy(list, "-n");
@@ -250,14 +252,21 @@ bool pass_link(bool prelink, const std::string &startup_base) {
 }
 
 bool link_stages() {
-  // Not kept, the start-up module is a work file of the build's own folder.
-  std::string base = (drv.runtime & RUNTIME_KEEP) ? obj_file("startup", "") : stage_work("startup.");
+  // Kept (--runtime=keep), the start-up module is made in the object folder,
+  // where it stays; but never over a module of the user's own. Otherwise it
+  // is a work file of the build's own folder.
+  bool keep = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
+  std::string kept = obj_file("startup", "as");
+  if (keep && os_file_exists(kept.c_str()) && !startup_written_here(kept.c_str())) {
+    msg(MSG_NOT_OUR_STARTUP, kept.c_str());
+    keep = false;
+  }
+  std::string base = keep ? obj_file("startup", "") : stage_work("startup.");
   // The symbol file is a new one of the staging folder: the final link reads
   // only what this build's prelink wrote. A start-up module kept in the
   // object folder is that folder's until the final link has read it, so
   // that another build there cannot put its own in between.
-  bool shared_startup = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
-  int lock = shared_startup ? folder_lock(drv.obj_dir) : -1;
+  int lock = keep ? folder_lock(drv.obj_dir) : -1;
   bool ok = true;
   if (!(drv.runtime & RUNTIME_NO_STARTUP)) ok = pass_link(true, base);
   if (ok) ok = pass_link(false, base);

@@ -398,11 +398,14 @@ TEST(driver_build, an_interrupted_build_exits_2_without_temporaries) {
 
 
 // The final module is written from the prelink's symbol file; its body is
-// the one the start-up tests expect for that file.
+// the one the start-up tests expect for that file. A module of ours from an
+// earlier build is replaced; a start-up module of the user's own is not.
 TEST(driver_build, runtime_keep_leaves_the_start_up_module_beside_the_objects) {
+  std::vector<std::string> args = {"--chip=18F452", "--runtime=+config", "--warn=-1", "--output=intel", "main.c"};
+  std::map<std::string, std::string> env = {
+      {"STANDIN_SYMBOLS", std::string(TOVRA_TEST_DIR) + "/fixtures/startup/program.sym"}};
   build_harness h;
-  build_run r = h.run({"--chip=18F452", "--runtime=+config", "--warn=-1", "--output=intel", "main.c"},
-                      {{"STANDIN_SYMBOLS", std::string(TOVRA_TEST_DIR) + "/fixtures/startup/program.sym"}});
+  build_run r = h.run(args, env);
   // The symbol file sets a configuration word the chip does not have.
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(tag_numbers(r.output), (std::vector<unsigned>{1311, 1311, 1311, 1311, 1311, 1311, 1354}));
@@ -417,6 +420,20 @@ TEST(driver_build, runtime_keep_leaves_the_start_up_module_beside_the_objects) {
             0u);
   EXPECT_TRUE(fs::exists(h.work + "/startup.obj"));
   EXPECT_NE(h.log({"quelm"}).find("\t-lstartup.lst\n"), std::string::npos);
+
+  h.write("startup.as", module + "; old\n");
+  EXPECT_EQ(h.run(args, env).status, 1);
+  EXPECT_EQ(read_file(h.work + "/startup.as"), module);
+
+  // The user's own module stays; the build's is a work file of its own.
+  h.write("startup.as", "; my start-up code\n");
+  fs::remove(h.work + "/startup.obj");
+  build_run mine = h.run(args, env);
+  EXPECT_EQ(tag_numbers(mine.output).front(), 3296u) << mine.output;
+  EXPECT_EQ(read_file(h.work + "/startup.as"), "; my start-up code\n");
+  EXPECT_FALSE(fs::exists(h.work + "/startup.obj"));
+  EXPECT_NE(h.log({"quelm"}).find("\t$STAGE/startup.as\n"), std::string::npos);
+  EXPECT_TRUE(h.temporaries_left().empty());
 }
 
 
@@ -553,21 +570,23 @@ TEST(driver_build, a_failed_build_leaves_the_old_outputs) {
   for (const auto &[name, text] : folder_files(h.work)) EXPECT_NE(name.rfind(".tov", 0), 0u) << name;
 }
 
-// Files a build names for itself in the current folder belong to it alone:
-// the linked object and the raw cross-reference file live in the staging
-// folder, the function list goes to the object folder.
+// Files a build names for itself belong to it alone: the linked object,
+// the raw cross-reference file, the function list and the start-up module
+// are made in the staging folder, and a start-up module of the user's own
+// in the object folder stays.
 TEST(driver_build, work_files_take_no_user_files_name) {
   build_harness h;
-  for (const char *f : {"l.obj", "tallik.tmp", "funclist", "startup.as"}) h.write(f, std::string("user's ") + f);
-  fs::create_directories(h.work + "/obj");
-  std::map<std::string, std::string> before = folder_files(h.work);
+  for (const char *f : {"l.obj", "tallik.tmp", "funclist", "startup.as", "obj/funclist", "obj/startup.as"})
+    h.write(f, std::string("user's ") + f);
+  std::map<std::string, std::string> before = folder_files(h.work), before_obj = folder_files(h.work + "/obj");
   build_run r = h.run({"--chip=18F452", "--output=intel", "--objdir=obj", "--cr=main.crf", "main.c"},
                       {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
   EXPECT_EQ(r.status, 0) << r.output;
-  std::map<std::string, std::string> after = folder_files(h.work);
+  EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3296}) << r.output;
+  std::map<std::string, std::string> after = folder_files(h.work), after_obj = folder_files(h.work + "/obj");
   for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << name;
-  EXPECT_TRUE(fs::exists(h.work + "/obj/funclist"));
-  EXPECT_TRUE(fs::exists(h.work + "/obj/startup.as"));
+  for (const auto &[name, text] : before_obj) EXPECT_EQ(after_obj[name], text) << name;
+  EXPECT_FALSE(fs::exists(h.work + "/obj/startup.obj"));
   EXPECT_EQ(read_file(h.work + "/main.crf"), "tallik output\n");
   std::string log = h.log({"parsk", "jointa", "imprel", "tallik"});
   EXPECT_EQ(log.find("l.obj\n"), log.find("$STAGE/l.obj\n") + 7) << log;
