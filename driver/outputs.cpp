@@ -20,7 +20,7 @@
 #include "driver/outpass.h"
 #include "driver/state.h"
 
-enum { MSG_CANNOT_WRITE = 3261 };
+enum { MSG_CANNOT_WRITE = 3261, MSG_SAME_OBJECT = 3292 };
 
 namespace {
 std::string stage;
@@ -252,7 +252,32 @@ std::vector<named_output> build_outputs() {
 }
 }  // namespace
 
+// A C program and an assembly source (or two assembly sources) whose
+// objects would take one name: the second would overwrite the first.
+static void check_object_names() {
+  bool assembled = !drv.stop_at_asm && !drv.pre_only && !drv.scandep;
+  if (!assembled) return;
+  std::vector<std::pair<std::string, std::string>> made;  // object, the input it comes from
+  if (!drv.pass1 && !drv.intermediates.empty()) {
+    std::string program = drv.intermediates.front();
+    for (const std::string &source : drv.sources)
+      if (!is_asm_source(source.c_str())) {
+        program = source;
+        break;
+      }
+    made.push_back({out_file("obj"), program});
+  }
+  for (const std::string &source : drv.sources) {
+    if (!is_asm_source(source.c_str())) continue;
+    std::string object = obj_file(source.c_str(), "obj");
+    for (const auto &[other, from] : made)
+      if (os_same_path(other.c_str(), object.c_str())) msg(MSG_SAME_OBJECT, from.c_str(), source.c_str(), object.c_str());
+    made.push_back({object, source});
+  }
+}
+
 void check_output_names() {
+  check_object_names();
   bool error_file_clashes = false;
   std::vector<const char *> inputs;
   for (const std::string &input : drv.input_files) inputs.push_back(input.c_str());

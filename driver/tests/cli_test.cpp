@@ -14,6 +14,14 @@ const char banner[] = "Quenlor C PRO for the PIC18 MCU Family  V9.63PL3\n";
 
 size_t count_lines(const std::string &text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
+// The message names both files and the object.
+TEST(tovra18, files_that_would_make_one_object_are_named) {
+  program_run both = run_tovra18({"--chip=4520", "--noexec", "x.c", "x.as"});
+  EXPECT_NE(both.output.find("(3292) \"x.c\" and \"x.as\" would both be compiled into the object file \"x.obj\""),
+            std::string::npos)
+      << both.output;
+}
+
 TEST(tovra18, chipinfo_lists_every_chip) {
   program_run r = run_tovra18({"--chipinfo"});
   EXPECT_EQ(r.status, 0);
@@ -53,6 +61,15 @@ TEST(tovra18, chip_selection_and_bad_command_lines) {
       {{"--chip=18F452", "--memmap=missing.map"}, 1, {141}},
       {{"--memmap=missing.map"}, 1, {902}},
       {{"@"}, 1, {931, 902}},
+      // Two files of one name in different folders: the fatal error has its number.
+      {{"--chip=4520", "--noexec", "a/x.c", "b/x.c"}, 1, {3291}},
+      // Files that would make one object.
+      {{"--chip=4520", "--noexec", "x.c", "x.as"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "-C", "x.c", "x.as"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "x.as", "x.asm"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "-Ox", "a.c", "x.as"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "-S", "x.c", "y.as"}, 0, {}},
+      {{"--chip=4520", "--noexec", "--objdir=.", "x.c", "sub/x.as"}, 1, {3292}},
   };
   for (const status_case &c : cases) {
     program_run r = run_tovra18(c.args);

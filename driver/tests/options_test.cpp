@@ -210,7 +210,7 @@ TEST_F(options, files_of_one_base_name_in_two_folders_end_the_run) {
         msg_set_output_hook(nullptr);
         parse({"a/x.c", "b/x.c"});
       },
-      ::testing::ExitedWithCode(1), "duplicate base name.*a/x.c.*b/x.c");
+      ::testing::ExitedWithCode(1), "\\(3291\\) source file with duplicate base name.*a/x.c.*b/x.c");
 }
 
 TEST_F(options, help_shortcut_only_as_the_first_option_word) {
