@@ -811,3 +811,18 @@ TEST(driver_build, a_failure_after_the_link_leaves_the_old_outputs) {
     EXPECT_TRUE(fs::is_empty(h.work + "/folder")) << what;
   }
 }
+
+// -O naming a folder is refused before anything is written.
+TEST(driver_build, an_output_name_naming_a_folder_is_refused) {
+  for (const char *option : {"-Osub/", "-O.", "-O..", "-Osub/.."}) {
+    build_harness h;
+    fs::create_directories(h.work + "/sub");
+    std::map<std::string, std::string> before = folder_files(h.work);
+    build_run r = h.run({"--chip=18F452", option, "main.c"});
+    EXPECT_EQ(r.status, 1) << option << r.output;
+    EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3293}) << option << r.output;
+    EXPECT_EQ(h.log(), "") << option;
+    EXPECT_EQ(folder_files(h.work), before) << option;
+    EXPECT_TRUE(fs::is_empty(h.work + "/sub")) << option;
+  }
+}

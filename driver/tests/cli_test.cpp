@@ -14,6 +14,18 @@ const char banner[] = "Quenlor C PRO for the PIC18 MCU Family  V9.63PL3\n";
 
 size_t count_lines(const std::string &text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
+// The warnings name the file that is written.
+TEST(tovra18, gcc_options_that_name_files_here_are_explained) {
+  program_run o = run_tovra18({"--chip=4520", "--noexec", "-O2", "-C", "x.c"});
+  EXPECT_NE(o.output.find("(3294) -O2 names the output file \"2.obj\" here; the optimisation level is set with --opt"),
+            std::string::npos)
+      << o.output;
+  program_run m = run_tovra18({"--chip=4520", "--noexec", "-MMD", "x.c"});
+  EXPECT_NE(m.output.find("(3295) -MMD names the map file \"MD\" here; dependency files are made with --scandep"),
+            std::string::npos)
+      << m.output;
+}
+
 // The message names both files and the object.
 TEST(tovra18, files_that_would_make_one_object_are_named) {
   program_run both = run_tovra18({"--chip=4520", "--noexec", "x.c", "x.as"});
@@ -70,6 +82,13 @@ TEST(tovra18, chip_selection_and_bad_command_lines) {
       {{"--chip=4520", "--noexec", "-Ox", "a.c", "x.as"}, 1, {3292}},
       {{"--chip=4520", "--noexec", "-S", "x.c", "y.as"}, 0, {}},
       {{"--chip=4520", "--noexec", "--objdir=.", "x.c", "sub/x.as"}, 1, {3292}},
+      // -O and -M name files here; what GCC users mean by them is said.
+      {{"--chip=4520", "--noexec", "-O2", "x.c"}, 0, {3294}},
+      {{"--chip=4520", "--noexec", "-Os", "-C", "x.c"}, 0, {3294}},
+      {{"--chip=4520", "--noexec", "-MMD", "x.c"}, 0, {3295}},
+      {{"--chip=4520", "--noexec", "-MF", "x.c"}, 0, {3295}},
+      {{"--chip=4520", "--noexec", "-O2x", "-Mmain", "x.c"}, 0, {}},
+      {{"--chip=4520", "--noexec", "-Osub/", "x.c"}, 1, {3293}},
   };
   for (const status_case &c : cases) {
     program_run r = run_tovra18(c.args);
