@@ -34,6 +34,13 @@ function(tovra_program name)
   set_property(GLOBAL APPEND PROPERTY TOVRA_PROGRAMS ${name})
 endfunction()
 
+# tovra_tests(): the folder's tests/ joins the build when tests are wanted.
+macro(tovra_tests)
+  if(TOVRA_TESTS)
+    add_subdirectory(tests)
+  endif()
+endmacro()
+
 # tovra_test(<name> <sources...> LIBS <libs...>): a GoogleTest binary run by CTest.
 # Tests see the staged installation through TOVRA18_STAGE and never touch the
 # user's registry store.

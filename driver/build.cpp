@@ -387,8 +387,10 @@ static void link() {
   if (linked && !drv.getoption && !drv.noexec)
     for (const std::string *file : {&drv.symbol_path, &drv.map_path}) stage_final_names_in_text(*file);
   bool made = linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec;
-  if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1)
+  if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1) {
     file_remove(drv.objects.front().c_str());
+    if (drv.asmlist) file_remove(replace_ext(drv.objects.front().c_str(), "rlf").c_str());
+  }
   // Nothing was linked when the passes were not run.
   // The summaries read the map file and the hex log where they were made
   // (a map file may go to a device or pipe that cannot be read back). The

@@ -377,7 +377,8 @@ std::string chiphdr_file_name(const std::string &chip) {
 }
 
 std::string chiphdr_header(const chiphdr_chip &chip) {
-  std::string guard = "TOVRA18_" + upper(chip.name) + "_H";
+  // A reserved name: a program's own macros cannot reach it.
+  std::string guard = "_TOVRA18_" + upper(chip.name) + "_H_";
   std::string out =
       "/* Special function registers of the PIC" + chip.name +
       ", written by the build from the chip\n"

@@ -245,9 +245,13 @@ std::vector<named_output> build_outputs() {
   for (const std::string &source : drv.sources) {
     bool assembly = is_asm_source(source.c_str());
     add(obj_file(source.c_str(), assembly ? "obj" : "parsk"), true);
+    // The relocatable listing beside the object, and the listing.
+    for (const char *ext : {"rlf", "lst"}) add(obj_file(source.c_str(), ext), assembly && drv.asmlist);
   }
+  if (!drv.out_name.empty())
+    for (const char *ext : {"rlf", "lst"}) add(out_file(ext), drv.asmlist && !drv.sources.empty());
   bool keep = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
-  for (const char *ext : {"as", "obj"}) add(obj_file("startup", ext), links && keep);
+  for (const char *ext : {"as", "obj", "rlf", "lst"}) add(obj_file("startup", ext), links && keep);
   return outputs;
 }
 }  // namespace

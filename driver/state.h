@@ -197,6 +197,7 @@ struct driver_state {
   std::string map_path;    // map file of the link
   std::string linked_object;   // the final link's output, in the staging folder
   std::string cross_ref_temp;  // the raw cross-reference file of --cr
+  std::vector<std::string> listings_asked;  // the listings the assembler was told to name
   // Link stage state.
   uint32_t interrupt_flags;     // bit 0 intcode, bit 1 intcodelo (start-up writer)
   int absolute_placements;      // calls of the absolute-psect placement

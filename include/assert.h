@@ -11,6 +11,6 @@
 #ifdef NDEBUG
 #define assert(e) ((void)0)
 #else
-extern void __assert_fail(const char *expression, const char *file, unsigned int line);
+extern void __assert_fail(const char *__expression, const char *__file, unsigned int __line);
 #define assert(e) ((e) ? (void)0 : __assert_fail(#e, __FILE__, __LINE__))
 #endif

@@ -10,38 +10,38 @@
 /* The bytes of an infinity, as the library's own object. */
 union __huge_val {
 	struct {
-		unsigned char low[sizeof(double) - 2], exp_low, sign_exp;
-	} bytes;
-	double value;
+		unsigned char __low[sizeof(double) - 2], __exp_low, __sign_exp;
+	} __bytes;
+	double __value;
 };
 extern const union __huge_val __huge_val;
 
-#define HUGE_VAL	(__huge_val.value)
+#define HUGE_VAL	(__huge_val.__value)
 
-extern double acos(double x);
-extern double asin(double x);
-extern double atan(double x);
-extern double atan2(double y, double x);
-extern double cos(double x);
-extern double sin(double x);
-extern double tan(double x);
-extern double cosh(double x);
-extern double sinh(double x);
-extern double tanh(double x);
-extern double exp(double x);
-extern double frexp(double value, int *exp);
-extern double ldexp(double x, int exp);
-extern double log(double x);
-extern double log10(double x);
-extern double modf(double value, double *iptr);
-extern double pow(double x, double y);
-extern double sqrt(double x);
-extern double ceil(double x);
-extern double fabs(double x);
-extern double floor(double x);
-extern double fmod(double x, double y);
+extern double acos(double __x);
+extern double asin(double __x);
+extern double atan(double __x);
+extern double atan2(double __y, double __x);
+extern double cos(double __x);
+extern double sin(double __x);
+extern double tan(double __x);
+extern double cosh(double __x);
+extern double sinh(double __x);
+extern double tanh(double __x);
+extern double exp(double __x);
+extern double frexp(double __value, int *__exp);
+extern double ldexp(double __x, int __exp);
+extern double log(double __x);
+extern double log10(double __x);
+extern double modf(double __value, double *__iptr);
+extern double pow(double __x, double __y);
+extern double sqrt(double __x);
+extern double ceil(double __x);
+extern double fabs(double __x);
+extern double floor(double __x);
+extern double fmod(double __x, double __y);
 
 /* The reduction of sin, cos and tan: sin(x + quadrant * pi/2). */
-extern double __sincos(double x, unsigned char quadrant);
+extern double __sincos(double __x, unsigned char __quadrant);
 
 #endif

@@ -11,7 +11,7 @@
 
 typedef unsigned char jmp_buf[16];
 
-extern int setjmp(jmp_buf env);
-extern void longjmp(jmp_buf env, int value);
+extern int setjmp(jmp_buf __env);
+extern void longjmp(jmp_buf __env, int __value);
 
 #endif

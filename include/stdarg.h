@@ -13,7 +13,7 @@ typedef void *va_list;
 #pragma inline(__va_start)
 #pragma inline(__va_arg)
 extern void *__va_start(void);
-extern void *__va_arg(void *p);
+extern void *__va_arg(void *__p);
 
 /* last, the last named parameter, is not needed: the built-in finds the
    end of the named parameters itself. */

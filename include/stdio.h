@@ -26,15 +26,15 @@ typedef unsigned int size_t;
 #define EOF	(-1)
 
 /* Defined by the program. */
-extern void putch(char c);
+extern void putch(char __c);
 
-extern int putchar(int c);
-extern int puts(const char *s);
-extern int printf(const char *format, ...);
-extern int sprintf(char *s, const char *format, ...);
-/* args is a va_list of stdarg.h. */
-extern int vprintf(const char *format, void *args);
-extern int vsprintf(char *s, const char *format, void *args);
+extern int putchar(int __c);
+extern int puts(const char *__s);
+extern int printf(const char *__format, ...);
+extern int sprintf(char *__s, const char *__format, ...);
+/* __args is a va_list of stdarg.h. */
+extern int vprintf(const char *__format, void *__args);
+extern int vsprintf(char *__s, const char *__format, void *__args);
 
 /* The calls' formats are checked against their arguments, and their
    features collected; a string argument may point to const data. */

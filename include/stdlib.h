@@ -24,23 +24,23 @@ typedef struct {
 	long rem;
 } ldiv_t;
 
-extern int abs(int j);
-extern long labs(long j);
-extern div_t div(int numer, int denom);
-extern ldiv_t ldiv(long numer, long denom);
+extern int abs(int __j);
+extern long labs(long __j);
+extern div_t div(int __numer, int __denom);
+extern ldiv_t ldiv(long __numer, long __denom);
 
-extern int atoi(const char *s);
-extern long atol(const char *s);
-extern long strtol(const char *s, char **endptr, int base);
-extern unsigned long strtoul(const char *s, char **endptr, int base);
-extern double atof(const char *s);
-extern double strtod(const char *s, char **endptr);
+extern int atoi(const char *__s);
+extern long atol(const char *__s);
+extern long strtol(const char *__s, char **__endptr, int __base);
+extern unsigned long strtoul(const char *__s, char **__endptr, int __base);
+extern double atof(const char *__s);
+extern double strtod(const char *__s, char **__endptr);
 
 extern int rand(void);
-extern void srand(unsigned int seed);
+extern void srand(unsigned int __seed);
 
-extern void qsort(void *base, size_t count, size_t size, int (*compare)(const void *, const void *));
-extern void *bsearch(const void *key, const void *base, size_t count, size_t size,
-		int (*compare)(const void *, const void *));
+extern void qsort(void *__base, size_t __count, size_t __size, int (*__compare)(const void *, const void *));
+extern void *bsearch(const void *__key, const void *__base, size_t __count, size_t __size,
+		int (*__compare)(const void *, const void *));
 
 #endif

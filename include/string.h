@@ -11,28 +11,28 @@ typedef unsigned int size_t;
 #define NULL	((void *)0)
 #endif
 
-extern void *memcpy(void *to, const void *from, size_t n);
-extern void *memmove(void *to, const void *from, size_t n);
-extern void *memset(void *s, int c, size_t n);
-extern int memcmp(const void *s1, const void *s2, size_t n);
-extern void *memchr(const void *s, int c, size_t n);
+extern void *memcpy(void *__to, const void *__from, size_t __n);
+extern void *memmove(void *__to, const void *__from, size_t __n);
+extern void *memset(void *__s, int __c, size_t __n);
+extern int memcmp(const void *__s1, const void *__s2, size_t __n);
+extern void *memchr(const void *__s, int __c, size_t __n);
 
-extern char *strcpy(char *to, const char *from);
-extern char *strncpy(char *to, const char *from, size_t n);
-extern char *strcat(char *to, const char *from);
-extern char *strncat(char *to, const char *from, size_t n);
-extern int strcmp(const char *s1, const char *s2);
-extern int strncmp(const char *s1, const char *s2, size_t n);
-extern int strcoll(const char *s1, const char *s2);
-extern size_t strxfrm(char *to, const char *from, size_t n);
-extern char *strchr(const char *s, int c);
-extern char *strrchr(const char *s, int c);
-extern size_t strspn(const char *s, const char *accept);
-extern size_t strcspn(const char *s, const char *reject);
-extern char *strpbrk(const char *s, const char *accept);
-extern char *strstr(const char *s, const char *find);
-extern char *strtok(char *s, const char *delimiters);
-extern size_t strlen(const char *s);
-extern char *strerror(int errnum);
+extern char *strcpy(char *__to, const char *__from);
+extern char *strncpy(char *__to, const char *__from, size_t __n);
+extern char *strcat(char *__to, const char *__from);
+extern char *strncat(char *__to, const char *__from, size_t __n);
+extern int strcmp(const char *__s1, const char *__s2);
+extern int strncmp(const char *__s1, const char *__s2, size_t __n);
+extern int strcoll(const char *__s1, const char *__s2);
+extern size_t strxfrm(char *__to, const char *__from, size_t __n);
+extern char *strchr(const char *__s, int __c);
+extern char *strrchr(const char *__s, int __c);
+extern size_t strspn(const char *__s, const char *__accept);
+extern size_t strcspn(const char *__s, const char *__reject);
+extern char *strpbrk(const char *__s, const char *__accept);
+extern char *strstr(const char *__s, const char *__find);
+extern char *strtok(char *__s, const char *__delimiters);
+extern size_t strlen(const char *__s);
+extern char *strerror(int __errnum);
 
 #endif

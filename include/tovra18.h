@@ -29,8 +29,8 @@
  *         unsigned T0PS : 3;  unsigned PSA : 1;  ...
  *     } T0CONbits @ 0xFD5;                       T0CONbits.T0PS = 4;
  */
-#ifndef TOVRA18_H
-#define TOVRA18_H
+#ifndef _TOVRA18_H_
+#define _TOVRA18_H_
 
 #include <tovra18_chips.h>
 
@@ -39,7 +39,7 @@
    for 0), n any unsigned char. */
 #pragma inline(__delay)
 #pragma inline(__delay3)
-extern void __delay(unsigned long cycles);
-extern void __delay3(unsigned char n);
+extern void __delay(unsigned long __cycles);
+extern void __delay3(unsigned char __n);
 
 #endif

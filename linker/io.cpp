@@ -47,6 +47,11 @@ bool io_reloc_has_expr(uint8_t type) {
   return high == 0x3 || high == 0x7 || high == 0xF;
 }
 
+uint32_t io_reloc_field_size(uint8_t type) {
+  if (type >= IO_RELOC_BITS) return ((type & 0x0F) + 7u) / 8u;
+  return type & 0x0Fu;
+}
+
 io_operand io_expr_operand(uint8_t op) {
   const expr_op_info *info = find_op(op);
   return info ? info->operand : IO_OPND_BAD;

@@ -94,6 +94,8 @@ enum {
 // True when an entry of this relocation type carries an expression instead
 // of a name.
 bool io_reloc_has_expr(uint8_t type);
+// Bytes of a relocation type's field; 0 or above 4 is a bad size.
+uint32_t io_reloc_field_size(uint8_t type);
 
 // Operators of relocation expressions (RELOC, CONDEXPR, LISTFIELD). Binary
 // operators take the top of the stack as left operand and the value below it

@@ -546,6 +546,10 @@ expr_node *sizeof_expr(expr_node *e) {
     return expr_int(n, type_size_type());
   }
   type_t t = e->type;
+  // Comparisons and logical operators yield truth values, kept as bits
+  // here but ints in C: only a bit object has the size of a bit.
+  type_t s = type_strip(t);
+  if (!s.kind && !s.ptr && s.code == TC_BIT && !expr_is_lvalue(e)) t = type_plain(TC_INT);
   if (type_size_is_constant(t) || type_is_array(t)) {
     expr_free(e);
     return sizeof_type(t);

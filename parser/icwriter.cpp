@@ -459,7 +459,18 @@ static int tag_stream(const symbol *tag, int stream) {
   return tag->level > 0 ? IC_BODY : IC_NONE;
 }
 
+// The tag of a file-level structure not complete here, for the code
+// generator to know it by: another file may complete it (an opaque handle).
+static void ic_incomplete_tag(symbol *tag) {
+  if (popt.shroud || tag->level != 0 || (tag->flags & (SF_DEFINED | SF_WRITTEN | SF_TAG_NAMED | SF_TEMP)) ||
+      !tag->name[0])
+    return;
+  tag->flags |= SF_TAG_NAMED;
+  fprintf(stream_file(IC_HEAD), "[n S%u %s ]\n", (unsigned)tag->tag_number, tag->name);
+}
+
 void ic_struct(symbol *tag, int stream) {
+  if (tag) ic_incomplete_tag(tag);
   int actual = tag_stream(tag, stream);
   if (actual == IC_NONE) return;
   tag->flags |= SF_WRITTEN;

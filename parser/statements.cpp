@@ -65,6 +65,19 @@ void cjump_false(expr_node *cond, uint32_t n) {
   cjump(expr_build(OP_NOT, cond, nullptr), n);
 }
 
+// Where a statement's condition stands: its records, written once the
+// look-ahead (or the body) has gone past that line, belong there.
+struct source_position {
+  const char *file;
+  int line;
+};
+
+source_position here() { return {lex_file, lex_lineno}; }
+
+void at_position(const source_position &p) { ic_position(p.file, p.line); }
+
+void position_done() { ic_position(nullptr, 0); }
+
 void expect_semicolon() {
   if (tok.code == T_SEMI) {
     lex_next();
@@ -184,7 +197,8 @@ bool simple_condition(const expr_node *c, const expr_node *init) {
   return init_const || (v->cls != SC_EXTERN && v->cls != SC_STATIC);
 }
 
-int for_statement() {
+// sw: the switch the loop stands in, whose case labels may stand in its body.
+int for_statement(switch_ctx *sw) {
   lex_next();
   if (tok.code == T_LPAREN) lex_next();
   else msg(317);
@@ -198,13 +212,11 @@ int for_statement() {
     expect_semicolon();
   }
   expr_node *cond = nullptr;
-  const char *cond_file = lex_file;
-  int cond_line = lex_lineno;
+  source_position cond_at = here();
   if (tok.code != T_SEMI) cond = expr_parse(CTX_NORMAL);
   expect_semicolon();
   expr_node *next = nullptr;
-  const char *next_file = lex_file;
-  int next_line = lex_lineno;
+  source_position next_at = here();
   if (tok.code != T_RPAREN) next = expr_parse(CTX_NORMAL);
   if (tok.code == T_RPAREN) lex_next();
   else msg(194);
@@ -212,6 +224,7 @@ int for_statement() {
   bool has_cond = cond != nullptr;
   if (cond) cond = expr_condition(cond);
   if (cond) {
+    at_position(cond_at);
     if (simple_condition(cond, init)) {
       cjump(expr_copy(cond), top);
       jump(brk);
@@ -219,26 +232,27 @@ int for_statement() {
       test = new_label();
       jump(test);
     }
+    position_done();
   }
   expr_free(init);
   label(top);
   bool break_used = false;
-  int used = parse_statement(cont, brk, nullptr, &break_used);
+  int used = parse_statement(cont, brk, sw, &break_used);
   if (used) label(cont);
   if (next) {
-    ic_position(next_file, next_line);
+    at_position(next_at);
     ic_statement(next);
-    ic_position(nullptr, 0);
+    position_done();
     expr_free(next);
   }
-  ic_position(cond_file, cond_line);
+  at_position(cond_at);
   if (has_cond) {
     if (test) ic_label(test);
     if (cond) cjump(cond, top);
   } else {
     jump(top);
   }
-  ic_position(nullptr, 0);
+  position_done();
   label(brk);
   scope_close();
   unreachable = !has_cond && !break_used;
@@ -406,10 +420,13 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
   unreachable_check();
   switch (tok.code) {
     case K_IF: {
+      source_position at = here();
       lex_next();
       expr_node *c = paren_expression();
       uint32_t f = new_label();
+      at_position(at);
       cjump_false(c, f);
+      position_done();
       int used = parse_statement(cont, brk, sw, break_used);
       bool u1 = unreachable;
       if (tok.code == K_ELSE) {
@@ -427,21 +444,26 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       return used;
     }
     case K_WHILE: {
+      source_position at = here();
       lex_next();
       expr_node *c = paren_expression();
       uint32_t f = new_label(), g = new_label(), h = new_label();
       bool forever = is_constant(c, 1);
+      at_position(at);
       if (!forever) jump(f);
+      position_done();
       label(g);
       bool break_here = false;
-      parse_statement(f, h, nullptr, &break_here);
+      parse_statement(f, h, sw, &break_here);
       label(f);
+      at_position(at);
       if (forever) {
         expr_free(c);
         jump(g);
       } else if (c) {
         cjump(c, g);
       }
+      position_done();
       label(h);
       unreachable = forever && !break_here;
       return 0;
@@ -451,7 +473,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       uint32_t d = new_label(), e = new_label(), f = new_label();
       label(f);
       bool break_here = false;
-      int used = parse_statement(d, e, nullptr, &break_here);
+      int used = parse_statement(d, e, sw, &break_here);
       if (used) label(d);
       if (tok.code != K_WHILE) {
         msg(319);
@@ -460,17 +482,21 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
         label(e);
         return 0;
       }
+      source_position at = here();
       lex_next();
       expr_node *c = paren_expression();
+      at_position(at);
       if (c && !is_constant(c, 0)) cjump(c, f);
       else expr_free(c);
+      position_done();
       label(e);
       expect_semicolon();
       return 0;
     }
     case K_FOR:
-      return for_statement();
+      return for_statement(sw);
     case K_SWITCH: {
+      source_position at = here();
       lex_next();
       expr_node *e = paren_expression();
       if (e && !type_is_integral(e->type)) {
@@ -491,7 +517,9 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       if (!ctx.default_seen) ctx.default_label = f;
       jump(f);
       label(g);
+      at_position(at);
       if (e) ic_switch(e, ctx.cases, ctx.default_label);
+      position_done();
       expr_free(e);
       for (auto &c : ctx.cases) expr_free(c.value);
       label(f);

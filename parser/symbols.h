@@ -43,6 +43,7 @@ enum sym_flag : uint32_t {
   SF_ANON_MEMBER = 0x10000,
   SF_TENTATIVE = 0x20000,  // file-scope object defined so far only without an initialiser
   SF_LIBRARY_PRINTF = 0x40000,  // the library's printf, sprintf, vprintf or vsprintf
+  SF_TAG_NAMED = 0x80000,  // an incomplete tag's name is written
 };
 
 struct symbol {

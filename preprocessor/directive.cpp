@@ -227,8 +227,11 @@ void include_directive() {
 // ---- #line ----
 
 void line_directive() {
-  wtext t;
-  for (wch c = pp_getc_nonblank(); c != '\n' && c != 0; c = pp_getc()) t.push_back(c);
+  // The operand is macro-replaced first (#line LINE, #line 10 NAME).
+  wtext expanded, t;
+  macro_expand_to(expanded, false);
+  for (wch c : expanded)
+    if (!pp_is_marker(c)) t.push_back(c);
   const wch *p = t.data(), *e = p + t.size();
   long number = 0;
   for (; p < e && pp_class(*p) == CC_DIGIT; p++)
@@ -263,6 +266,14 @@ int pragma_directive() {
   out_str("#pragma ");
   out.in_blank = true;
   wch c = pp_getc_nonblank();
+  // The pragma's own word is the toolchain's, not the program's: a macro of
+  // that name (-Dinline= for C99 code) leaves it be. Its operands are
+  // macro-replaced.
+  if (pp_class(c) == CC_IDENT && c != PP_NOEXPAND) {
+    pp_read_ident(c);
+    for (wch w : pp_id.text) out_put(w);
+    c = pp_getc();
+  }
   pp_copy_line(c, false);
   return 0;
 }

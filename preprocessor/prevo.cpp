@@ -145,7 +145,9 @@ void pre_message() {
   }
   context_start = in->buf;
   context_pos = in->pos;
-  msg_set_context_wide(in->name, &rd.line, &context_start, &context_pos);
+  // A file renamed by #line is named so, as its line numbers are counted.
+  const wch *name = in->kind == PP_IN_FILE ? rd_shown_name(in).data() : in->name;
+  msg_set_context_wide(name, &rd.line, &context_start, &context_pos);
 }
 
 void echo_line(const uint16_t *text, const uint16_t *file) {

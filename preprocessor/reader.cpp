@@ -110,6 +110,9 @@ bool load_line(pp_input *in) {
     return false;
   }
   if (s.empty() || s.back() != '\n') s.push_back('\n');
+  // The UTF-8 byte-order mark some editors put before a file's text is no
+  // part of it, in a source or a header.
+  if (in->first_line && s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) s.erase(s.begin(), s.begin() + 3);
 
   size_t w = 0;
   for (size_t r = 0; r < s.size(); r++) {

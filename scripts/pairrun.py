@@ -1,6 +1,6 @@
 """One C program built twice: by tovra18 for a PIC18 and run in gpsim, and by
 avr-gcc run in simavr as the reference (16-bit int, 32-bit long, like the
-target). Shared by scripts/csmith and scripts/shapes."""
+target). Shared by scripts/csmith, scripts/shapes and scripts/libs."""
 import os
 import re
 import shutil
@@ -111,11 +111,11 @@ def gpsim(work, chip, marker, cycles, timeout=600):
     return ram
 
 
-def avr(work, source, includes=(), seconds=30, level="-Os"):
-    """Builds source (a file of work) with avr-gcc at the optimisation
-    level given and runs it in simavr: what the program wrote to its UART,
-    or None with the reason."""
-    flags = " ".join("-I'%s'" % i for i in includes)
+def avr(work, source, includes=(), seconds=30, level="-Os", options=""):
+    """Builds source (files of work) with avr-gcc at the optimisation
+    level given, and the options given, and runs it in simavr: what the
+    program wrote to its UART, or None with the reason."""
+    flags = " ".join(["-I'%s'" % i for i in includes] + ([options] if options else []))
     status, out = sh("avr-gcc -mmcu=%s %s -fwrapv -funsigned-char -w %s -o ref.elf %s"
                      % (AVR_MCU, level, flags, source), work, 120)
     if status != 0:

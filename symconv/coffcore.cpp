@@ -589,14 +589,12 @@ void coff_writer_close() {
 }
 
 uint32_t coff_string(const std::string &text) {
-  uint32_t offset = 4;
-  for (const std::string &s : coff_out->strings) {
-    if (s == text) return offset;
-    offset += uint32_t(s.size() + 1);
+  auto [at, added] = coff_out->string_offsets.try_emplace(text, 4 + coff_out->string_size);
+  if (added) {
+    coff_out->strings.push_back(text);
+    coff_out->string_size += uint32_t(text.size() + 1);
   }
-  coff_out->strings.push_back(text);
-  coff_out->string_size += uint32_t(text.size() + 1);
-  return offset;
+  return at->second;
 }
 
 void coff_put_name(uint8_t *p, const std::string &name) {

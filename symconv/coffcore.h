@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct hash_table;
@@ -110,6 +111,7 @@ struct coff_writer {
   uint32_t code_unit = 1, data_unit = 1;
   std::vector<std::vector<uint8_t>> entries;
   std::vector<std::string> strings;
+  std::unordered_map<std::string, uint32_t> string_offsets;  // of each string kept
   uint32_t string_size = 0;
   hash_table *tags = nullptr;
   std::vector<type_chain *> tag_keys;

@@ -4,6 +4,9 @@
 // These kernels are what speed work is measured on, so a change that makes
 // one faster and wrong shows here. Options come from the kernel's
 // TOVRA18-FLAGS and BOTH-FLAGS comments, as the side-by-side rig reads them.
+// The same holds for the hand-written assembly versions in tests/bench/hand
+// (hand/crc.as mirrors crc.c), the yardstick the code generator is measured
+// against: they must keep computing what the C computes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +23,11 @@ namespace {
 const std::string BENCH = std::string(TOVRA_TEST_DIR) + "/bench";
 constexpr unsigned CYCLE_LIMIT = 5000000;
 
-std::vector<std::string> kernels() {
+// The stems of a folder's files with that extension, sorted.
+std::vector<std::string> kernels(const std::string &folder, const std::string &extension) {
   std::vector<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(BENCH))
-    if (entry.path().extension() == ".c") names.push_back(entry.path().stem().string());
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == extension) names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -53,13 +57,14 @@ std::string decimal(std::vector<unsigned> bytes) {
   return digits;
 }
 
-class BenchKernel : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(BenchKernel, ResultsMatchTheHost) {
+// Builds `file` (text `text`, with nowdt.as) by tovra18 with `options`,
+// runs it to bench_done and compares the objects that kernel `name`'s
+// RESULTS comment names with what its C source prints on the host.
+void expect_host_results(const std::string &name, const std::string &file, const std::string &text,
+                         const std::string &options) {
   if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
   if (!e2e::have_tool("cc")) GTEST_SKIP() << "no host C compiler";
-  const std::string name = GetParam(), file = name + ".c";
-  const std::string source = read_file(BENCH + "/" + file);
+  const std::string c_file = name + ".c", source = read_file(BENCH + "/" + c_file);
   std::istringstream results(tag(source, "RESULTS"));
   std::vector<std::pair<std::string, unsigned>> objects;
   for (std::string r; results >> r;) {
@@ -72,10 +77,12 @@ TEST_P(BenchKernel, ResultsMatchTheHost) {
   const std::string both = tag(source, "BOTH-FLAGS");
 
   e2e::folder dir;
-  dir.write(file, source);
+  dir.write(c_file, source);
+  if (file != c_file) dir.write(file, text);
   dir.write("nowdt.as", read_file(BENCH + "/nowdt.as"));
   dir.write("registry", "");
-  ASSERT_EQ(dir.run("cc -std=c99 -O1 -w -DHOST_CHECK " + both + " -I'" + BENCH + "' -o host " + file + " && ./host"), 0)
+  ASSERT_EQ(dir.run("cc -std=c99 -O1 -w -DHOST_CHECK " + both + " -I'" + BENCH + "' -o host " + c_file + " && ./host"),
+            0)
       << dir.read("err");
   std::map<std::string, std::string> expected;
   std::istringstream lines(dir.read("out"));
@@ -83,8 +90,7 @@ TEST_P(BenchKernel, ResultsMatchTheHost) {
     if (size_t eq = line.find('='); eq != std::string::npos) expected[line.substr(0, eq)] = line.substr(eq + 1);
 
   ASSERT_EQ(dir.run("TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") +
-                    " --chip=18F452 --output=intel " + tag(source, "TOVRA18-FLAGS") + " " + both + " " + file +
-                    " nowdt.as"),
+                    " --chip=18F452 --output=intel " + options + " " + file + " nowdt.as"),
             0)
       << dir.read("out") << dir.read("err");
   const std::string symbols = dir.read(name + ".sym");
@@ -109,7 +115,25 @@ TEST_P(BenchKernel, ResultsMatchTheHost) {
   EXPECT_EQ(got, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BenchKernel, ::testing::ValuesIn(kernels()),
+class BenchKernel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BenchKernel, ResultsMatchTheHost) {
+  const std::string name = GetParam(), source = read_file(BENCH + "/" + name + ".c");
+  expect_host_results(name, name + ".c", source, tag(source, "TOVRA18-FLAGS") + " " + tag(source, "BOTH-FLAGS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BenchKernel, ::testing::ValuesIn(kernels(BENCH, ".c")),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+class HandKernel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HandKernel, ResultsMatchTheHost) {
+  const std::string name = GetParam();
+  ASSERT_TRUE(file_exists(BENCH + "/" + name + ".c")) << "hand/" << name << ".as mirrors no kernel";
+  expect_host_results(name, name + ".as", read_file(BENCH + "/hand/" + name + ".as"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hand, HandKernel, ::testing::ValuesIn(kernels(BENCH + "/hand", ".as")),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
 }  // namespace

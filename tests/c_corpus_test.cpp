@@ -10,7 +10,9 @@
 // options of tovra18's and the host defines that say so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -115,6 +117,19 @@ const std::vector<unsigned> mixedstore_values = {
 const std::vector<unsigned> oldcalls_values = {1,  'z', 'a', 'b', 0, 'm', 'm', 0, 'A', 'b', 'x', 1, 1,
                                                1,  'b', 1,   20, 0, 30, 0, 10, 0,   2,   0, 5,   0};
 const std::vector<object> cover_results = {{"rb", 32}, {"rw", 40}, {"rl", 52}, {"rc", 6}};
+// sizeof over each operator's result, then truth values used as numbers.
+const std::vector<object> sizeof_results = {{"sizes", 56}, {"truth", 16}};
+const std::vector<unsigned> sizeof_values = {
+    2, 2, 2, 2, 2, 2, 4, 5, 1, 4, 2,                    // unary
+    2, 2, 2, 2, 2, 2, 2,                                // comparisons, logical
+    2, 4, 2, 4, 2, 3, 2, 2,                             // arithmetic
+    2, 4, 2, 5,                                         // conditionals
+    1, 2, 1, 4, 1,                                      // commas, assignments
+    1, 4, 1, 3,                                         // casts
+    1, 4, 5,                                            // calls
+    4, 1, 1,                                            // string literals
+    5, 12, 12, 4, 15, 4, 1, 1, 4, 22, 55,               // arrays, constants, count
+    0xFE, 0xFF, 0xFF, 0xFF, 8, 0, 1, 0, 2, 0, 0xFF, 0xFF, 44, 1, 1, 1};
 const std::vector<object> bigrom_results = {{"r", 8}, {"cmp", 8}, {"calls", 16}, {"text", 8}, {"words", 8}, {"steps", 5}, {"more", 12}};
 
 const corpus_case corpus[] = {
@@ -135,6 +150,10 @@ const corpus_case corpus[] = {
     {"rotations.c", 200000,
      {{"lv", 124}, {"rv", 124}, {"cl", 124}, {"cr", 124}, {"own", 16}, {"odd", 16}, {"wl", 30}, {"wr", 30},
       {"wc", 30}, {"bl", 7}, {"br", 7}, {"bc", 2}}},
+    // Rotations written back into elements, members and objects reached
+    // through pointers, at every width, each checked by the program itself.
+    {"rotplaces.c", 400000, {{"ok", 20}}, "18F452", std::vector<unsigned>(20, 1)},
+    {"rotplaces.c", 400000, {{"ok", 20}}, "18F4620", std::vector<unsigned>(20, 1)},
     {"muldiv.c", 100000, {{"w", 8}, {"s", 8}, {"b", 4}, {"c", 2}, {"p", 4}, {"q", 8}}},
     // Every pair of bytes and a few thousand wider pairs: about two seconds
     // of gpsim.
@@ -312,6 +331,10 @@ const corpus_case corpus[] = {
     {"pun.c", 100000, {{"r", 8}, {"rl", 8}, {"rb", 3}}, "18F4620"},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}},
     {"fnptrs.c", 100000, {{"ok", 6}, {"wr", 4}, {"sx", 5}, {"sy", 5}, {"sc", 1}, {"tw", 6}}, "18F4620"},
+    // Function pointers also given a null pointer: their calls pass the
+    // arguments to their targets' parameters, never to address 0.
+    {"nullcallbacks.c", 300000, {{"r", 28}}},
+    {"nullcallbacks.c", 300000, {{"r", 28}}, "18F4620"},
     // The library's headers, which the host cannot read with a 16-bit int.
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
@@ -359,6 +382,10 @@ const corpus_case corpus[] = {
     {"counters.c", 50000, {{"r", 16}, {"gv", 8}}, "18F4620"},
     {"portable.c portable_b.c", 300000, {{"result", 32}, {"lresult", 16}}, "18F452"},
     {"portable.c portable_b.c", 300000, {{"result", 32}, {"lresult", 16}}, "18F4620"},
+    // Structures completed late, across files: calls through their
+    // function-pointer members reach their targets' parameters.
+    {"latestructs.c latestructs_b.c", 300000, {{"r", 8}, {"rl", 8}}, "18F452"},
+    {"latestructs.c latestructs_b.c", 300000, {{"r", 8}, {"rl", 8}}, "18F4620"},
     {"externs.c externs_b.c", 100000, {{"r", 20}}, "18F452"},
     {"externs.c externs_b.c", 100000, {{"r", 20}}, "18F4620"},
     {"ptrsteps.c", 100000, {{"r", 44}}, "18F452"},
@@ -419,6 +446,12 @@ const corpus_case corpus[] = {
     {"storevalues.c", 100000, {{"c", 6}, {"b", 6}, {"wr", 4}, {"steps", 2}}, "18F4620"},
     {"indexsums.c", 100000, {{"r", 12}}},
     {"indexsums.c", 100000, {{"r", 12}}, "18F4620"},
+    // Tables of structures whose function-pointer members reach one
+    // another, and the same with the compiled stack at fixed addresses.
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F4620"},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F452", {}, "-DBIG", "-DBIG"},
+    {"statetables.c", 300000, {{"trace", 24}, {"sums", 6}}, "18F4620", {}, "-DBIG", "-DBIG"},
     // Calls through function pointers that expressions give: call values, choices.
     {"callees.c", 300000, {{"r", 30}, {"rb", 3}}},
     {"callees.c", 300000, {{"r", 30}, {"rb", 3}}, "18F4620"},
@@ -528,6 +561,16 @@ const corpus_case corpus[] = {
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4520"},
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F4620"},
     {"mixedcopies.c", 2000000, {{"sums", 8}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    // sizeof of comparisons and logical operators is sizeof(int), and of
+    // every other operator's result its type's size.
+    {"sizeofs.c", 100000, sizeof_results, "18F452", sizeof_values},
+    {"sizeofs.c", 100000, sizeof_results, "18F4620", sizeof_values},
+    // case labels inside loops within their switch: Duff's device, protothreads.
+    {"caseloops.c", 600000, {{"copied", 24}, {"trail", 32}, {"thread_out", 16}, {"mixed", 12}}},
+    {"caseloops.c", 600000, {{"copied", 24}, {"trail", 32}, {"thread_out", 16}, {"mixed", 12}}, "18F4620"},
+    // Opaque handles: structures complete in one file and only tags in the other.
+    {"opaque.c opaque_b.c", 200000, {{"r", 8}, {"rw", 8}}},
+    {"opaque.c opaque_b.c", 200000, {{"r", 8}, {"rw", 8}}, "18F4620"},
 };
 
 // A host main that runs the program's own main (renamed) and, once a timer
@@ -903,6 +946,39 @@ TEST(CCorpus, ProgramsWithoutSoundCodeAreRefused) {
   }
 }
 
+// A call of a function that neither the program nor the library defines
+// (C99's round, which the library has not) is an undefined symbol at the
+// link, named for the user, whether or not the compiled stack is laid out
+// at fixed addresses (locals past the access bank) and whether the name is
+// declared or only called.
+TEST(CCorpus, FunctionsNoLibraryDefinesAreUndefinedSymbols) {
+  const char *big_locals = "double f(double a) { volatile char big[200]; big[0] = 1; return acos(a) + big[0]; }\n"
+                           "void main(void) { volatile char buf[150]; buf[3] = 2; r = f(x) + buf[3];";
+  struct {
+    const char *what, *declaration, *body;
+  } cases[] = {
+      {"called undeclared", "", "void main(void) {"},
+      {"called undeclared, the stack at fixed addresses", "", big_locals},
+      {"declared, the stack at fixed addresses", "double round(double);\n", big_locals},
+  };
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on the " + chip);
+      e2e::folder dir;
+      dir.write("main.c", std::string("#include <math.h>\n") + c.declaration +
+                              "volatile double r;\ndouble x = 2.5;\nvolatile int ri;\n" + c.body +
+                              " ri = round(x);\n  for (;;) continue;\n}\n");
+      dir.write("registry", "");
+      std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+      EXPECT_NE(dir.run(env + e2e::program("tovra18") + " --chip=" + chip + " --output=intel main.c"), 0);
+      std::string said = dir.read("out") + dir.read("err");
+      EXPECT_NE(said.find("(499) 1 undefined symbol:"), std::string::npos) << said;
+      EXPECT_NE(said.find("_round(main.obj)"), std::string::npos) << said;
+      EXPECT_EQ(said.find("(3205)"), std::string::npos) << said;
+      EXPECT_FALSE(dir.exists("main.hex"));
+    }
+}
+
 // A function declared without a prototype in one file (or called with no
 // declaration at all) and defined with one in the other is one function
 // when a call through either passes the same bytes: no parameter that the
@@ -968,6 +1044,47 @@ TEST(CCorpus, AssemblyMessagesNameTheCSource) {
   for (const char *expected : {"main.c: 1: (3208)", "main.c: 4: (3201)", "main.c: 8: (3202)"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_FALSE(std::regex_search(text, std::regex(R"(tov\w+: \d+: \(3)"))) << text;
+}
+
+// The code generator's warnings about a statement come once each, at the
+// line of the statement (for if, while, do, for and switch the line of
+// their condition, not the line the parser had read on to), in line order.
+TEST(CCorpus, WarningsComeOnceAtTheirLines) {
+  struct {
+    const char *source;
+    std::vector<std::pair<int, int>> expected;  // line, message number
+  } cases[] = {
+      {"volatile int r1, r2;\n\nvoid main(void)\n{\n\tr2 = 1;\n\tif (r1 = 3)\n\t\tr2 = 2;\n\tfor (;;);\n}\n",
+       {{6, 758}}},
+      {"struct flags { unsigned one : 1; unsigned three : 3; } fl;\n"
+       "volatile int r1, r2;\nvolatile unsigned char uc;\nvolatile signed char sc;\n\n"
+       "int helper(int a)\n{\n"
+       "\twhile (a && 1)\n\t\ta--;\n"                           // 8
+       "\tif (fl.one == 2)\n\t\tr1 = 1;\n"                      // 10
+       "\tfor (a = 0; uc < 256; a++)\n\t\tif (a > 3)\n\t\t\tbreak;\n"  // 12
+       "\tdo\n\t\tr2++;\n\twhile (sc > 200);\n"               // 17
+       "\tswitch (r1 / 0) {\n\tcase 1:\n\t\tr2 = 3;\n\t}\n"  // 18
+       "\tfl.three = 9;\n"                                         // 22
+       "\treturn a << 40;\n}\n\n"                                // 23
+       "void main(void)\n{\n\tr2 = fl.three;\n"
+       "\tif (r1 = 4)\n\t\tr2 = helper(5);\n"                   // 29
+       "\twhile (r2 = 7)\n\t\tr1++;\n"                          // 31
+       "\tfor (;;)\n\t\t;\n}\n",
+       {{8, 750}, {10, 754}, {12, 765}, {17, 766}, {18, 755}, {22, 762}, {23, 753}, {29, 758}, {31, 758}}},
+  };
+  for (const auto &c : cases) {
+    e2e::folder dir;
+    dir.write("main.c", c.source);
+    dir.write("registry", "");
+    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+    EXPECT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c"), 0) << dir.read("err");
+    std::string text = dir.read("out") + dir.read("err");
+    std::vector<std::pair<int, int>> got;
+    std::regex warning(R"(main\.c: (\d+): \((\d+)\))");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), warning); m != std::sregex_iterator(); ++m)
+      got.push_back({std::stoi((*m)[1]), std::stoi((*m)[2])});
+    EXPECT_EQ(got, c.expected) << c.source << "\n" << text;
+  }
 }
 
 // RAM is the scarcest thing: the initial values of a local aggregate stay
@@ -1147,6 +1264,98 @@ TEST(CCorpus, LibrarySourcesKeepToTheToolchainsHeadersAndMacros) {
         << dir.read("out") << dir.read("err");
     EXPECT_TRUE(dir.exists("main.hex"));
   }
+}
+
+// Every header of the toolchain holds under any macro a program may define:
+// the words its pragma lines begin with (-Dinline= for C99 code), the names
+// of parameters and of members, header guards, directive names. A program
+// that includes them all and uses them is built with each such word defined
+// empty and defined as 1, and run.
+TEST(CCorpus, HeadersHoldUnderTheProgramsMacros) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  const char *words[] = {
+      // Pragma words, then what a header once named its parameters and members.
+      "inline", "printf_check", "pragma", "include", "define", "ifndef", "endif", "undef",
+      "c", "n", "p", "s", "j", "x", "y", "s1", "s2", "to", "from", "find", "accept", "reject", "delimiters",
+      "errnum", "base", "count", "size", "key", "compare", "numer", "denom", "endptr", "seed", "format", "args",
+      "env", "value", "iptr", "quadrant", "bytes", "low", "exp_low", "sign_exp", "expression", "file", "line",
+      "cycles", "ap", "last", "type", "member", "e",
+      // Guards, and words a program is likely to define.
+      "TOVRA18_H", "TOVRA18_18F452_H", "TOVRA18_18F4620_H", "ON", "OFF", "TRUE", "FALSE", "data", "length", "index"};
+  std::string includes;
+  std::vector<std::string> headers;
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(TOVRA_STAGE) + "/include")) {
+    std::string name = entry.path().filename().string();
+    // The chip headers come through tovra18.h.
+    if (name.size() > 2 && name.substr(name.size() - 2) == ".h" && name.rfind("tovra18_", 0) != 0)
+      headers.push_back(name);
+  }
+  std::sort(headers.begin(), headers.end());
+  ASSERT_GE(headers.size(), 14u);
+  for (const std::string &h : headers) includes += "#include <" + h + ">\n";
+  const std::string source =
+      includes +
+      "struct pair { char a; int b; };\n"
+      "volatile int r[10];\nchar text[12];\njmp_buf jb;\nvoid putch(char ch) { text[11] = ch; }\n"
+      "static int add(int k, ...)\n{\n\tva_list list;\n\tint t = 0;\n\tva_start(list, k);\n"
+      "\twhile (k--)\n\t\tt += va_arg(list, int);\n\tva_end(list);\n\treturn t;\n}\n"
+      "void main(void)\n{\n"
+      "\tr[0] = add(3, 10, 20, 30);\n"
+      "\tr[1] = sprintf(text, \"%d-%s\", 42, \"ab\");\n"
+      "\tr[2] = (int)strlen(text) + abs(-7) + (isdigit('5') != 0) + atoi(\"100\");\n"
+      "\tr[3] = HUGE_VAL > 1.0e30 && fabs(-2.0) == 2.0;\n"
+      "\tr[4] = (int)offsetof(struct pair, b) + (NULL == 0);\n"
+      "\tif (setjmp(jb) == 0) {\n\t\tr[5] = 1;\n\t\tlongjmp(jb, 9);\n\t} else\n\t\tr[5] += 10;\n"
+      "\tassert(r[0] == 60);\n"
+      "\tr[6] = INT_MAX == 32767 && CHAR_BIT == 8 && FLT_RADIX == 2 && EDOM == 33 && EOF == -1;\n"
+      "\t__delay3(2);\n\tTRISB = 0x5A;\n\tr[7] = TRISB;\n"
+      "\tr[8] = div(17, 5).rem + RAND_MAX / 32767;\n"
+      "\tr[9] = sizeof(USB_descriptor_table) != 0;\n"
+      "\tfor (;;)\n\t\t;\n}\n";
+  const std::vector<unsigned> expected = {60, 0, 5, 0, 113, 0, 1, 0, 2, 0, 11, 0, 1, 0, 0x5A, 0, 3, 0, 1, 0};
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const char *as : {"", "1"}) {
+      std::string defines;
+      for (const char *w : words) defines += std::string(" -D") + w + "=" + as;
+      SCOPED_TRACE(std::string(chip) + ", each word defined as '" + as + "'");
+      e2e::folder dir;
+      dir.write("main.c", source);
+      dir.write("registry", "");
+      std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+      ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=" + chip + " --output=intel" + defines + " main.c"), 0)
+          << dir.read("out") << dir.read("err");
+      corpus_case c{"main.c", 300000, {{"r", 20}}, chip};
+      std::vector<unsigned> got;
+      ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+      EXPECT_EQ(got, expected);
+    }
+}
+
+// Sources as editors and other tools leave them: a UTF-8 byte-order mark
+// before a file's text and a header's, and #line whose operand is a macro
+// (the number, then the number and a file name). __LINE__ and the names in
+// messages follow.
+TEST(CCorpus, ByteOrderMarksAndLineDirectivesWithMacros) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  e2e::folder dir;
+  dir.write("main.c",
+            "\xEF\xBB\xBF#include \"h.h\"\n#define LINE 1000\n#define NAME \"renamed.c\"\n#define AT(n) n NAME\n"
+            "volatile int lines[4];\nvoid main(void)\n{\n"
+            "\tlines[0] = __LINE__ + H;\n"  // line 8
+            "#line LINE\n\tlines[1] = __LINE__;\n"
+            "#line AT(2000)\n\tlines[2] = __LINE__;\n#warning here\n\tlines[3] = __LINE__;\n"
+            "\tfor (;;)\n\t\t;\n}\n");
+  dir.write("h.h", "\xEF\xBB\xBF#define H 40\n");
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F452 --output=intel main.c"), 0)
+      << dir.read("out") << dir.read("err");
+  std::string text = dir.read("out") + dir.read("err");
+  EXPECT_NE(text.find("renamed.c:\n  2001:\t#warning here"), std::string::npos) << text;
+  corpus_case c{"main.c", 100000, {{"lines", 8}}, "18F452"};
+  std::vector<unsigned> got;
+  ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+  EXPECT_EQ(got, (std::vector<unsigned>{48, 0, 1000 & 0xFF, 1000 >> 8, 2000 & 0xFF, 2000 >> 8, 2002 & 0xFF, 2002 >> 8}));
 }
 
 TEST(CCorpus, ADamagedLibraryIsNamed) {

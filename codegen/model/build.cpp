@@ -94,6 +94,14 @@ tree_node *build_conversion_of_const(tree_node *c, tree_node *type_node) {
   tree_convert_const(type_node, c);
   ctype *pointer = type_unqual(type_node->type);
   if (pointer && pointer->kind == TY_POINTER) {
+    // A null function pointer calls nothing: were it a target, a pointer
+    // it is stored in would pass its arguments to a function at address 0.
+    if (type_is_function(pointer->sub) && c->value == 0) {
+      c->targets = nullptr;
+      c->indir = 0;
+      tree_free(type_node);
+      return c;
+    }
     symbol *target = type_is_function(pointer->sub)
                          ? sym_absolute_function(uint32_t(c->value), pointer->sub)
                          : emit_space_target(pointer->sub, type_node->type, 0);
@@ -510,6 +518,11 @@ tree_node *build_by_operator(tree_node *n) {
       right->partner = left;
       if (tree_is_pointer(n) && left->targets && right->targets) {
         join_alternatives(n);
+      } else if (!left->targets && tree_is_pointer(n)) {
+        // A null pointer on the left reaches nothing: the choice reaches
+        // what the right does.
+        n->targets = right->targets;
+        n->indir = right->indir;
       } else {
         n->targets = left->targets;
       }

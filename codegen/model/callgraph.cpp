@@ -618,8 +618,15 @@ void cg_reset() {
   st.named.clear();
 }
 
+bool cg_called_set(const ptr_targets *set) {
+  const ctype *t = set->owner ? type_unqual(set->owner->type) : nullptr;
+  while (t && t->kind == TY_ARRAY) t = type_unqual(t->sub);
+  return !t || t->kind != TY_STRUCT;
+}
+
 bool cg_aligned_set(const ptr_targets *set) {
-  return (!set->owner || set->owner->use_count || sym_param_crosses_builds(set->owner)) && vec_size(set->targets) >= 2;
+  return (!set->owner || set->owner->use_count || sym_param_crosses_builds(set->owner)) &&
+         vec_size(set->targets) >= 2 && cg_called_set(set);
 }
 
 bool cg_aligned_member(const symbol *f) {

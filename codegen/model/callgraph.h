@@ -167,6 +167,11 @@ void cg_reset();
 // one pointer may call, which share their area) an argument that starts
 // inside the value would overwrite bytes of it not yet copied.
 bool cg_args_overlap(symbol *inner, symbol *outer, uint32_t offset);
+// Whether a call may pass its arguments through the set's area: not the
+// set of a structure (or a table of them), whose members' sets hold what
+// each member may call. A handler member and an entry member the handler
+// reaches need not, and cannot, share one area.
+bool cg_called_set(const ptr_targets *set);
 // The pointer-target sets whose functions the linker aligns (an FNALIGN
 // line), and the functions of such a set that take part.
 bool cg_aligned_set(const ptr_targets *set);

@@ -1,5 +1,6 @@
 #include "codegen/model/decl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,23 @@
 
 namespace {
 
-std::vector<symbol *> &named_structs() {
-  static std::vector<symbol *> &tags = *new std::vector<symbol *>;
-  return tags;
+// The structures read so far that stand for themselves, each with the
+// input file (unit) it was read in, and those of the current unit that
+// matched none while a structure they reach was not yet complete.
+struct known_struct {
+  symbol *tag;
+  uint32_t unit;
+};
+
+struct struct_registry {
+  std::vector<known_struct> known;
+  std::vector<symbol *> pending;
+  uint32_t unit = 0;
+};
+
+struct_registry &structs() {
+  static struct_registry &r = *new struct_registry;
+  return r;
 }
 
 // A constant expression of a record; `first` is its first token when that
@@ -383,6 +398,9 @@ void decl_enum(lex_stream *s) {
 namespace {
 void name_tag(symbol *tag, const std::string &tag_key, const std::string &name,
               const std::vector<std::string> &members);
+bool match_earlier(symbol *tag);
+bool reaches_incomplete(ctype *t);
+void match_pending();
 }  // namespace
 
 void decl_names(lex_stream *s) {
@@ -398,6 +416,8 @@ void decl_names(lex_stream *s) {
   std::vector<std::string> members;
   for (tok = lex_token(s); tok && strcmp(tok, "]") != 0; tok = lex_token(s)) members.push_back(tok);
   if (!tok) msg(714, "end of input");
+  // The tag of a structure left incomplete is named before any use.
+  if (!tag) tag = type_struct_tag(tag_key.c_str());
   if (!tag || !tag->type) return;
   name_tag(tag, tag_key, name, members);
   sdb_write_tag(tag);
@@ -418,26 +438,102 @@ void name_tag(symbol *tag, const std::string &tag_key, const std::string &name,
     xfree(m->source_name);
     m->source_name = str_dup(members[k].c_str());
   }
-  if (tag->kind != SK_STRUCT_TAG || !named) return;
-  rename(tag, (tag_key + name).c_str());
-  t->name = tag->name;
-  for (uint32_t k = 0; k < vec_size(t->members); k++) {
-    symbol *m = member_at(t, k);
-    if (m->source_name && m->source_name[0] != '.') {
-      char *member_name = strfmt("%s$%s", tag->name, m->source_name);
-      rename(m, member_name);
-      xfree(member_name);
+  if (tag->kind != SK_STRUCT_TAG) return;
+  // An incomplete structure is known by its tag alone, and may be
+  // completed further on.
+  if (!vec_size(t->members)) return;
+  if (named) {
+    rename(tag, (tag_key + name).c_str());
+    t->name = tag->name;
+    for (uint32_t k = 0; k < vec_size(t->members); k++) {
+      symbol *m = member_at(t, k);
+      if (m->source_name && m->source_name[0] != '.') {
+        char *member_name = strfmt("%s$%s", tag->name, m->source_name);
+        rename(m, member_name);
+        xfree(member_name);
+      }
     }
   }
-  for (symbol *earlier : named_structs()) {
-    if (earlier == tag || !type_equal(earlier->type, t) || !same_member_names(earlier->type, t)) continue;
-    if (tag->alias) msg_print("alias redefined: %s!\n", tag->name);
-    tag->alias = earlier;
-    break;
+  if (!match_earlier(tag)) {
+    structs().known.push_back({tag, structs().unit});
+    if (reaches_incomplete(t)) structs().pending.push_back(tag);
   }
-  if (!tag->alias) named_structs().push_back(tag);
+  match_pending();
+}
+
+// A structure read earlier with the same members, of the same names and
+// types, is this one's type: it stands for it. One without a tag stands
+// only for one of another file (two of one file are two types in C).
+bool match_earlier(symbol *tag) {
+  bool named = tag->source_name && tag->source_name[0] != '.';
+  for (const known_struct &earlier : structs().known) {
+    symbol *e = earlier.tag;
+    bool earlier_named = e->source_name && e->source_name[0] != '.';
+    bool unsettled = std::find(structs().pending.begin(), structs().pending.end(), e) != structs().pending.end();
+    if (e == tag || unsettled || earlier_named != named || (!named && earlier.unit == structs().unit) ||
+        !type_equal(e->type, tag->type) || !same_member_names(e->type, tag->type))
+      continue;
+    if (tag->alias) msg_print("alias redefined: %s!\n", tag->name);
+    tag->alias = e;
+    return true;
+  }
+  return false;
+}
+
+// A structure whose members point to one not yet complete (the front end
+// writes a structure before one that its members name, whatever order the
+// source gave) cannot match yet: it is matched again as the others
+// complete, before anything is declared with it.
+bool reaches_incomplete(ctype *t, std::vector<ctype *> &seen) {
+  t = type_unqual(t);
+  if (!t || std::find(seen.begin(), seen.end(), t) != seen.end()) return false;
+  seen.push_back(t);
+  switch (t->kind) {
+    case TY_STRUCT:
+      if (vec_size(t->members) == 0) return true;
+      for (uint32_t k = 0; k < vec_size(t->members); k++)
+        if (reaches_incomplete(member_at(t, k)->type, seen)) return true;
+      return false;
+    case TY_FUNCTION:
+      for (uint32_t k = 0; k < vec_size(t->params); k++)
+        if (reaches_incomplete(static_cast<ctype *>(vec_get(t->params, k)), seen)) return true;
+      return reaches_incomplete(t->sub, seen);
+    case TY_POINTER:
+    case TY_ARRAY:
+      return reaches_incomplete(t->sub, seen);
+  }
+  return false;
+}
+
+bool reaches_incomplete(ctype *t) {
+  std::vector<ctype *> seen;
+  return reaches_incomplete(t, seen);
+}
+
+void match_pending() {
+  std::vector<symbol *> &pending = structs().pending;
+  std::vector<known_struct> &known = structs().known;
+  for (size_t k = 0; k < pending.size();) {
+    symbol *tag = pending[k];
+    if (!match_earlier(tag)) {
+      k++;
+      continue;
+    }
+    known.erase(std::find_if(known.begin(), known.end(), [tag](const known_struct &e) { return e.tag == tag; }));
+    pending.erase(pending.begin() + long(k));
+    k = 0;  // one matched may let another match
+  }
 }
 
 }  // namespace
 
-void decl_reset() { named_structs().clear(); }
+void decl_reset() {
+  structs().known.clear();
+  structs().pending.clear();
+  structs().unit = 0;
+}
+
+void decl_begin_unit() {
+  structs().pending.clear();
+  structs().unit++;
+}

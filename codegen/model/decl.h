@@ -11,5 +11,8 @@ void decl_var(lex_stream *s);
 void decl_struct(lex_stream *s, bool is_union);
 void decl_enum(lex_stream *s);
 void decl_names(lex_stream *s);
-// Forgets the named structs (a fresh program).
+// Forgets the structs read (a fresh program).
 void decl_reset();
+// An input file (or library module) begins: its structs without a tag may
+// stand for those of earlier ones.
+void decl_begin_unit();

@@ -648,10 +648,24 @@ bool rotation_of(tree_node *r, rotation_shape *shape) {
   return false;
 }
 
+// An object the in-place rotations name directly: a variable, a register,
+// or what lies at a constant offset from a variable's address. One reached
+// through an address worked out at run time is rotated in a temporary.
+bool at_fixed_place(const tree_node *t) {
+  if (t->op == OP_ID || t->op == OP_REG) return true;
+  if (t->op != OP_DEREF) return false;
+  const tree_node *a = t->left;
+  while (is_conversion(a) && tree_size(a) == tree_size(a->left)) a = a->left;
+  if (a->op == OP_ADD && is_const(a->right)) a = a->left;
+  return a->op == OP_ADDR && a->left->op == OP_ID;
+}
+
 // x = x << c | x >> (width - c): a rotation in place.
 tree_node *rotation(tree_node *n) {
   rotation_shape shape;
-  if (!rotation_of(n->right, &shape) || !tree_equal(shape.x, n->left) || !is_const(shape.count)) return nullptr;
+  if (!at_fixed_place(n->left) || !rotation_of(n->right, &shape) || !tree_equal(shape.x, n->left) ||
+      !is_const(shape.count))
+    return nullptr;
   n->op = shape.left ? OP_ROTL : OP_ROTR;
   int32_t count = shape.count->value;
   tree_free(n->right);
@@ -868,8 +882,9 @@ bool count_reads_target(tree_node *count, const symbol *target) {
 bool reads_volatile(tree_node *t, void *) { return tree_is_volatile(t); }
 
 // y = x << c | x >> (width - c) as y = x; y rotated in place by c (through
-// a temporary where c may read y, or x's rotation is returned): two shifts,
-// their temporaries and an or become a copy and one rotation.
+// a temporary where c may read y, y is not a variable, or x's rotation is
+// returned): two shifts, their temporaries and an or become a copy and one
+// rotation.
 tree_node *rotation_in_place(tree_node *t) {
   bool returned = t->op == OP_RETURN;
   tree_node *l = returned ? nullptr : t->left, *r = returned ? t->left : t->right;
@@ -882,7 +897,7 @@ tree_node *rotation_in_place(tree_node *t) {
   tree_node *count = tree_convert_to(tree_copy(shape.count), type_for_size(1, ARITH_UNSIGNED));
   ctype *type = l ? l->type : r->type;
   fold_changed();
-  if (l && !count_reads_target(count, l->sym)) {
+  if (l && l->op == OP_ID && !count_reads_target(count, l->sym)) {
     tree_free(r);
     tree_node *rotate = tree_make(op, l, count, type);
     if (tree_equal(x, l)) {
@@ -1189,7 +1204,7 @@ tree_node *fold_split_statement(tree_node *t) {
     tree_set_height(t);
     return t;
   }
-  if ((t->op == OP_ASSIGN && t->left->op == OP_ID) || t->op == OP_RETURN)
+  if (t->op == OP_ASSIGN || t->op == OP_RETURN)
     if (tree_node *rotated = rotation_in_place(t)) return rotated;
   if (t->op != OP_ASSIGN || t->left->op != OP_ID) return t;
   tree_node *l = t->left, *r = t->right;

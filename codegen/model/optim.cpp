@@ -385,14 +385,20 @@ void write_pointer_area(ptr_targets *set) {
   ctype *t = p ? type_unqual(p->type) : nullptr;
   while (t && t->kind == TY_ARRAY) t = type_unqual(t->sub);  // a table of them
   if (!t || !((t->kind == TY_POINTER && type_is_function(t->sub)) || t->kind == TY_STRUCT)) return;
+  // A function at a fixed address has no area of its own (its area is
+  // address 0): the area is that of a function of the program when there
+  // is one among the targets.
+  symbol *chosen = nullptr;
   for (uint32_t k = 0; k < vec_size(set->targets); k++) {
     symbol *f = item<ptr_targets>(set->targets, k)->owner;
     if (!f || !f->use_count || !type_is_function(f->type) || (f->flags2 & SYM2_REENTRANT)) continue;
-    symbol *area = sym_param_area(p), *target = sym_param_area(f);
-    if (!area || !target) return;
-    out_printf("\tglobal\t%s\n%s\tequ\t%s\n", sym_asm_name(area), sym_asm_name(area), sym_asm_name(target));
-    return;
+    if (!chosen || (chosen->flags & SYM_COMPILER_MADE)) chosen = f;
+    if (!(f->flags & SYM_COMPILER_MADE)) break;
   }
+  if (!chosen) return;
+  symbol *area = sym_param_area(p), *target = sym_param_area(chosen);
+  if (!area || !target) return;
+  out_printf("\tglobal\t%s\n%s\tequ\t%s\n", sym_asm_name(area), sym_asm_name(area), sym_asm_name(target));
 }
 
 // A pointer another build may give a function: the parameter of a function

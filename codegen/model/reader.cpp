@@ -308,6 +308,7 @@ void lex_read_file(lex_stream *s) {
     s->descramble = scrambled;
     s->counter = 0;
   }
+  decl_begin_unit();
   sym_scope_open();
   lex_read_records(s);
   if (sym_scope_level() > 1) {

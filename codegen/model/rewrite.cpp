@@ -556,7 +556,7 @@ void rewrite_jump(tree_node *n, vec *list) {
   tree_node *cond = n->left;
   if ((cond->op == OP_NE || cond->op == OP_EQ) && cond->left->op == OP_ASSIGN && is_const(cond->left->right) &&
       tree_is_zero(cond->right)) {
-    msg_once(758);
+    tree_msg_once_at(n, 758);
     bool taken = (cond->left->right->value != 0) == (cond->op == OP_NE);
     tree_node *assignment = cond->left;
     cond->left = nullptr;

@@ -320,6 +320,7 @@ const symbol *align_pointer_targets(uint32_t origin) {
   vec *sets = ptr_sets_list();
   for (uint32_t k = 0; k < vec_size(sets); k++) {
     ptr_targets *set = item<ptr_targets>(sets, k);
+    if (!cg_called_set(set)) continue;
     // A call through the pointer at one level reaches that level's
     // blocks: those are aligned, each level apart. The blocks of one
     // function at two levels lie in two levels' areas, never together.
@@ -598,11 +599,14 @@ void write_function(symbol *f) {
   char *level_name = str_dup(sym_level_name(f));
   if (strcmp(level_name, sym_asm_name(f)) != 0) out_printf("\tglobal\t%s\n", level_name);
   if (!f->ctx) {
+    bool declared_only = f->flags & SYM_DECLARED_ONLY;
     if (!model.output_suppressed && !reentrant && (f->params_size || stack_autos_part(f))) {
       out_printf("\tFNSIZE\t%s,%u,%u\n", level_name, stack_autos_part(f), f->params_size);
-      write_pinned_areas(f, level_name, true);
+      // One declared only gets its areas with its globals below: twice
+      // would define them twice.
+      if (!declared_only) write_pinned_areas(f, level_name, true);
     }
-    if (!(f->flags & SYM_DECLARED_ONLY)) {
+    if (!declared_only) {
       xfree(level_name);
       return;
     }

@@ -463,6 +463,14 @@ void tree_set_position(const tree_node *t) {
   if (t && t->file) sym_set_position(t->file, t->line);
 }
 
+void tree_msg_once_at(const tree_node *t, unsigned number) {
+  const char *file = sym_current_file();
+  int line = sym_current_line();
+  tree_set_position(t);
+  msg_once(number);
+  sym_set_position(file, line);
+}
+
 void tree_print_text(const tree_node *t) {
   if (model.output_suppressed || !t || !t->text) return;
   if (t->text[0] != ';') {

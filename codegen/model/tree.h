@@ -115,6 +115,8 @@ tree_node *tree_narrow_source(tree_node *t);
 bool const_fits(const tree_node *c, const tree_node *t);
 bool const_in_range(const tree_node *conv, const tree_node *c, uint32_t op);
 void tree_set_position(const tree_node *t);
+// A message about the statement t, reported at its position, once there.
+void tree_msg_once_at(const tree_node *t, unsigned number);
 void tree_print_text(const tree_node *t);
 // Gives the integer constant c the type of t (message 751 when it does not fit).
 void tree_convert_const(const tree_node *t, tree_node *c);

@@ -124,6 +124,13 @@ bool enums_equal(ctype *a, ctype *b) {
 // the same pair is being compared further up; another pair that meets one
 // of them on its way is compared in full.
 bool structs_equal(ctype *a, ctype *b) {
+  // A structure one file leaves incomplete is the one of its tag that
+  // another completes (an opaque handle): only the tags can tell them
+  // apart. A tag without its name (a shrouded file) tells nothing.
+  if (!vec_size(a->members) || !vec_size(b->members)) {
+    const char *na = a->tag ? a->tag->source_name : nullptr, *nb = b->tag ? b->tag->source_name : nullptr;
+    return !na || !nb || strcmp(na, nb) == 0;
+  }
   if (a->is_union != b->is_union || type_size(a) != type_size(b)) return false;
   static std::vector<std::pair<const ctype *, const ctype *>> open;
   for (const auto &[x, y] : open)
@@ -355,6 +362,18 @@ void type_set_ptr_size(ctype *pointer, uint32_t size) {
   if (t && t->kind == TY_POINTER && size && !(t->ptr_flags & PTRF_LAID_OUT)) t->size = size;
 }
 
+symbol *type_struct_tag(const char *name) {
+  if (name[0] != 'S' || !isdigit(static_cast<unsigned char>(name[1]))) return nullptr;
+  symbol *s = sym_lookup(name);
+  // A struct named before its record: the record fills it in.
+  s->kind = SK_STRUCT_TAG;
+  s->type = type_new(TY_STRUCT);
+  s->type->name = s->name;
+  s->type->tag = s;
+  s->type->members = vec_new_default();
+  return s;
+}
+
 ctype *type_parse(const char *text) {
   const char *p = text ? text : "";
   uint32_t quals = 0;
@@ -372,15 +391,7 @@ ctype *type_parse(const char *text) {
     t = find_basic(p);
     if (!t) {
       symbol *s = sym_find(p);
-      if (!s && p[0] == 'S' && isdigit(static_cast<unsigned char>(p[1]))) {
-        s = sym_lookup(p);
-        // A struct named before its record: the record fills it in.
-        s->kind = SK_STRUCT_TAG;
-        s->type = type_new(TY_STRUCT);
-        s->type->name = s->name;
-        s->type->tag = s;
-        s->type->members = vec_new_default();
-      }
+      if (!s) s = type_struct_tag(p);
       if (s && (s->kind == SK_TYPE_NAME || s->kind == SK_STRUCT_TAG || s->kind == SK_ENUM_TAG))
         t = s->type;
     }

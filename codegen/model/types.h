@@ -108,6 +108,9 @@ ctype *type_strip_to_base(ctype *t);
 bool type_is_struct(ctype *type);  // after qualifiers and array dimensions
 void type_set_ptr_size(ctype *pointer, uint32_t size);
 ctype *type_parse(const char *text);
+// A new structure tag "S<n>" without members, for a record that names it
+// before its structure record; null for another name.
+symbol *type_struct_tag(const char *name);
 // The letters of qualifier bits in the order of the qualifier letters (const
 // has two, "DC"); `out` holds at least TYPE_QUALIFIER_LETTERS + 1 bytes.
 enum { TYPE_QUALIFIER_LETTERS = 11 };

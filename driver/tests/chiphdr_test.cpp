@@ -121,8 +121,8 @@ TEST_F(chiphdr, a_header_declares_registers_bits_structures_and_pairs) {
   EXPECT_EQ(chiphdr_header(chip("18F99")),
             "/* Special function registers of the PIC18F99, written by the build from the chip\n"
             "   database. Include <tovra18.h>, which picks the header of the chip compiled for. */\n"
-            "#ifndef TOVRA18_18F99_H\n"
-            "#define TOVRA18_18F99_H\n"
+            "#ifndef _TOVRA18_18F99_H_\n"
+            "#define _TOVRA18_18F99_H_\n"
             "\n"
             "#ifndef _18F99\n"
             "#error \"tovra18_18f99.h is the header of the 18F99: include <tovra18.h>\"\n"

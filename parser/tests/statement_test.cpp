@@ -65,6 +65,12 @@ TEST(ParskStatements, EachFormGivesItsLabelsAndJumps) {
       {"switch ((char)n) { case 'a': i = 1; }",
        "[e $U 3  ]\n{\n[e :U 4 ]\n[e = _i -> 1 `i ]\n}\n[e $U 2  ]\n[e :U 3 ]\n"
        "[e [\\ -> -> _n `c `i , $ -> 97 `i 4\n 2 ]\n[e :U 2 ]\n"},
+      // Cases inside a loop within the switch are the switch's; a break
+      // there leaves the loop.
+      {"switch (n) { case 0: do { i = 1; case 1: break; } while (--n); }",
+       "[e $U 3  ]\n{\n[e :U 4 ]\n[e :U 7 ]\n{\n[e = _i -> 1 `i ]\n[e :U 8 ]\n[e $U 6  ]\n}\n"
+       "[e $ != =- _n -> 1 `i -> 0 `i 7  ]\n[e :U 6 ]\n}\n[e $U 2  ]\n[e :U 3 ]\n"
+       "[e [\\ _n , $ -> 0 `i 4\n , $ -> 1 `i 8\n 2 ]\n[e :U 2 ]\n"},
       {"goto out; i = 1; out: i = 2;", "[e $U F7 ]\n[e = _i -> 1 `i ]\n[e :U F7 ]\n[e = _i -> 2 `i ]\n"},
       {"{ int k = n; { char c = k; i = c; } }",
        "{\n[v _k `i 1 a ]\n[e = _k _n ]\n{\n[v _c `c 1 a ]\n[e = _c -> _k `c ]\n[e = _i -> _c `i ]\n}\n}\n"},
@@ -89,6 +95,8 @@ TEST(ParskStatements, Messages) {
       {"switch (n) { default: ; default: ; }", {244}},
       {"default: ;", {245}},
       {"case 1: ;", {246}},
+      {"while (n) { case 1: ; }", {246}},
+      {"for (;;) { default: break; }", {245}},
       {"l: ; l: ;", {247}},
       {"else i = 1;", {248}},
       {"if (n) int k;", {249}},

@@ -96,6 +96,22 @@ TEST(ParskWriter, ATypedefComesBeforeTheStructuresThatNameIt) {
   }
 }
 
+// A file-level structure used while incomplete is named, once, for the code
+// generator to match with the file that completes it; a block's own tag
+// cannot be another file's, and a shrouded file names nothing.
+TEST(ParskWriter, IncompleteFileLevelTagsAreNamedOnce) {
+  const std::string source = "struct obj;\nstruct obj *make(void);\nvoid use(struct obj *a, struct obj *b);\n"
+                             "int f(void) { struct local *p = 0; return p != 0; }\n";
+  parsk_run r = run_parsk(source);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.format_errors.empty()) << r.ic;
+  size_t named = r.ic.find("[n S1 obj ]\n");
+  EXPECT_LT(named, r.ic.find("[v _make `(*S1 0 e ]"));
+  EXPECT_EQ(r.ic.find("[n S1 obj ]", named + 1), std::string::npos);
+  EXPECT_EQ(r.ic.find("local"), std::string::npos);
+  EXPECT_EQ(run_parsk(source, "--shroud").ic.find("[n "), std::string::npos);
+}
+
 TEST(ParskWriter, ADeclaredThenDefinedSymbolIsWrittenTwice) {
   parsk_run r = run_parsk("extern int n;\nint f(void) { return n; }\nint n = 3;\n");
   EXPECT_EQ(r.status, 0);

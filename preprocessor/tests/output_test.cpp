@@ -50,6 +50,15 @@ const output_case output_cases[] = {
      {{"x.c", "a\n#line 40 \"n.c\"\nb\n# 7\nc\n"}},
      "",
      "\n# 1 \"x.c\"\na\n\n# 40 \"n.c\"\nb\n\n# 7\nc\n"},
+    {"#line's operand is macro-replaced first: the number, the name, both",
+     {{"x.c", "#define N 40\n#define F \"n.c\"\n#define AT(n) n F\n#line N\n__LINE__\n#line AT(7)\n__LINE__ __FILE__\n"
+               "#line __LINE__\n__LINE__\n"}},
+     "",
+     "\n# 1 \"x.c\"\n\n# 40\n40\n\n# 7 \"n.c\"\n7 \"n.c\"\n\n# 8\n8\n"},
+    {"a UTF-8 byte-order mark is skipped at the start of a file and of a header, and only there",
+     {{"x.c", "\xef\xbb\xbf#include \"h.h\"\nH __LINE__\nx \xef\xbb\xbf\n"}, {"h.h", "\xef\xbb\xbf#define H 4\n"}},
+     "",
+     "\n# 1 \"x.c\"\n\n# 2\n4 2\nx \xef\xbb\xbf\n"},
     {"#asm blocks keep their indentation; a marker inside is wrapped",
      {{"x.c",
        "#define R 5\nx;\n#asm\n\tmovlw R  ; load\n  nop\n#if 0\nskipped\n#endif\n\tnop\n#endasm   "

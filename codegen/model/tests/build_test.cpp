@@ -82,6 +82,27 @@ TEST_F(BuildTest, ConstantConversions) {
   EXPECT_EQ(built("-> _x `l"), "->:l _x:i `l");
 }
 
+// A null function pointer, however it is written, reaches no function: a
+// pointer it is stored in, passed as or chosen among keeps only the
+// functions it is given.
+TEST_F(BuildTest, NullFunctionPointersReachNothing) {
+  read_records("[v _fp `*(i 1 e ] [v _gp `*(i 1 e ] [v _hp `*(i 1 e ] [v _r `(i 0 e ]");
+  for (const char *text : {"-> 0 `*(i", "-> -> 0 `*v `*(i"}) {
+    tree_node *t = read_expression(text);
+    EXPECT_EQ(t->targets, nullptr) << text;
+    tree_free(t);
+  }
+  for (const char *text : {"= _fp -> 0 `*(i", "= _fp &U _r", "= _gp ? _x : -> 0 `*(i &U _r",
+                           "= _hp ? _x : &U _r -> -> 0 `*v `*(i"})
+    tree_free(read_expression(text));
+  sym_propagate_targets();
+  for (const char *name : {"_fp", "_gp", "_hp"}) {
+    ptr_targets *set = sym_ptr_targets(sym_find(name));
+    ASSERT_EQ(vec_size(set->targets), 1u) << name;
+    EXPECT_EQ(static_cast<ptr_targets *>(vec_get(set->targets, 0))->owner, sym_find("_r")) << name;
+  }
+}
+
 // A pointer read through a constant address points where the values of the
 // area point (nothing known here), never into the area itself: a null
 // pointer to const pointers must not make what is read through it a

@@ -258,6 +258,10 @@ TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
       {"= _u | >> -> _x `ui _c << -> _x `ui - -> 16 `c -> _c `uc", "; = _u _x >><= _u _c"},
       {"= _u + << -> _x `ui -> 3 `uc >> -> _x `ui -> 13 `uc", "; = _u _x <<>= _u 3`uc"},
       {"= _u | << -> _x `ui -> _u `uc >> -> _x `ui - -> 16 `uc -> _u `uc", "; = $43 _x ; <<>= $43 _u = _u $43"},
+      // An object reached through a pointer is rotated in a temporary and
+      // stored back: the rotations name only objects at fixed places.
+      {"= *U -> _p `*uc | << *U -> _p `*uc -> 3 `uc >> *U -> _p `*uc -> 5 `uc", "; = $44 *U _p ; <<>= $44 3`uc = *U _p $44"},
+      {"= *U -> _p `*uc | >> *U -> _p `*uc _uc << *U -> _p `*uc - -> 8 `uc _uc", "; = $45 *U _p ; >><= $45 _uc = *U _p $45"},
       // Counts that do not make up the width, shifts of different values.
       {"= _u | << _u _uc >> _u - -> 15 `uc _uc", "= _u | << _u _uc >> _u - 15`uc _uc"},
       {"= _u | << _u _uc >> -> _x `ui - -> 16 `uc _uc", "; =<< _u _uc =| _u >> _x - 16`uc _uc"},

@@ -116,6 +116,24 @@ TEST_F(ReaderRecords, CLabelsOfEveryFileLieAboveTheCodeGeneratorsOwn) {
   EXPECT_NE(stored_statements("_g").find("STR_2"), std::string::npos) << stored_statements("_g");
 }
 
+// One structure type across the files of a program: the parser writes a
+// structure whose member points to a function taking an untagged one
+// before that one is complete; each file's types are the first file's
+// once both are read. Two untagged structures of one file stay two.
+TEST_F(ReaderRecords, StructuresAreOneTypeAcrossFiles) {
+  const std::string header = "[v F11 `(v 1 tf2`*S1`ui ]\n[s S2 `*F11 1 ]\n[n S2 vt set ]\n"
+                             "[s S1 `*CS2 1 `ui 1 ]\n[n S1 . vptr x ]\n"
+                             "[s S3 `i 1 `i 1 ]\n[n S3 . a b ]\n[s S4 `i 1 `i 1 ]\n[n S4 . a b ]\n";
+  read_program({header + "[v _o1 `S1 1 e ]\n[v _t1 `S2 1 e ]\n[v _p1 `S3 1 e ]\n[v _q1 `S4 1 e ]\n",
+                header + "[v _o2 `S1 1 e ]\n[v _t2 `S2 1 e ]\n[v _p2 `S3 1 e ]\n"});
+  EXPECT_EQ(captured_numbers(), std::vector<unsigned>{});
+  auto type_of = [this](const char *name) { return type_unqual(global(name)->type); };
+  EXPECT_EQ(type_of("_t2"), type_of("_t1")) << "the tagged structure completed before the untagged one";
+  EXPECT_EQ(type_of("_o2"), type_of("_o1")) << "the untagged structure";
+  EXPECT_EQ(type_of("_p2"), type_of("_p1"));
+  EXPECT_NE(type_of("_q1"), type_of("_p1")) << "two untagged structures of one file";
+}
+
 TEST_F(ReaderRecords, SwitchStrategyHoldsForTheNextSwitchOnly) {
   read_program({"[v _x `i 1 e ]\n" + function("_f", "[p w simple ]\n"
                                                      "[e [\\ _x , $ -> 1 `i 1\n , $ -> 2 `i 2\n 3 ]\n"

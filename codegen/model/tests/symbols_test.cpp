@@ -70,6 +70,30 @@ TEST_F(SymbolsTest, RecordErrors) {
   EXPECT_STREQ(sym_find("_s")->label, "lab");
 }
 
+// A structure left incomplete in one file (an opaque handle) is the one of
+// its tag that another file completes; another tag is another type.
+TEST_F(SymbolsTest, IncompleteStructuresMeetTheirTagAcrossFiles) {
+  struct {
+    const char *records;
+    std::vector<unsigned> messages;
+  } cases[] = {
+      {"{ [n S1 obj ] [v _make `(*S1 0 ef1`uc ] } "
+       "{ [v _make `(*S1 0 ef1`uc ] [s S1 `uc 1 `uc 1 ] [n S1 obj v w ] [v _make `(*S1 1 ef1`uc ] }",
+       {}},
+      {"{ [s S1 `uc 1 ] [n S1 obj v ] [v _h `*S1 1 e ] } { [n S1 obj ] [v _h `*S1 0 e ] }", {}},
+      {"{ [n S1 obj ] [v _h `*S1 0 e ] } { [n S1 obj ] [v _h `*S1 0 e ] }", {}},
+      {"{ [n S1 a ] [v _f `(*S1 0 e ] } { [s S1 `uc 1 ] [n S1 b v ] [v _f `(*S1 1 e ] }", {1098}},
+      {"{ [n S1 a ] [v _h `*S1 0 e ] } { [n S1 b ] [v _h `*S1 0 e ] }", {1098}},
+      // A shrouded file names no tag: nothing tells the two apart.
+      {"{ [v _h `*S1 0 e ] } { [s S1 `uc 1 ] [n S1 obj v ] [v _h `*S1 1 e ] }", {}},
+  };
+  for (auto &c : cases) {
+    fresh_model();
+    read_records(c.records);
+    EXPECT_EQ(captured_numbers(), c.messages) << c.records;
+  }
+}
+
 // A function declared without parameter types in one file and with a
 // prototype in another is one function when a call through either passes
 // the same bytes; the prototype is what the symbol keeps.
