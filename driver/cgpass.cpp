@@ -106,6 +106,8 @@ static arglist *codegen_args(const codegen_files &files, const std::vector<std::
   codegen_target_args(list);
   if (analysis) arglist_add_copy(list, "-fp");
   arglist_addf(list, "-A%s", files.assembly.c_str());
+  arglist_output(list, files.assembly);
+  if (!analysis) arglist_output(list, files.debug);
   if (!files.report.empty()) arglist_addf(list, "-L%s", files.report.c_str());
 
   // What the user's own objects define and tell about their functions.

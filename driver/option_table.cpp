@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "common/alert.h"
@@ -17,6 +18,9 @@
 #include "driver/memory.h"
 #include "driver/options.h"
 #include "driver/state.h"
+
+// -O and -M values that name no file a user would want.
+enum { MSG_OUTPUT_NAMES_FOLDER = 3293, MSG_OUTPUT_LIKE_OPTIMISATION = 3294, MSG_MAP_LIKE_DEPENDENCIES = 3295 };
 
 void (*memmap_printer)(const char *path);
 
@@ -690,7 +694,24 @@ static void cross_ref_handler(opt_entry *, const char *value) {
   if (value) drv.cross_ref_file = value;
 }
 
-static void output_name_handler(opt_entry *, const char *value) { set_output_name(value); }
+static bool one_of(const char *value, std::initializer_list<const char *> words) {
+  for (const char *w : words)
+    if (strcmp(value, w) == 0) return true;
+  return false;
+}
+
+// -O names the output file here; a GCC user's -O2 would quietly name it
+// 2.hex, so what it does here is said.
+static void output_name_handler(opt_entry *, const char *value) {
+  const char *name = os_basename(value);
+  if (!*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+    msg(MSG_OUTPUT_NAMES_FOLDER, value);
+    return;
+  }
+  set_output_name(value);
+  if (one_of(value, {"0", "1", "2", "3", "s", "fast", "g", "z"}))
+    msg(MSG_OUTPUT_LIKE_OPTIMISATION, value, drv.out_name.c_str());
+}
 
 static void outdir_handler(opt_entry *, const char *value) { set_output_dir(value); }
 
@@ -734,9 +755,13 @@ static void include_handler(opt_entry *, const char *value) { user_pp_arg(std::s
 
 static void undefine_handler(opt_entry *, const char *value) { user_pp_arg(std::string("-U") + value); }
 
+// -M names the map file here; GCC's dependency options (-MMD, -MD, -MF
+// ...) would name one "MD", "D" or "F".
 static void map_handler(opt_entry *, const char *value) {
   drv.map_wanted = true;
   if (value) drv.map_file = value;
+  if (value && one_of(value, {"M", "D", "MD", "F", "T", "Q", "P", "G"}))
+    msg(MSG_MAP_LIKE_DEPENDENCIES, value, value);
 }
 
 // --fill=code[@start-end[,data]]: a range given goes to the hex merger as

@@ -444,6 +444,18 @@ void write_tblptr_setting(writer &w) {
 
 }  // namespace
 
+bool startup_written_here(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  char head[512];
+  size_t n = fread(head, 1, sizeof head - 1, f);
+  fclose(f);
+  head[n] = '\0';
+  std::string banner = std::string("\n\t; ") + product_line + " V";
+  return strncmp(head, banner.c_str(), banner.size()) == 0 &&
+         strstr(head, "\n\t; Auto-generated runtime startup code for ") != nullptr;
+}
+
 void startup_header(FILE *out, int stage) {
   fprintf(out, "\n\t; %s V%s\n", product_line, version_text);
   fprintf(out, "\n\t; Auto-generated runtime startup code for %s stage.\n\n\t;\n\t; Compiler options:\n\t;\n\t;",

@@ -193,7 +193,6 @@ struct driver_state {
   std::string cg_temp;     // code generator output and printf feature list
   std::string usb_temp;    // C written from a ".usb" description
   std::string spool_temp;  // the parser's string spool
-  std::string map_temp;    // the map file when -M names none
   std::string symbol_path; // symbol file of the link
   std::string map_path;    // map file of the link
   std::string linked_object;   // the final link's output, in the staging folder

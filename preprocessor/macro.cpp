@@ -754,9 +754,11 @@ void macro_predefine() {
   wtext line = narrow_to_wide("__LINE__"), file = narrow_to_wide("__FILE__");
   macro_install(line.data(), line.size() - 1)->nparams = PP_BUILTIN_LINE;
   macro_install(file.data(), file.size() - 1)->nparams = PP_BUILTIN_FILE;
-  time_t now = os_time(nullptr);
-  const char *stamp = ctime(&now);  // "Www Mmm dd hh:mm:ss yyyy\n"
-  std::string s = stamp ? stamp : "Thu Jan  1 00:00:00 1970\n";
+  os_time(nullptr);  // the fixed time zone
+  struct tm when = os_build_tm();
+  char text[64];
+  const char *stamp = asctime_r(&when, text);  // "Www Mmm dd hh:mm:ss yyyy\n"
+  std::string s = stamp && strlen(stamp) >= 25 ? stamp : "Thu Jan  1 00:00:00 1970\n";
   define_text("__DATE__", "\"" + s.substr(4, 7) + s.substr(20, 4) + "\"");
   define_text("__TIME__", "\"" + s.substr(11, 8) + "\"");
 }

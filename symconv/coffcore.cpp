@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/vector.h"
 #include "symconv/encdec.h"
 #include "symconv/model.h"
@@ -953,7 +954,7 @@ bool coff_image_finish(FILE *out, const char *name, std::vector<uint8_t> *image,
   p[0] = uint8_t(magic >> 8);
   p[1] = uint8_t(magic);
   put16(p + 2, w->sections.size());
-  put32(p + 4, uint32_t(time(nullptr)));
+  put32(p + 4, uint32_t(os_build_time()));
   put32(p + 8, symbol_offset);
   put32(p + 12, w->entries.size());
   put16(p + 16, opt_size);

@@ -11,10 +11,11 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/osdep.h"
 #include "common/vector.h"
+#include "symconv/coffcore.h"
 #include "symconv/encdec.h"
 #include "symconv/machine.h"
-#include "symconv/coffcore.h"
 #include "symconv/model.h"
 #include "symconv/sdb.h"
 #include "symconv/type.h"
@@ -431,10 +432,10 @@ std::pair<uint16_t, uint16_t> write_memory_map() {
 }
 
 void fill_directory(uint8_t *dir, const char *name) {
-  put_counted(dir + DIR_SOURCE, name ? name : "", SOURCE_ROOM);
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
+  // The file's name without its folder, so that the file is the same
+  // wherever it was made.
+  put_counted(dir + DIR_SOURCE, name ? os_basename(name) : "", SOURCE_ROOM);
+  struct tm local = os_build_tm();
   static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char date[16];

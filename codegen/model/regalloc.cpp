@@ -99,15 +99,6 @@ ra_block *new_block(ra_function *ra, int32_t first) {
   return b;
 }
 
-void flatten(tree_node *t, vec *table) {
-  if (!t) return;
-  if (t->op == OP_SEQ && t->left && t->right) {
-    flatten(t->left, table);
-    flatten(t->right, table);
-    return;
-  }
-  vec_push(table, t);
-}
 
 // ---- candidates and references ----
 
