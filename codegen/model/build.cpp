@@ -417,7 +417,7 @@ tree_node *build_by_operator(tree_node *n) {
       n->type = type_target(type_unqual(left->type));
       if (!n->type) n->type = type_void();
       if (left->op == OP_ID && pointGraphCompleted && left->targets && vec_size(left->targets->targets) == 0)
-        msg_once(1230, left->sym->name + 1);
+        msg_once(1230, sym_source_text(left->sym).c_str());
       if (left->targets && type_is_pointer(n->type)) {
         n->targets = left->targets;
         n->indir = left->indir + 1;
