@@ -1,6 +1,7 @@
 #include "parser/initialisers.h"
 
 #include <string>
+#include <vector>
 
 #include "common/alert.h"
 #include "parser/exprbuild.h"
@@ -11,6 +12,45 @@
 #include "parser/symbols.h"
 
 namespace {
+
+// An automatic aggregate's list may hold values that are not constants, as
+// C99 allows (and C90 compilers take): its hidden copy holds 0 in their
+// place, and each is assigned after the copy, in the list's order, to the
+// element the list gave it.
+struct element_step {
+  symbol *tag, *member;  // a member of structure tag, or
+  int32_t index;         // an array element
+};
+struct element_value {
+  std::vector<element_step> path;
+  expr_node *value;
+};
+struct auto_list {
+  std::vector<element_step> path;  // of the element being read
+  std::vector<element_value> values;
+};
+auto_list *reading_auto;
+
+void enter_element(symbol *tag, symbol *member, int32_t index) {
+  if (reading_auto) reading_auto->path.push_back({tag, member, index});
+}
+
+void leave_element() {
+  if (reading_auto) reading_auto->path.pop_back();
+}
+
+// The element of `object` that `path` leads to.
+expr_node *element_at(symbol *object, const std::vector<element_step> &path) {
+  expr_node *e = expr_ident(object);
+  for (const element_step &step : path) {
+    if (step.member)
+      e = expr_select_member(e, step.tag, step.member);
+    else
+      e = expr_build(OP_DEREF, expr_build(OP_ADD, e, expr_int(step.index, type_index(true))), nullptr);
+    if (!e) return nullptr;
+  }
+  return e;
+}
 
 bool is_char_type(const type_t &t) {
   type_t s = type_strip(t);
@@ -99,7 +139,9 @@ int32_t array_elements(const type_t &t, bool braced) {
       if (braced) too_many();
       break;
     }
+    enter_element(nullptr, nullptr, n);
     value(elem, true);
+    leave_element();
     n++;
     if (tok.code == OP_ARGSEP) {
       if (!braced && count > 0 && n >= count) break;
@@ -134,7 +176,9 @@ void struct_members(const type_t &t, bool braced) {
       m = m->next;
       continue;
     }
+    enter_element(tag, m, 0);
     value(m->type, true);
+    leave_element();
     m = is_union ? nullptr : m->next;
     if (tok.code != OP_ARGSEP) break;
     // Without braces the comma belongs to the enclosing list once every
@@ -185,9 +229,11 @@ int32_t value(const type_t &t, bool braced_ok) {
   }
   (void)braced_ok;
   expr_node *e = expr_parse(CTX_INIT);
+  bool later = false;
   if (e) {
     e = expr_decay(e);
-    if (!expr_is_address_constant(e)) {
+    later = !expr_is_address_constant(e) && reading_auto;
+    if (!expr_is_address_constant(e) && !later) {
       msg(315);
       expr_free(e);
       e = nullptr;
@@ -197,6 +243,11 @@ int32_t value(const type_t &t, bool braced_ok) {
     type_t target = t;
     if (!target.ptr && !target.kind) target.quals = 0;
     e = expr_assign_convert(e, target, true);
+  }
+  if (e && later) {
+    reading_auto->values.push_back({reading_auto->path, e});
+    zero_fill(t);
+  } else if (e) {
     ic_init_element(e);
   } else {
     zero_fill(t);
@@ -242,7 +293,10 @@ void init_auto(symbol *s) {
     type_t ct = t;
     ct.quals = (ct.quals & ~qual_table[1].bit) | qual_table[0].bit | qual_copy_quals;
     sym_declare(copy, SC_STATIC, ct, nullptr);
+    auto_list list;
+    reading_auto = &list;
     init_object(copy, IC_BODY);
+    reading_auto = nullptr;
     if (t.kind == TK_ARRAY && t.count < 0 && !t.dim) {
       s->type.dim = copy->type.dim;
       s->type.count = copy->type.count;
@@ -256,6 +310,19 @@ void init_auto(symbol *s) {
     s->flags |= SF_USED;
     ic_statement(e);
     expr_free(e);
+    for (element_value &v : list.values) {
+      expr_node *element = element_at(s, v.path);
+      if (!element) {
+        expr_free(v.value);
+        continue;
+      }
+      expr_node *a = expr_new(OP_ASSIGN);
+      a->left = element;
+      a->right = v.value;
+      a->type = element->type;
+      ic_statement(a);
+      expr_free(a);
+    }
     return;
   }
   ic_symbol(s, IC_BODY);
