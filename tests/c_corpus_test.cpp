@@ -470,9 +470,9 @@ const corpus_case corpus[] = {
     // into one another; the same on chips where they differ in size. Not
     // from an object library: there the table's function that is never
     // called is left out while the table names it (499).
-    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}}, "18F452", {}, "", "", nullptr, false},
-    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}}, "18F4620", {}, "", "", nullptr, false},
-    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F452", {}, "", "", nullptr, false},
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F4620", {}, "", "", nullptr, false},
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "",
      "18F4620", false},
     // Programs whose pointers to const, of three bytes there, met pointers
     // to RAM or reached every space.

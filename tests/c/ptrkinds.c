@@ -3,7 +3,9 @@
    string literal returned through a cast, and a call through a function
    pointer member of a table reached through a cast pointer to const (as
    an event framework's virtual calls are; the table's other function is
-   never called, so its parameter reaches every space). On a chip with
+   never called, so its parameter reaches every space), and a table of
+   pointers to const initialised with the address of a const member of a
+   structure in RAM and of a const object. On a chip with
    program memory past 64K a pointer to const takes three bytes, a pointer
    to RAM two. */
 typedef struct vt vt;
@@ -32,6 +34,15 @@ static unsigned char obj_post(object *const me, unsigned par)
 
 static derived_vt const table = {{&obj_init}, &obj_post};
 static object obj;
+
+struct held {
+	signed char tag;
+	const int value;
+};
+static struct held held = {1, 1700};
+static const int rom_value = 1701;
+static const int *picks[2] = {&held.value, &rom_value};
+volatile int picked[2];
 
 char buf[8] = "abcdefg";
 const char rom[] = "xyz";
@@ -90,6 +101,8 @@ void main(void)
 	obj.vptr = &table.super;
 	serve();
 	posted = obj.x;
+	picked[0] = *picks[0];
+	picked[1] = *picks[1];
 	for (;;)
 		continue;
 }
