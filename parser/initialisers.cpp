@@ -30,6 +30,14 @@ struct auto_list {
   std::vector<element_value> values;
 };
 auto_list *reading_auto;
+// An element read to learn whether it is a whole structure's value, which
+// is the first value of that structure's list instead.
+expr_node *held_value;
+
+bool same_structure(const type_t &a, const type_t &b) {
+  type_t x = type_strip(a), y = type_strip(b);
+  return !x.kind && !x.ptr && !y.kind && !y.ptr && x.code == y.code && x.base && x.base == y.base;
+}
 
 void enter_element(symbol *tag, symbol *member, int32_t index) {
   if (reading_auto) reading_auto->path.push_back({tag, member, index});
@@ -134,7 +142,7 @@ int32_t array_elements(const type_t &t, bool braced) {
   int32_t count = s.count > 0 ? s.count : (s.count == 0 ? 0 : -1);
   ic_init_open();
   int32_t n = 0;
-  while (tok.code != T_RBRACE && tok.code != T_EOF && tok.code != T_SEMI) {
+  while (held_value || (tok.code != T_RBRACE && tok.code != T_EOF && tok.code != T_SEMI)) {
     if (count > 0 && n >= count) {
       if (braced) too_many();
       break;
@@ -159,6 +167,8 @@ void struct_members(const type_t &t, bool braced) {
   symbol *tag = s.base;
   if (!tag || !(tag->flags & SF_DEFINED)) {
     msg(198, tag ? tag->name : "");
+    expr_free(held_value);
+    held_value = nullptr;
     init_skip();
     return;
   }
@@ -169,7 +179,7 @@ void struct_members(const type_t &t, bool braced) {
   if (is_union)
     while (m && !m->name[0]) m = m->next;
   while (m) {
-    if (tok.code == T_RBRACE || tok.code == T_SEMI || tok.code == T_EOF) break;
+    if (!held_value && (tok.code == T_RBRACE || tok.code == T_SEMI || tok.code == T_EOF)) break;
     // An unnamed bit-field takes no value of the list: it holds zero.
     if (!m->name[0] && !is_union) {
       zero_fill(m->type);
@@ -197,6 +207,7 @@ void struct_members(const type_t &t, bool braced) {
 int32_t value(const type_t &t, bool braced_ok) {
   type_t s = type_strip(t);
   if (s.kind == TK_ARRAY) {
+    if (held_value) return array_elements(t, false);
     if (is_char_type(type_element(t)) && tok.code == T_STRING) return string_chars(s.count > 0 ? s.count : -1);
     if (tok.code == T_LBRACE) {
       lex_next();
@@ -213,22 +224,32 @@ int32_t value(const type_t &t, bool braced_ok) {
     return array_elements(t, false);
   }
   if (!s.ptr && (s.code == TC_STRUCT || s.code == TC_UNION)) {
-    if (tok.code == T_LBRACE) {
+    if (tok.code == T_LBRACE && !held_value) {
       lex_next();
       struct_members(t, true);
       close_brace();
-    } else {
-      struct_members(t, false);
+      return 1;
     }
+    // In an automatic object's list a structure may take a whole value of
+    // its type in place of its own list.
+    if (reading_auto && !held_value && tok.code == T_IDENT) held_value = expr_parse(CTX_INIT);
+    if (held_value && same_structure(held_value->type, t)) {
+      reading_auto->values.push_back({reading_auto->path, held_value});
+      held_value = nullptr;
+      zero_fill(t);
+      return 1;
+    }
+    struct_members(t, false);
     return 1;
   }
   bool braced = false;
-  if (tok.code == T_LBRACE) {
+  if (tok.code == T_LBRACE && !held_value) {
     braced = true;
     lex_next();
   }
   (void)braced_ok;
-  expr_node *e = expr_parse(CTX_INIT);
+  expr_node *e = held_value ? held_value : expr_parse(CTX_INIT);
+  held_value = nullptr;
   bool later = false;
   if (e) {
     e = expr_decay(e);

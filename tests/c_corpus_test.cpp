@@ -315,8 +315,8 @@ const corpus_case corpus[] = {
     // The library's headers, which the host cannot read with a 16-bit int.
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
-    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}}},
-    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}}, "18F4620"},
+    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}, {"rw", 12}}},
+    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}, {"rw", 12}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F26K22"},
     // Not from an object library: there its function pointers that reach no

@@ -22,6 +22,13 @@ TEST(ParskInitialisers, Messages) {
       {"int f(int n) { static int s = n; return s; }\n", {315}, 1, ""},
       {"int f(int n) { int a[2] = { n, 1 }; return a[0]; }\n", {}, 0, ""},
       {"int f(int n) { static int a[2] = { n, 1 }; return a[0]; }\n", {315}, 1, ""},
+      // A structure's whole value in place of its list, in an automatic's.
+      {"struct p { int a, b; }; struct q { struct p p; int c; };\n"
+       "int f(struct p x) { struct q v = { x, 1 }; return v.c; }\n", {}, 0, ""},
+      {"struct p { int a, b; }; struct q { struct p p; int c; };\n"
+       "int f(struct q x) { struct q v[2] = { x, 1, 2 }; return v[1].c; }\n", {}, 0, ""},
+      {"struct p { int a, b; }; struct q { struct p p; int c; }; struct p x;\n"
+       "struct q v = { x, 1 };\n", {315}, 1, ""},
       {"int f(int n) { int a[2] = { 1, 2, n }; return a[0]; }\n", {240}, 1, ""},
       {"struct later; struct later v = { 1 };\n", {198}, 1, ""},
       {"int a[2] = { 1, 2 ;\n", {316}, 1, ""},

@@ -2,10 +2,12 @@
    constants, as C99 allows and C90 compilers take (a printf's wrapper of
    its output function and argument, a parser's state): parameters,
    function pointers, calls and sums among constants, in nested structures,
-   a union (its first member), an array of structures and lists that leave
+   a union (its first member), an array of structures, structures given a
+   whole structure's value in place of their list, and lists that leave
    elements out, which are 0. Each function runs twice, so that the
    values of one call never stand for the next's. */
 volatile unsigned int r[8];
+volatile int rw[6];
 volatile unsigned char rb[24];
 unsigned char calls;
 
@@ -74,6 +76,42 @@ static unsigned int shapes(signed char x, signed char y, unsigned char at)
 	return s.area;
 }
 
+struct pair {
+	int a, b;
+};
+
+struct holder {
+	struct pair p;
+	int c;
+};
+
+struct nest {
+	int k;
+	struct holder h[2];
+};
+
+static struct pair make(int v)
+{
+	struct pair m = {v, v + 1};
+	return m;
+}
+
+static void wholes(struct pair x, int n)
+{
+	struct holder o = {x, 3};
+	struct holder q = {n, 4, 5};
+	struct nest d = {1, {{make(7), n}, x}};
+
+	rw[0] = o.p.b + o.c;
+	rw[1] = q.p.a + q.p.b + q.c;
+	rw[2] = d.h[0].p.a + d.h[0].p.b + d.k;
+	rw[3] = d.h[0].c;
+	rw[4] = d.h[1].p.b;
+	rw[5] = d.h[1].c;
+	o.c = 0;
+	d.h[1].c = 9;
+}
+
 void main(void)
 {
 	call(set, 1699);
@@ -81,6 +119,8 @@ void main(void)
 	call(add, 22);
 	r[2] = shapes(4, 5, 0);
 	r[3] = shapes(-3, 6, 12);
+	wholes(make(1), 10);
+	wholes(make(-4), 20);
 	for (;;)
 		continue;
 }
