@@ -436,9 +436,12 @@ bool parse_declarator_levels(declarator &d, int context, int depth) {
           e = nullptr;
         }
         if (e) {
-          e = expr_convert(e, idx);
+          // A negative dimension is judged before the conversion, which would
+          // make it a large unsigned one.
           int32_t v;
-          if (expr_const_value(e, &v) && v < 1) msg(284);
+          bool negative = !type_is_unsigned(e->type) && expr_const_value(e, &v) && v < 0;
+          e = expr_convert(e, idx);
+          if (negative || (expr_const_value(e, &v) && v < 1)) msg(284);
           expr_make_permanent(e);
         }
         a.dim = e;

@@ -274,8 +274,9 @@ symbol *struct_tag_of(const type_t &t) {
   return s.base;
 }
 
-// The member `m` of structure `tag`, through unnamed inner structures.
-expr_node *select_member(expr_node *e, symbol *tag, symbol *m) {
+}  // namespace
+
+expr_node *expr_select_member(expr_node *e, symbol *tag, symbol *m) {
   if (m->link != tag) {
     for (symbol *a = tag->first; a; a = a->next) {
       if (!(a->flags & SF_ANON_MEMBER)) continue;
@@ -290,7 +291,7 @@ expr_node *select_member(expr_node *e, symbol *tag, symbol *m) {
         d->left = e;
         d->right = leaf;
         d->type = a->type;
-        return select_member(d, inner, m);
+        return expr_select_member(d, inner, m);
       }
     }
   }
@@ -304,6 +305,8 @@ expr_node *select_member(expr_node *e, symbol *tag, symbol *m) {
   d->type = m->type;
   return d;
 }
+
+namespace {
 
 expr_node *member_access(expr_node *e, bool through_pointer) {
   sym_want_member = true;
@@ -345,7 +348,7 @@ expr_node *member_access(expr_node *e, bool through_pointer) {
     expr_free(e);
     return nullptr;
   }
-  return select_member(e, tag, m);
+  return expr_select_member(e, tag, m);
 }
 
 expr_node *parse_call(expr_node *fn) {

@@ -62,6 +62,9 @@ enum {
 };
 
 expr_node *expr_parse(int context);
+// The member `m` of structure `tag` of the object e, through unnamed inner
+// structures.
+expr_node *expr_select_member(expr_node *e, symbol *tag, symbol *m);
 expr_node *expr_top(int context, const type_t *target);
 expr_node *expr_build(int code, expr_node *left, expr_node *right);
 bool expr_const_value(const expr_node *e, int32_t *value);

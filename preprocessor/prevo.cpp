@@ -81,6 +81,9 @@ void option_length(const char *, const char *value) {
   pp_ident_limit = n <= 30 ? 31 : n > 255 ? 255 : int(n);
 }
 
+// "-N" is applied before every other option (read_options).
+void option_length_applied(const char *, const char *) {}
+
 void option_sizes(const char *word, const char *value) { pp_sizes_option(word, value); }
 
 void option_undefine(const char *, const char *value) { macro_undef_option(value); }
@@ -98,12 +101,17 @@ struct option_row {
 };
 const option_row option_table[] = {
     {'C', option_comments}, {'D', option_define}, {'E', option_echo},   {'F', option_name},
-    {'I', option_include},  {'L', option_list},   {'N', option_length}, {'S', option_sizes},
+    {'I', option_include},  {'L', option_list},   {'N', option_length_applied}, {'S', option_sizes},
     {'U', option_undefine}, {'W', option_warnings},
 };
 
-// Reads the options in order; the positional words are returned.
+// Reads the options in order; the positional words are returned. The name
+// length comes first: the driver puts "-N" after the "-D" and "-U" options,
+// whose names must be cut to the length the source's names are cut to.
 std::vector<const char *> read_options(int argc, char **argv) {
+  for (int k = 1; k < argc && argv[k]; k++)
+    if (argv[k][0] == '-' && toupper(static_cast<unsigned char>(argv[k][1])) == 'N')
+      option_length(argv[k], argv[k] + 2);
   std::vector<const char *> positional;
   for (int k = 1; k < argc && argv[k]; k++) {
     const char *word = argv[k];

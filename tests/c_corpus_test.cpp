@@ -338,6 +338,8 @@ const corpus_case corpus[] = {
     // The library's headers, which the host cannot read with a 16-bit int.
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
+    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}, {"rw", 12}}},
+    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}, {"rw", 12}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F26K22"},
     // Not from an object library: there its function pointers that reach no
@@ -490,6 +492,30 @@ const corpus_case corpus[] = {
     // in a bank of its own.
     {"library.c", 3000000, library_results, "18F452", library_values()},
     {"library.c", 3000000, library_results, "18F4620", library_values()},
+    // The string and general-utility functions with pointers into RAM and
+    // into program memory, on chips of two- and of three-byte pointers to
+    // const: every check passes, none is the first to fail.
+    {"libkinds.c", 600000, {{"passed", 1}, {"first_bad", 1}}, "18F452", {44, 0}},
+    {"libkinds.c", 600000, {{"passed", 1}, {"first_bad", 1}}, "18F4620", {44, 0}},
+    {"libkinds.c", 600000, {{"passed", 1}, {"first_bad", 1}}, "18F8722", {44, 0}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620"},
+    // Pointers to const and to RAM stored, compared and called through
+    // into one another; the same on chips where they differ in size. Not
+    // from an object library: there the table's function that is never
+    // called is left out while the table names it (499).
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F452", {}, "", "", nullptr, false},
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F4620", {}, "", "", nullptr, false},
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620", false},
+    // Programs whose pointers to const, of three bytes there, met pointers
+    // to RAM or reached every space.
+    {"null0.c", 100000, {{"r", 4}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    {"oldcalls.c", 200000, oldcalls_results, "18F8722", oldcalls_values, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620",
+     false},
+    {"romptrs.c", 100000, {{"rd", 8}, {"rv", 6}, {"rw", 6}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620"},
+    {"cover.c", 300000, cover_results, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    {"callees.c", 300000, {{"r", 30}, {"rb", 3}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     // Statements that fit the registers only in pieces, some of them known
     // only once the callees' registers are.
     {"romderef.c", 50000, {{"r0", 2}, {"r1", 2}, {"r2", 1}}},
@@ -684,6 +710,25 @@ TEST(CCorpus, ProgramsAgreeWithTheHostCompiler) {
     ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
     EXPECT_EQ(got, p.expected);
   }
+}
+
+// The C library's sources are compiled for the program's chip: libevery.c
+// calls every function of it, on a chip whose pointers all take two bytes
+// and on one whose pointers to const take three, with either double.
+TEST(CCorpus, EveryLibraryFunctionBuildsForEachPointerLayout) {
+  const std::string source = read_file(std::string(TOVRA_TEST_DIR) + "/c/libevery.c");
+  ASSERT_FALSE(source.empty());
+  for (const char *chip : {"18F4620", "18F8722"})
+    for (const char *options : {"", "--double=32"}) {
+      SCOPED_TRACE(std::string(chip) + " " + options);
+      e2e::folder dir;
+      dir.write("main.c", source);
+      dir.write("registry", "");
+      EXPECT_EQ(dir.run("TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") + " --chip=" +
+                        chip + " " + options + " main.c"),
+                0)
+          << dir.read("out") << dir.read("err");
+    }
 }
 
 // Every program of the corpus as a library: all of its files, main renamed,

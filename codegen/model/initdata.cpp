@@ -138,6 +138,14 @@ uint32_t put_value(tree_node *v, ctype *type, cursor &c) {
     return bytes;
   }
   if (pointer && v->op == OP_ID && type_is_function(v->sym->type)) v = tree_build(OP_ADDR, v, nullptr);
+  // An address is written in the bytes of the pointer it initialises,
+  // whatever pointer type it was converted from.
+  while (pointer && v->op == OP_CONV && tree_is_pointer(v->left)) {
+    tree_node *address = v->left;
+    v->left = nullptr;
+    tree_free(v);
+    v = address;
+  }
   tree_node *data = tree_build(OP_INIT, v, nullptr);
   if (pointer) data->type = type;
   cgen_statement(data, 0);

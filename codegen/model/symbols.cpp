@@ -815,6 +815,15 @@ void sym_name_local(symbol *f, symbol *v) {
   v->base_name = v->name;
 }
 
+std::string sym_source_text(const symbol *s) {
+  auto written = [](const symbol *x) -> std::string {
+    const char *n = x->source_name && x->source_name[0] ? x->source_name : x->name ? x->name : "";
+    return n[0] == '_' ? n + 1 : n;
+  };
+  if ((s->sclass == SC_PARAM || s->sclass == SC_AUTO) && s->owner) return written(s->owner) + "@" + written(s);
+  return written(s);
+}
+
 // Statics of one name in different inputs: "F%u%s" for all but the first,
 // and for the first as well once an extern of that name appears.
 void sym_check_static_clash(symbol *s) {

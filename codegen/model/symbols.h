@@ -4,6 +4,7 @@
 // layout and the program's object lists.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "codegen/model/symflags.h"
 
@@ -193,6 +194,10 @@ void sym_name_local(symbol *f, symbol *v);
 // Renames statics whose names clash across inputs (and the first of them
 // once an extern of the name appears).
 void sym_check_static_clash(symbol *s);
+// The name as the source writes it, for messages: "f@p" for a parameter or
+// auto p of function f, without the leading "_" or a renamed static's
+// number.
+std::string sym_source_text(const symbol *s);
 
 // Parameters of a function, or of the function a pointer calls (fake
 // parameters "%s$%u" made from the type when it has no declared ones).
