@@ -99,8 +99,11 @@ int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, 
   for (bool below = false; t; t = t->left, below = true) {
     // An operand is its node's value as the node's last level leaves it: a
     // level that works the value into a register or temporary names that.
+    // A level's register is a machine register, a class or a temporary,
+    // never a virtual register, which its field could not hold.
+    static_assert(sizeof t->greg[0] < sizeof(uint32_t) && REG_VIRTUAL_FIRST > UINT16_MAX);
     if (below) level = t->count ? t->count - 1 : 0;
-    if (!no_register && level < t->count && t->greg[level] && t->greg[level] < REG_VIRTUAL_FIRST) {
+    if (!no_register && level < t->count && t->greg[level]) {
       uint32_t reg = t->greg[level];
       return reg == REG_CSTACK || reg >= REG_TEMP ? emit_temps_bank() : BANK_COMMON;
     }
