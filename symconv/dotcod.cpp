@@ -234,6 +234,20 @@ uint32_t line_address(const char *file_name, int line) {
   return f->lines[f->line_count - 1]->start + 1;
 }
 
+// gpsim names the file register at a c_byte entry's value after the entry:
+// only an address of the data space may have that type. Elsewhere (a
+// const object in program memory, a bound such as __ramtop one past the
+// data space) the entry is of no register, and gpsim ends loading a file
+// that names a register it does not have.
+bool names_a_register(uint32_t segment, uint32_t value) {
+  if (segment && segment_is_program(segment)) return false;
+  return !model.machine || !model.machine->data_space || value < model.machine->data_space;
+}
+
+int register_safe(int type, uint32_t segment, uint32_t value) {
+  return type == CT_BYTE && !names_a_register(segment, value) ? CT_UNKNOWN : type;
+}
+
 bool variable_symbol(sdb_record *var, sdb_record *scope, cod_symbol *out) {
   uint32_t address = 0, segment = 0;
   if (!mach_resolve(var, scope, &address, &segment)) return false;
@@ -242,7 +256,7 @@ bool variable_symbol(sdb_record *var, sdb_record *scope, cod_symbol *out) {
     out->type = CT_BIT0 + int(address % 8);
     out->value = address / 8;
   } else {
-    out->type = type_code(var->type);
+    out->type = register_safe(type_code(var->type), segment, address);
     out->value = address;
   }
   const char *symbol = var->kind == SDB_STATIC && var->label ? var->label : var->name;
@@ -491,7 +505,7 @@ bool cod_write(FILE *out, const char *name) {
     const model_symbol *s = model_symbol_nth(k);
     if (s->flags & MSYM_WRITTEN) continue;
     if ((s->flags & MSYM_LOCAL) && !settings.strip_underscore) continue;
-    int type = CT_BYTE;
+    int type = register_safe(CT_BYTE, s->segment, s->value);
     if ((s->flags & MSYM_ABSOLUTE) || !s->segment)
       type = CT_UNKNOWN;
     else if (segment_is_program(s->segment))

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e.h"
@@ -157,6 +162,84 @@ TEST(CDebugInterrupt, EveryLineEntryLiesInItsOwnSection) {
     EXPECT_NE(std::find(lines_seen.begin(), lines_seen.end(), line), lines_seen.end()) << line;
   ASSERT_EQ(dir.run("gpvc prog.cod"), 0) << dir.read("err");
   EXPECT_NE(dir.read("out").find("h++;"), std::string::npos) << dir.read("out");
+}
+
+// The COD file of every part gpsim models loads in gpsim, which stops at a
+// C line and shows it. On the parts of 3968 bytes of RAM __ramtop lies one
+// past the data space, and a const char lies in program memory above
+// 0x1000: as registers, either made gpsim fail while loading the file.
+const char every_part_source[] = R"(struct pair { unsigned char v; unsigned int w; } pair;
+const signed char step = -3;
+const signed char *from;
+volatile signed char got;
+
+void take(void)
+{
+	got = *from + pair.v;
+}
+
+void main(void)
+{
+	from = &step;
+	pair.v = 3;
+	take();
+	for (;;)
+		continue;
+}
+)";
+
+std::vector<std::string> gpsim_parts() {
+  std::ifstream in(std::string(TOVRA_TEST_DIR) + "/gpsim_pic18_parts.txt");
+  std::vector<std::string> parts;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') parts.push_back(line);
+  return parts;
+}
+
+void load_cod_in_gpsim(const std::string &part, std::string &failure) {
+  e2e::folder dir;
+  dir.write("prog.c", every_part_source);
+  dir.write("registry", "");
+  std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+  if (dir.run(env + e2e::program("tovra18") + " --chip=" + part + " --output=intel,cod prog.c") != 0) {
+    failure = part + ": build failed\n" + dir.read("out") + dir.read("err");
+    return;
+  }
+  long line = e2e::symbol_value(dir.read("prog.sym"), "15");
+  char commands[96];
+  snprintf(commands, sizeof commands, "break e 0x%lX\nrun\nlist\nquit\n", line);
+  dir.write("steps.stc", commands);
+  int status = dir.run("timeout 60 gpsim -i -s prog.cod -c steps.stc < /dev/null");
+  std::string session = dir.read("out");
+  if (line < 0 || status != 0 || session.find("Hit a Breakpoint!") == std::string::npos ||
+      session.find("==>\ttake();") == std::string::npos) {
+    failure = part + ": gpsim exit status " + std::to_string(status) + "\n" + session + dir.read("err");
+    return;
+  }
+  // gputils' reader as a second opinion.
+  if (e2e::have_tool("gpvc") && (dir.run("gpvc prog.cod") != 0 || dir.read("out").find("_pair") == std::string::npos))
+    failure = part + ": gpvc cannot read the file\n" + dir.read("out") + dir.read("err");
+}
+
+TEST(CDebugCod, GpsimLoadsTheCodFileOfEveryPartItModels) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing; bash scripts/deps installs it";
+  std::vector<std::string> parts = gpsim_parts();
+  ASSERT_EQ(parts.size(), 32u);
+  std::map<std::string, std::string> failures;
+  std::mutex lock;
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t k; (k = next++) < parts.size();) {
+      std::string failure;
+      load_cod_in_gpsim(parts[k], failure);
+      std::lock_guard<std::mutex> hold(lock);
+      if (!failure.empty()) failures[parts[k]] = failure;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) threads.emplace_back(worker);
+  for (std::thread &t : threads) t.join();
+  for (const auto &[part, failure] : failures) ADD_FAILURE() << failure;
 }
 
 }  // namespace

@@ -271,4 +271,40 @@ TEST_F(ForvaneCod, ScopesAndGlobalsFromTheDebugTree) {
   EXPECT_EQ(listed, 1u);
 }
 
+// gpsim names the file register at a c_byte entry's value after it, and
+// stops loading a file whose entry names a register beyond the data space:
+// such an entry, or one in program memory, is of no register.
+const char rom_byte_sdb[] = R"([p GLOBOPT ]
+"1 c.c
+[v _k `c  1 e 1 0 ]
+[v _near `c  1 e 1 0 ]
+)";
+
+TEST_F(ForvaneCod, OnlyDataSpaceAddressesAreWrittenAsRegisters) {
+  code_model();
+  uint32_t ram = model_add_segment("RAM", 0, 0x1000, 0, 2);
+  uint32_t sym = model_add_file("prog.sym");
+  model_add_symbol("_k", 0x1001, 1, sym, 0);      // a const char in program memory
+  model_add_symbol("_near", 0x20, ram, sym, 0);   // a char in RAM
+  model_add_symbol("__ramtop", 0x1000, ram, sym, 0);
+  model_add_symbol("__top", 0xFFF, ram, sym, 0);
+  ASSERT_TRUE(load_sdb("prog", rom_byte_sdb));
+  forvane_complete();
+  std::string image = written();
+  std::string shorts = block(image, u16(image, 426));
+  struct {
+    const char *name;
+    unsigned type;
+  } entries[] = {{"_k", 139}, {"_near", 2}, {"__ramtop", 139}, {"__top", 2}};
+  for (const auto &e : entries) {
+    bool found = false;
+    for (size_t k = 0; k < 512; k += 16)
+      if (counted(shorts, k) == e.name) {
+        EXPECT_EQ(uint8_t(shorts[k + 13]), e.type) << e.name;
+        found = true;
+      }
+    EXPECT_TRUE(found) << e.name;
+  }
+}
+
 }  // namespace
