@@ -164,6 +164,81 @@ TEST(CDebugInterrupt, EveryLineEntryLiesInItsOwnSection) {
   EXPECT_NE(dir.read("out").find("h++;"), std::string::npos) << dir.read("out");
 }
 
+// Every named structure, union and enumeration shows its members in each
+// debugger file, as do an unnamed structure and one that points to itself.
+const char tagged_source[] = R"(struct pair { unsigned char v; unsigned int w; } pair;
+union word { unsigned char b[2]; unsigned int i; } word;
+enum colour { RED, GREEN = 5, BLUE } colour;
+struct { int p, q; } plain;
+struct node { struct node *next; unsigned char val; } first, second;
+
+void main(void)
+{
+	pair.v = 1;
+	pair.w = 2;
+	word.i = 3;
+	colour = BLUE;
+	plain.q = 4;
+	first.next = &second;
+	second.val = pair.v + word.b[0] + colour + plain.p + first.next->val;
+	for (;;)
+		continue;
+}
+)";
+
+class CDebugTags : public ::testing::Test {
+ protected:
+  e2e::folder dir;
+
+  void SetUp() override {
+    dir.write("prog.c", tagged_source);
+    dir.write("registry", "");
+    std::string env = "TOVRA18_REGISTRY='" + (dir / "registry") + "' ";
+    ASSERT_EQ(dir.run(env + e2e::program("tovra18") + " --chip=18F4620 --output=intel,cod,mcof,elf prog.c"), 0)
+        << dir.read("out") << dir.read("err");
+  }
+};
+
+TEST_F(CDebugTags, DwarfHoldsTheMembers) {
+  if (!e2e::have_tool("readelf") || !e2e::have_tool("dwarfdump")) GTEST_SKIP() << "binutils or dwarfdump missing";
+  ASSERT_EQ(dir.run("readelf --debug-dump=info prog.elf"), 0) << dir.read("err");
+  EXPECT_EQ(dir.read("err"), "");
+  ASSERT_EQ(dir.run("dwarfdump -i prog.elf"), 0) << dir.read("err");
+  std::string dwarf = dir.read("out");
+  // Each tag's entry, its size and its members, in order.
+  struct {
+    const char *tag, *name, *size;
+    std::vector<const char *> members;
+  } tags[] = {
+      {"DW_TAG_structure_type", "pair", "0x00000003", {"v", "w"}},
+      {"DW_TAG_union_type", "word", "0x00000002", {"b", "i"}},
+      {"DW_TAG_enumeration_type", "colour", "0x00000001", {"RED", "GREEN", "BLUE"}},
+      {"DW_TAG_structure_type", nullptr, "0x00000004", {"p", "q"}},
+      {"DW_TAG_structure_type", "node", "0x00000004", {"next", "val"}},
+  };
+  for (const auto &t : tags) {
+    size_t at = 0;
+    for (;;) {
+      at = dwarf.find(t.tag, at);
+      ASSERT_NE(at, std::string::npos) << t.tag << " " << (t.name ? t.name : "(unnamed)") << "\n" << dwarf;
+      size_t end = dwarf.find("< 1>", at);
+      std::string entry = dwarf.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      bool named = entry.find("DW_AT_name") < entry.find("DW_AT_byte_size");
+      at = end;
+      if (t.name ? entry.find(std::string("DW_AT_name                  ") + t.name + "\n") == std::string::npos : named)
+        continue;
+      EXPECT_NE(entry.find(std::string("DW_AT_byte_size             ") + t.size), std::string::npos) << entry;
+      size_t last = 0;
+      for (const char *m : t.members) {
+        size_t found = entry.find(std::string("DW_AT_name                  ") + m + "\n", last);
+        EXPECT_NE(found, std::string::npos) << m << "\n" << entry;
+        last = found;
+      }
+      break;
+    }
+  }
+}
+
 // The COD file of every part gpsim models loads in gpsim, which stops at a
 // C line and shows it. On the parts of 3968 bytes of RAM __ramtop lies one
 // past the data space, and a const char lies in program memory above
