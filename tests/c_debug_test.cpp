@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -236,6 +237,46 @@ TEST_F(CDebugTags, DwarfHoldsTheMembers) {
       }
       break;
     }
+  }
+}
+
+// gputils' gpvo lists each tag and then its members, each line "index,
+// name, section, value, type, derivation, class".
+TEST_F(CDebugTags, CoffHoldsTheMembers) {
+  if (!e2e::have_tool("gpvo")) GTEST_SKIP() << "gputils missing; bash scripts/deps installs it";
+  ASSERT_EQ(dir.run("gpvo prog.cof"), 0) << dir.read("err");
+  std::string coff = dir.read("out");
+  struct {
+    const char *tag, *tag_class, *member_class;
+    std::vector<const char *> members;
+    const char *variable, *variable_type;
+  } tags[] = {
+      {"pair", "C_STRTAG", "C_MOS", {"v", "w"}, "pair", "T_STRUCT"},
+      {"word", "C_UNTAG", "C_MOU", {"b", "i"}, "word", "T_UNION"},
+      {"colour", "C_ENTAG", "C_MOE", {"RED", "GREEN", "BLUE"}, "colour", "T_ENUM"},
+      {"node", "C_STRTAG", "C_MOS", {"next", "val"}, "second", "T_STRUCT"},
+  };
+  auto row = [&](const std::string &name, const std::string &cls, size_t from) {
+    std::istringstream in(coff.substr(from));
+    size_t at = from;
+    for (std::string line; std::getline(in, line); at += line.size() + 1) {
+      std::istringstream fields(line);
+      std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+      if (f.size() >= 7 && f[1] == name && f[6] == cls) return at;
+    }
+    return std::string::npos;
+  };
+  for (const auto &t : tags) {
+    size_t at = row(t.tag, t.tag_class, 0);
+    ASSERT_NE(at, std::string::npos) << t.tag << "\n" << coff;
+    for (const char *m : t.members) {
+      at = row(m, t.member_class, at);
+      EXPECT_NE(at, std::string::npos) << t.tag << "." << m << "\n" << coff;
+    }
+    size_t variable = row(t.variable, "C_EXT", 0);
+    ASSERT_NE(variable, std::string::npos) << t.variable << "\n" << coff;
+    EXPECT_NE(coff.substr(variable, coff.find('\n', variable) - variable).find(t.variable_type), std::string::npos)
+        << t.variable;
   }
 }
 
