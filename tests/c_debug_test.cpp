@@ -280,6 +280,22 @@ TEST_F(CDebugTags, CoffHoldsTheMembers) {
   }
 }
 
+// COD has no structure or enumeration types: gpvc lists each member as an
+// entry of its own and each enumerator as a constant.
+TEST_F(CDebugTags, CodHoldsTheMembers) {
+  if (!e2e::have_tool("gpvc")) GTEST_SKIP() << "gputils missing; bash scripts/deps installs it";
+  ASSERT_EQ(dir.run("gpvc prog.cod"), 0) << dir.read("err");
+  std::string cod = dir.read("out");
+  long pair = e2e::symbol_value(dir.read("prog.sym"), "_pair");
+  ASSERT_GE(pair, 0);
+  char first[64];
+  snprintf(first, sizeof first, "_pair.v = %lx,", pair);
+  EXPECT_NE(cod.find(first), std::string::npos) << first << "\n" << cod;
+  for (const char *name : {"_pair.w = ", "_word.b = ", "_word.i = ", "_plain.p = ", "_plain.q = ", "_second.next = ",
+                           "_second.val = ", "colour.RED = 0,", "colour.GREEN = 5,", "colour.BLUE = 6,"})
+    EXPECT_NE(cod.find(name), std::string::npos) << name << "\n" << cod;
+}
+
 // The COD file of every part gpsim models loads in gpsim, which stops at a
 // C line and shows it. On the parts of 3968 bytes of RAM __ramtop lies one
 // past the data space, and a const char lies in program memory above
