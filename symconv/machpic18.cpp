@@ -27,8 +27,8 @@ const machine_register registers[] = {
     {"prod", 0x202, {11, 12}},
 };
 
-// The code generator also writes its errata, fast-interrupt and forced
-// banking modes into the description.
+// The code generator also writes its errata, fast-interrupt, forced
+// banking and separate-object modes into the description.
 const char *const flags[] = {"AVOCET",
                              "NOTREGPAR",
                              "HARDFLOAT",
@@ -50,6 +50,8 @@ const char *const flags[] = {"AVOCET",
                              "ERRATA_4000_BOUNDARY",
                              "FAST_INTS",
                              "FORCEBANK",
+                             "LIBRARY",
+                             "SEPARATE",
                              nullptr};
 
 const machine_qualifier qualifiers[] = {
