@@ -42,6 +42,7 @@ struct machine_desc {
   const char *(*value_text)(const sdb_record *var);
   const machine_qualifier *qualifiers;  // ended by an empty row
   uint32_t step, span;
+  uint32_t data_space;  // addresses of the data space, 0 when not bounded here
 };
 
 extern const machine_desc machpic_desc, machpic18_desc, machdspic_desc, machpic32_desc, mach51_desc, macharm_desc,

@@ -731,6 +731,79 @@ TEST(CCorpus, EveryLibraryFunctionBuildsForEachPointerLayout) {
     }
 }
 
+// Every program of the corpus as a make build would make it: each of its
+// files compiled on its own (-C) into an object, the objects then linked.
+// Its objects must hold what the whole program's do.
+constexpr size_t SEPARATE_SHARDS = 8;
+class CCorpusSeparate : public ::testing::TestWithParam<size_t> {};
+
+// What objects compiled apart may not do that the whole program does, and
+// the message the link then gives instead.
+struct apart_limit {
+  const char *file;
+  const char *messages;  // the link's refusal names one of them; null: nothing checked
+};
+const apart_limit apart_limits[] = {
+    // The compiled stack of objects compiled apart lies in one bank (491,
+    // 593 for psect "param1"), their other objects in parts of a bank or
+    // from a bank's start (593 where RAM runs short).
+    {"bankautos.c", "(491) (593)"},   {"bankparams.c", "(491) (593)"}, {"bankstates.c", "(491) (593)"},
+    {"bankstraddle.c", "(491) (593)"}, {"bigassign.c", "(491) (593)"}, {"bigautoinit.c", "(491) (593)"},
+    {"bigautos.c", "(491) (593)"},    {"bigcalls.c", "(491) (593)"},   {"bigstack.c", "(491) (593)"},
+    {"bigstackabs.c", "(491) (593)"}, {"bigstackfp.c", "(491) (593)"}, {"bigstackgrow.c", "(491) (593)"},
+    {"bigstackirq.c", "(491) (593)"}, {"bigvalues.c", "(491) (593)"},  {"wparam.c", "(491) (593)"},
+    {"wparam_edge.c", "(491) (593)"}, {"bigcopies.c", "(593)"},        {"bigobjects.c", "(593)"},
+    {"idatagaps.c", "(593)"},
+    // A function pointer an object's function takes (or keeps where other
+    // objects reach it) may be given another object's functions: its
+    // argument area is left to them to name, and here none does.
+    {"oldcalls.c", "(500)"}, {"portable.c portable_b.c", "(499)"},
+    // Cycles counted around code whose objects' banks are selected by
+    // address: the timings are the whole program's.
+    {"delay.c", nullptr},
+};
+
+void run_from_separate_objects(const corpus_case &c) {
+  e2e::folder dir;
+  prepared_case p;
+  ASSERT_NO_FATAL_FAILURE(prepare_case(dir, c, p));
+  std::istringstream files(p.sources);
+  std::string objects;
+  for (std::string file; files >> file;) {
+    ASSERT_EQ(dir.run(p.tovra + " -C " + file), 0) << file << "\n" << dir.read("out") << dir.read("err");
+    objects += " " + file.substr(0, file.rfind('.')) + ".obj";
+  }
+  const apart_limit *limit = nullptr;
+  for (const apart_limit &l : apart_limits)
+    if (std::string(l.file) == c.file) limit = &l;
+  int status = dir.run(p.tovra + " --output=intel" + objects);
+  std::string said = dir.read("out") + dir.read("err");
+  if (status != 0 && limit && limit->messages) {
+    bool named = false;
+    std::istringstream numbers(limit->messages);
+    for (std::string number; numbers >> number;) named |= said.find(number) != std::string::npos;
+    EXPECT_TRUE(named) << limit->messages << "\n" << said;
+    return;
+  }
+  ASSERT_EQ(status, 0) << said;
+  if (limit && !limit->messages) return;
+  std::vector<unsigned> got;
+  ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+  EXPECT_EQ(got, p.expected);
+}
+
+TEST_P(CCorpusSeparate, ProgramsRunFromObjectsCompiledApart) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  if (!e2e::have_tool("cc")) GTEST_SKIP() << "no host C compiler";
+  for (size_t k = GetParam(); k < std::size(corpus); k += SEPARATE_SHARDS) {
+    const corpus_case &c = corpus[k];
+    SCOPED_TRACE(std::string(c.file) + " for the " + c.chip + " " + c.options);
+    run_from_separate_objects(c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CCorpusSeparate, ::testing::Range(size_t(0), SEPARATE_SHARDS));
+
 // Every program of the corpus as a library: all of its files, main renamed,
 // built as an object library (--output=lib) and as a p-code library
 // (--output=lpp), then linked into a program whose own main calls it. Its

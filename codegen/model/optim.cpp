@@ -528,11 +528,11 @@ void write_call_graph() {
   vec *groups = cg_level_groups();
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
-    cg_set_level_mask(1u << group->level);
+    cg_set_level_mask(cg_group_mask(group));
     bool any = false;
     for (uint32_t r = 0; r < vec_size(group->roots); r++) {
       symbol *root = item<symbol>(group->roots, r);
-      if (!cg_write_fncalls(root)) continue;
+      if (!cg_write_fncalls(root) || !cg_group_is_root(group)) continue;
       out_printf("\tFNCALL\tintlevel%u,%s\n", group->level, sym_level_name(root));
       any = true;
     }

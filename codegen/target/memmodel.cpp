@@ -180,7 +180,15 @@ uint32_t memmodel_quals(const symbol *s) {
   return q;
 }
 
+bool memmodel_separate() { return mode_word & MODE_SEPARATE; }
+
 int memmodel_const_model() {
+  // The objects of a link each count only their own const data: none may
+  // take the one page of the small model, which the others know nothing
+  // of. The medium model's data lies above RAM, where every object's
+  // reads and pointers look for it, and the table pointer's upper byte
+  // stays as the start-up leaves it.
+  if (memmodel_separate()) return CONST_MEDIUM;
   unsigned long total = const_total();
   if (total <= 253) return CONST_SMALL;
   if (total < 0xFFFFu - memmodel().ram_top) return CONST_MEDIUM;
