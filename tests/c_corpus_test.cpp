@@ -753,11 +753,11 @@ const apart_limit apart_limits[] = {
     {"bigstackabs.c", "(491) (593)"}, {"bigstackfp.c", "(491) (593)"}, {"bigstackgrow.c", "(491) (593)"},
     {"bigstackirq.c", "(491) (593)"}, {"bigvalues.c", "(491) (593)"},  {"wparam.c", "(491) (593)"},
     {"wparam_edge.c", "(491) (593)"}, {"bigcopies.c", "(593)"},        {"bigobjects.c", "(593)"},
-    {"idatagaps.c", "(593)"},
+    {"idatagaps.c", "(593)"},          {"statetables.c", "(491) (593)"},
     // A function pointer an object's function takes (or keeps where other
     // objects reach it) may be given another object's functions: its
     // argument area is left to them to name, and here none does.
-    {"oldcalls.c", "(500)"}, {"portable.c portable_b.c", "(499)"},
+    {"oldcalls.c", "(500)"}, {"portable.c portable_b.c", "(499)"}, {"latestructs.c latestructs_b.c", "(500)"},
     // Cycles counted around code whose objects' banks are selected by
     // address: the timings are the whole program's.
     {"delay.c", nullptr},
