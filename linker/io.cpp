@@ -386,10 +386,6 @@ void io_add_u16(io_builder *b, uint32_t value) {
   if (uint8_t *at = builder_room(b, 2)) io_put16(b->maps, at, value);
 }
 
-void io_add_u24(io_builder *b, uint32_t value) {
-  if (uint8_t *at = builder_room(b, 3)) io_put24(b->maps, at, value);
-}
-
 void io_add_u32(io_builder *b, uint32_t value) {
   if (uint8_t *at = builder_room(b, 4)) io_put32(b->maps, at, value);
 }

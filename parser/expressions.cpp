@@ -882,7 +882,3 @@ expr_node *expr_top(int context, const type_t *target) {
   }
   return e;
 }
-
-bool expr_starts_type_name() { return decl_starts(tok); }
-
-type_t expr_type_name() { return decl_type_name(); }

@@ -796,12 +796,6 @@ void lex_relookup() {
   if (!tok.sym && !sym_want_member) tok.sym = sym_find_or_add(tok.text.c_str());
 }
 
-int lex_peek_char() {
-  const char *p = pos;
-  while (p < line_end && is_space((unsigned char)*p)) p++;
-  return p < line_end ? (unsigned char)*p : -1;
-}
-
 void lex_pre_message() {
   // Before the input is open messages name no position.
   if (!buf) msg_set_context(nullptr, nullptr, nullptr, nullptr);

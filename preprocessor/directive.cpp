@@ -336,12 +336,6 @@ void pp_directives_begin() {
   if (!dir.included) dir.included = hash_new(237, included_hash, hash_string_equal);
 }
 
-void pp_directives_reset() {
-  conds.clear();
-  dir.active = true;
-  dir.include_dirs.clear();
-}
-
 bool pp_id_names_directive() { return lookup_directive() != D_UNKNOWN; }
 
 int pp_open_conditional_line() { return conds.empty() ? 0 : conds.front().line; }
