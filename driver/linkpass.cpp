@@ -10,7 +10,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "driver/arglist.h"
 #include "driver/build.h"

@@ -7,8 +7,9 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/dag.h"
 #include "common/hash.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/files.h"
 #include "driver/memory.h"

@@ -11,7 +11,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "common/registry.h"
 #include "driver/chipinfo.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/memory.h"
 #include "driver/objread.h"
