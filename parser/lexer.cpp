@@ -9,6 +9,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/escape.h"
 #include "parser/icwriter.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
@@ -135,7 +136,11 @@ std::string base_name(const char *file) {
   return b;
 }
 
-int escape(const char *&p);
+// A literal holds bytes: "x" takes every hexadecimal digit that follows and
+// a numeric escape is cut to 8 bits.
+constexpr escape_rules byte_escapes = {0, 0xff};
+
+int escape(const char *&p) { return int(escape_decode(p, line_end, byte_escapes)); }
 
 void line_marker(const char *p) {
   long n = strtol(p, (char **)&p, 10);
@@ -224,35 +229,6 @@ bool skip_space(bool *crossed_line) {
     if (pos < line_end) return true;
     if (crossed_line) *crossed_line = true;
     if (!next_text_line()) return false;
-  }
-}
-
-int escape(const char *&p) {
-  int c = (unsigned char)*p++;
-  switch (c) {
-    case 'a': return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    case 'x': {
-      int v = 0;
-      while (p < line_end && (char_class((unsigned char)*p) & CC_HEX)) {
-        int d = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-        v = (v * 16 + d) & 0xff;
-        p++;
-      }
-      return v;
-    }
-    default:
-      if (c >= '0' && c <= '7') {
-        int v = c - '0';
-        for (int i = 0; i < 2 && p < line_end && *p >= '0' && *p <= '7'; i++) v = v * 8 + (*p++ - '0');
-        return v & 0xff;
-      }
-      return c;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/alert.h"
+#include "common/escape.h"
 #include "preprocessor/macro.h"
 
 namespace {
@@ -97,6 +98,10 @@ const uint32_t exclusive_groups[] = {0x3C, 0x0F, 0xCC, 0x31};
 
 // ---- the evaluation ----
 
+// Escapes in the character constants of #if: "x" takes at most three
+// hexadecimal digits, and a numeric escape keeps its whole value.
+constexpr escape_rules wide_escapes = {3, 0xFFFFFFFF};
+
 struct evaluator {
   const wch *p, *end;
   pp_value values[MAX_VALUES];
@@ -164,37 +169,12 @@ struct evaluator {
     return {v, is_unsigned};
   }
 
-  uint32_t escape() {
-    wch c = *p++;
-    switch (c) {
-      case 'a': return 7;
-      case 'b': return 8;
-      case 'f': return 12;
-      case 'n': return 10;
-      case 'r': return 13;
-      case 't': return 9;
-      case 'v': return 11;
-      case 'x': {
-        uint32_t v = 0;
-        for (int k = 0; k < 3 && p < end && *p < 128 && isxdigit(*p); k++, p++)
-          v = v * 16 + uint32_t(isdigit(*p) ? *p - '0' : tolower(*p) - 'a' + 10);
-        return v;
-      }
-    }
-    if (c >= '0' && c <= '7') {
-      uint32_t v = uint32_t(c - '0');
-      for (int k = 1; k < 3 && p < end && *p >= '0' && *p <= '7'; k++, p++) v = v * 8 + (*p - '0');
-      return v;
-    }
-    return c;
-  }
-
   pp_value character() {
     p++;  // the opening quote
     uint32_t v = 0;
     bool first = true;
     while (p < end && *p != '\'') {
-      uint32_t c = *p == '\\' && p + 1 < end ? (p++, escape()) : *p++;
+      uint32_t c = *p == '\\' && p + 1 < end ? escape_decode(++p, end, wide_escapes) : *p++;
       if (!first && !suppressed()) msg(174);
       v = first ? c : v * 256 + c;
       first = false;
