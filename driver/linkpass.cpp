@@ -22,7 +22,7 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/symtab.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 enum { PASS_ASSEMBLER = 4, PASS_LINKER = 5 };
 // A start-up module of the user's own lies where the kept one would go.

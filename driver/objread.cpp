@@ -14,8 +14,8 @@
 #include "driver/files.h"
 #include "driver/memory.h"
 #include "driver/outpass.h"
-#include "linker/io.h"
-#include "linker/lib.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "driver/memory.h"
 #include "driver/objread.h"
 #include "driver/state.h"
-#include "linker/io.h"
-#include "linker/lib.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
 #include "objtext.h"
 #include "support.h"
 

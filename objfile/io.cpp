@@ -1,4 +1,4 @@
-#include "linker/io.h"
+#include "objfile/io.h"
 
 #include <cstring>
 
