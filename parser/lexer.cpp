@@ -11,6 +11,7 @@
 #include "common/alloc.h"
 #include "common/escape.h"
 #include "parser/icwriter.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
 #include "parser/symbols.h"
@@ -26,8 +27,6 @@ uint32_t lex_line_seq;
 const char *lex_current_function;
 
 namespace {
-
-enum { MSG_LINE_CLAMPED = 3285 };
 
 // A line number past what an int holds (a marker's, or counted on from
 // one) stays at the last it can be; said once per run.
@@ -183,7 +182,7 @@ void asm_block() {
   }
   int saved = lex_lineno;
   lex_lineno = start_line;
-  msg(298);
+  msg(MSG_ASM_UNENDED);
   lex_lineno = saved;
 }
 
@@ -209,7 +208,7 @@ bool hash_line() {
     pragma_line(text.c_str());
   } else {
     pos = p;
-    msg(224);
+    msg(MSG_UNKNOWN_DIRECTIVE);
   }
   pos = line_end;
   return true;
@@ -238,7 +237,7 @@ bool two_byte_lead(int c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <
 void string_body(std::string &out) {
   for (;;) {
     if (pos >= line_end || *pos == '\n') {
-      msg(311);
+      msg(MSG_NEWLINE_IN_LITERAL);
       pos = line_end;
       return;
     }
@@ -248,7 +247,7 @@ void string_body(std::string &out) {
       if (pos < line_end && *pos == '\r') pos++;
       if (pos >= line_end || *pos == '\n') {
         if (!read_physical_line()) {
-          msg(311);
+          msg(MSG_NEWLINE_IN_LITERAL);
           return;
         }
         continue;
@@ -261,7 +260,7 @@ void string_body(std::string &out) {
       out += *pos++;
       continue;
     }
-    if (c > '~' && !lex_two_byte) msg(228, c);
+    if (c > '~' && !lex_two_byte) msg(MSG_ILLEGAL_CHARACTER, c);
     out += (char)c;
   }
 }
@@ -287,7 +286,7 @@ void lex_string(bool wide) {
     }
     if (*pos != '"') return;
     if (crossed && !warned) {
-      msg(336);
+      msg(MSG_STRING_CONTINUED);
       warned = true;
     }
     pos++;
@@ -299,26 +298,26 @@ void lex_char(bool wide) {
   tok.wide = wide;
   if (pos < line_end && *pos == '\'') {
     pos++;
-    msg(225);
+    msg(MSG_EMPTY_CHARACTER);
     tok.value = 0;
     tok.tcode = wide ? TC_WCHAR : popt.unsigned_char ? TC_UINT : TC_INT;
     return;
   }
   if (pos >= line_end || *pos == '\n') {
-    msg(311);
+    msg(MSG_NEWLINE_IN_LITERAL);
     tok.value = 0;
     tok.tcode = wide ? TC_WCHAR : TC_INT;
     return;
   }
   int c = (unsigned char)*pos++;
   if (c == '\\') c = escape(pos);
-  else if (c > '~' && !lex_two_byte) msg(228, c);
+  else if (c > '~' && !lex_two_byte) msg(MSG_ILLEGAL_CHARACTER, c);
   if (pos < line_end && *pos == '\'') {
     pos++;
   } else if (pos >= line_end || *pos == '\n') {
-    msg(311);
+    msg(MSG_NEWLINE_IN_LITERAL);
   } else {
-    msg(226);
+    msg(MSG_MULTI_CHARACTER);
     while (pos < line_end && *pos != '\'' && *pos != ';' && *pos != '\n') pos++;
     if (pos < line_end && *pos == '\'') pos++;
   }
@@ -349,7 +348,7 @@ void lex_float(const char *start) {
       p = e;
     } else {
       pos = e;
-      msg(220);
+      msg(MSG_EXPONENT_WITHOUT_DIGITS);
       p = e;
     }
   }
@@ -396,14 +395,14 @@ void lex_number() {
     p += 2;
     if (p >= line_end || !(char_class((unsigned char)*p) & CC_HEX)) {
       pos = p;
-      msg(221);
+      msg(MSG_HEX_WITHOUT_DIGITS);
     }
   } else if (*p == '0' && p + 1 < line_end && (p[1] == 'b' || p[1] == 'B')) {
     base = 2;
     p += 2;
     if (p >= line_end || (*p != '0' && *p != '1')) {
       pos = p;
-      msg(222);
+      msg(MSG_BINARY_WITHOUT_DIGITS);
     }
   } else if (*p == '0') {
     base = 8;
@@ -417,7 +416,7 @@ void lex_number() {
     if (d >= base) {
       if (!bad) {
         pos = p + 1;
-        msg(223, c);
+        msg(MSG_BAD_DIGIT, c);
       }
       bad = true;
     } else {
@@ -445,7 +444,7 @@ void lex_number() {
   while (p < line_end && is_ident_char((unsigned char)*p)) {
     if (!bad) {
       pos = p + 1;
-      msg(223, (unsigned char)*p);
+      msg(MSG_BAD_DIGIT, (unsigned char)*p);
     }
     bad = true;
     p++;
@@ -493,7 +492,7 @@ const op_text operators[] = {
 bool lex_operator() {
   if (*pos == '.' && pos + 1 < line_end && pos[1] == '.' && (pos + 2 >= line_end || pos[2] != '.')) {
     pos += 2;
-    msg(227);
+    msg(MSG_TWO_DOTS);
     tok.code = T_ELLIPSIS;
     return true;
   }
@@ -525,7 +524,7 @@ void skip_group(int depth = 0) {
 void lex_attribute() {
   tok.code = T_ATTRIBUTE;
   if (!skip_space(nullptr) || *pos != '(' || pos + 1 >= line_end || pos[1] != '(') {
-    msg(317);
+    msg(MSG_EXPECTED_LPAREN);
     skip_group();
     return;
   }
@@ -533,17 +532,17 @@ void lex_attribute() {
   bool expect_item = true;
   for (;;) {
     if (!skip_space(nullptr)) {
-      msg(194);
+      msg(MSG_EXPECTED_RPAREN);
       return;
     }
     if (*pos == ';') {
-      msg(194);
+      msg(MSG_EXPECTED_RPAREN);
       return;
     }
     if (*pos == ')') {
       pos++;
       if (skip_space(nullptr) && *pos == ')') pos++;
-      else msg(194);
+      else msg(MSG_EXPECTED_RPAREN);
       return;
     }
     if (*pos == ',') {
@@ -552,11 +551,11 @@ void lex_attribute() {
       continue;
     }
     if (!expect_item) {
-      msg(372);
+      msg(MSG_EXPECTED_COMMA);
       expect_item = true;
     }
     if (!is_ident_start((unsigned char)*pos)) {
-      msg(1323);
+      msg(MSG_MALFORMED_ATTRIBUTE);
       while (pos < line_end && *pos != ',' && *pos != ')' && *pos != ';') pos++;
       continue;
     }
@@ -577,19 +576,19 @@ void lex_attribute() {
 // "_Pragma ( string )": the string is a pragma line.
 void lex_pragma_operator() {
   if (!skip_space(nullptr) || *pos != '(') {
-    msg(317);
+    msg(MSG_EXPECTED_LPAREN);
     return;
   }
   pos++;
   if (!skip_space(nullptr) || *pos != '"') {
-    msg(318);
+    msg(MSG_EXPECTED_STRING);
     skip_group(1);
     return;
   }
   pos++;
   std::string text;
   string_body(text);
-  if (!skip_space(nullptr) || *pos != ')') msg(194);
+  if (!skip_space(nullptr) || *pos != ')') msg(MSG_EXPECTED_RPAREN);
   else pos++;
   pragma_line(text.c_str());
 }
@@ -742,7 +741,7 @@ void lex_next() {
     }
     if (lex_operator()) return;
     pos++;
-    msg(228, c);
+    msg(MSG_ILLEGAL_CHARACTER, c);
   }
 }
 
@@ -751,7 +750,7 @@ bool lex_expect(int code, const char *text) {
     lex_next();
     return true;
   }
-  msg(312, text);
+  msg(MSG_EXPECTED, text);
   lex_skip_statement();
   return false;
 }
@@ -759,7 +758,7 @@ bool lex_expect(int code, const char *text) {
 void lex_skip_statement() {
   while (tok.code != T_SEMI && tok.code != T_RBRACE) {
     if (tok.code == T_EOF) {
-      msg(300);
+      msg(MSG_UNEXPECTED_END_OF_FILE);
       return;
     }
     lex_next();
