@@ -19,7 +19,7 @@
 #include "codegen/model/types.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {

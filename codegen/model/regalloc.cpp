@@ -24,7 +24,6 @@
 #include "codegen/model/walk.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
 #include "common/vector.h"
 
 namespace {
