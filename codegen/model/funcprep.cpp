@@ -534,21 +534,35 @@ bool compare_numbers_under_not(tree_node *t) {
   return changed;
 }
 
-// A RAM address of two bytes stored in a pointer of three (one that may
-// reach program memory past 64K), where folding left the address narrower
-// than the pointer (&s.m of a structure in RAM): it is widened as a number,
-// its upper byte 0, as such a pointer holds RAM addresses. Whether any was.
-bool widen_stored_addresses(tree_node *t) {
+// Data pointers of two bytes holding RAM addresses and of three (a pointer
+// to const, which may reach program memory past 64K) meet where folding
+// dropped the conversion between them: a RAM address stored in three bytes
+// (&s.m of a structure in RAM) is widened as a number, its upper byte 0;
+// three bytes stored in two (a pointer to const cast to a plain one) give
+// their low two, as the two-byte pointer reaches only RAM; two compared
+// with three are compared as three-byte numbers, which tell a RAM address
+// from any address in program memory. Two bytes not known to hold a RAM
+// address are left alone. Whether any was.
+bool fit_pointer_sizes(tree_node *t) {
   bool changed = false;
   tree_find(t, &changed, [](tree_node *n, void *any) {
     auto data_pointer = [](const tree_node *x) {
       ctype *plain = x ? type_unqual(x->type) : nullptr;
       return plain && plain->kind == TY_POINTER && !type_is_function(plain->sub);
     };
-    if (n->op != OP_ASSIGN || !data_pointer(n->left) || !data_pointer(n->right) || tree_size(n->left) != 3 ||
-        tree_size(n->right) != 2)
-      return false;
-    n->right = converted(n->right, type_basic("utx"), nullptr);
+    bool compare = n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
+                   n->op == OP_GE;
+    if ((n->op != OP_ASSIGN && !compare) || !data_pointer(n->left) || !data_pointer(n->right)) return false;
+    uint32_t left = tree_size(n->left), right = tree_size(n->right);
+    if (left == right || (left != 2 && left != 3) || (right != 2 && right != 3)) return false;
+    if (!emit_ptr_ram_only(left == 2 ? n->left : n->right)) return false;
+    ctype *tri = type_basic("utx");
+    if (compare) {
+      n->left = converted(n->left, tri, nullptr);
+      n->right = converted(n->right, tri, nullptr);
+    } else {
+      n->right = converted(n->right, left == 3 ? tri : type_basic("ux"), nullptr);
+    }
     *static_cast<bool *>(any) = true;
     return false;
   });
@@ -628,7 +642,7 @@ void decompose(tree_node *t, vec *out, uint32_t *failures) {
       vec_free(guarded);
       if (made) return;
     }
-    if (widen_stored_addresses(t)) continue;
+    if (fit_pointer_sizes(t)) continue;
     if (read_into_temporary(&t) || compare_numbers_under_not(t)) continue;
     // A jump on a logical operator the simplifier folded out of a truth
     // value once an operand went first: no rule takes it whole, its jumps do.
