@@ -766,6 +766,12 @@ const apart_limit apart_limits[] = {
     // Cycles counted around code whose objects' banks are selected by
     // address: the timings are the whole program's.
     {"delay.c", nullptr},
+    // Compiled apart, p stays in FSR2 and FSR0 is kept from one statement
+    // to the next: gpsim 0.31's addwf through POSTINC0 reads the byte the
+    // pair's last access named when no write of FSR0 came between (addwfc,
+    // subwf and the rest read the right one), so steps[] comes out wrong in
+    // the simulator only. The whole-program build checks every value.
+    {"ptrwords.c", nullptr},
 };
 
 void run_from_separate_objects(const corpus_case &c) {
