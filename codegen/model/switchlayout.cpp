@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
 
 #include "codegen/model/foldsupport.h"
 #include "codegen/model/symbols.h"
@@ -23,25 +24,22 @@ tree_node **default_of(tree_node *sw) {
   return at;
 }
 
-struct label_uses {
-  int64_t label;
-  int uses = 0;
-};
+using label_uses = std::unordered_map<int64_t, int>;
 
 bool count_label_use(tree_node *n, void *ctx) {
-  auto *c = static_cast<label_uses *>(ctx);
   const tree_node *target = nullptr;
   if (n->op == OP_JUMP || n->op == OP_JUMP_EXIT) target = n->left;
   if (n->op == OP_CJUMP) target = n->right;
   if (n->op == OP_SWITCH) target = *default_of(n);
-  if (is_const(target) && const_value(target) == c->label) c->uses++;
+  if (is_const(target)) (*static_cast<label_uses *>(ctx))[const_value(target)]++;
   return false;
 }
 
-int uses_of(const std::vector<tree_node *> &statements, int64_t label) {
-  label_uses count{label};
-  for (tree_node *t : statements) tree_find(t, &count, count_label_use);
-  return count.uses;
+// How many jumps name each label.
+label_uses uses_of(const std::vector<tree_node *> &statements) {
+  label_uses uses;
+  for (tree_node *t : statements) tree_find(t, &uses, count_label_use);
+  return uses;
 }
 
 // The local a switch takes its value from, read as it is or widened with
@@ -116,7 +114,11 @@ void drop_last_test(symbol *f, const std::vector<tree_node *> &statements, tree_
 
 void lay_out_switches(symbol *f, std::vector<tree_node *> &statements,
                       std::vector<std::pair<uint32_t, uint32_t>> &held) {
-  if (held.size() != statements.size()) return;
+  if (held.size() != statements.size() ||
+      std::none_of(statements.begin(), statements.end(), [](const tree_node *t) { return t->op == OP_SWITCH; }))
+    return;
+  // Moving a dispatch adds and drops no jump: the counts hold throughout.
+  label_uses uses = uses_of(statements);
   auto empty = [&](std::size_t k) { return held[k].first == held[k].second; };
   for (std::size_t w = 2; w < statements.size(); w++) {
     tree_node *sw = statements[w];
@@ -125,7 +127,7 @@ void lay_out_switches(symbol *f, std::vector<tree_node *> &statements,
     if (sw->op != OP_SWITCH || dispatch < 0 || statements[w - 2]->op != OP_JUMP) continue;
     std::size_t jump = 0;
     while (jump < w - 1 && label_named(statements[jump], OP_JUMP) != dispatch) jump++;
-    if (jump + 1 >= w - 1 || uses_of(statements, dispatch) != 1 || !empty(jump) || !empty(w - 1)) continue;
+    if (jump + 1 >= w - 1 || uses[dispatch] != 1 || !empty(jump) || !empty(w - 1)) continue;
     drop_last_test(f, statements, sw, label_named(statements[jump + 1], OP_LABEL));
     tree_free(statements[jump]);
     tree_free(statements[w - 1]);
