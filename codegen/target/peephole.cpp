@@ -1564,13 +1564,14 @@ struct fsr_pass {
 // offset first: (3+f@x).
 bool field_cell(std::string_view field, ram_cell *c) {
   *c = {};
-  // A byte of a wide value may be written offset first: (3+f@x).
+  // A byte of a wide value may be written offset first: (3+f@x), 3+f@x.
   std::string turned;
-  size_t digits = field.find_first_not_of("(0123456789");
-  if (digits != std::string_view::npos && digits > 1 && field[digits] == '+' && field[0] == '(') {
-    size_t close = field.find(')');
-    if (close == std::string_view::npos) return false;
-    turned = std::string(field.substr(digits + 1, close - digits - 1)) + "+" + std::string(field.substr(1, digits - 1));
+  bool open = !field.empty() && field[0] == '(';
+  size_t start = open ? 1 : 0, digits = field.find_first_not_of("0123456789", start);
+  if (digits != std::string_view::npos && digits > start && field[digits] == '+') {
+    size_t end = open ? field.find(')') : field.size();
+    if (end == std::string_view::npos) return false;
+    turned = std::string(field.substr(digits + 1, end - digits - 1)) + "+" + std::string(field.substr(start, digits - start));
     field = turned;
   }
   return cell_of(field, {}, c);
@@ -1619,9 +1620,9 @@ size_t label_uses(const peephole &p, const std::string &name) {
 }
 
 bool hoist_common_head(peephole &p, size_t i) {
+  static constexpr long BTFSS = insn_row("btfss"), BTFSC = insn_row("btfsc");
   const peep_line &test = p.l[i];
-  if (!(is_insn(test.mnemonic, "btfss") || is_insn(test.mnemonic, "btfsc")) || !p.free(i) || !p.not_skipped(i))
-    return false;
+  if ((test.insn != BTFSS && test.insn != BTFSC) || !p.free(i) || !p.not_skipped(i)) return false;
   std::vector<std::string> fields = operand_fields(test.operand);
   ram_cell tested;
   long bit = fields.size() >= 2 ? plain_literal(fields.back()) : -1;
@@ -1681,124 +1682,172 @@ bool hoist_common_head(peephole &p, size_t i) {
 // ---- what W and the flags hold ----
 
 enum flag_bits : uint8_t { FL_C = 1, FL_DC = 2, FL_Z = 4, FL_OV = 8, FL_N = 16, FL_ALL = 31 };
+constexpr long STATUS_ADDRESS = 0xFD8, WREG_ADDRESS = 0xFE8, PRODL_ADDRESS = 0xFF3, PRODH_ADDRESS = 0xFF4;
 
-// The file operand (field 0) of an instruction as a byte, or false.
-bool file_cell(const peep_line &x, size_t field, ram_cell *c) {
-  std::vector<std::string> fields = operand_fields(x.operand);
-  return field < fields.size() && field_cell(fields[field], c);
-}
 bool is_sfr(const ram_cell &c, long address) { return c.base.empty() && c.offset == address; }
-constexpr long STATUS_ADDRESS = 0xFD8, WREG_ADDRESS = 0xFE8;
 // INDF, POSTINC, POSTDEC, PREINC or PLUSW of a pair: a byte only the pair knows.
 bool indirect(const ram_cell &c) {
   int pair, which;
   return fsr_register(c, &pair, &which) && which >= 2;
 }
-bool has_file_operand(const peep_line &x) { return x.traits & (FILE_OPERAND | IT_IN_PLACE | IT_SKIP); }
-
-// The flags an instruction sets.
-uint8_t flags_set(const peep_line &x) {
-  static const std::pair<const char *, uint8_t> table[] = {
-      {"addwf", FL_ALL}, {"addwfc", FL_ALL}, {"addlw", FL_ALL}, {"subwf", FL_ALL},   {"subwfb", FL_ALL},
-      {"subfwb", FL_ALL}, {"sublw", FL_ALL}, {"incf", FL_ALL},  {"decf", FL_ALL},    {"negf", FL_ALL},
-      {"andwf", FL_Z | FL_N}, {"andlw", FL_Z | FL_N}, {"iorwf", FL_Z | FL_N}, {"iorlw", FL_Z | FL_N},
-      {"xorwf", FL_Z | FL_N}, {"xorlw", FL_Z | FL_N}, {"movf", FL_Z | FL_N},  {"comf", FL_Z | FL_N},
-      {"rlncf", FL_Z | FL_N}, {"rrncf", FL_Z | FL_N}, {"rlcf", FL_C | FL_Z | FL_N}, {"rrcf", FL_C | FL_Z | FL_N},
-      {"clrf", FL_Z},     {"daw", FL_C},
-  };
-  uint8_t flags = 0;
-  for (const auto &[name, set] : table)
-    if (is_insn(x.mnemonic, name)) flags = set;
-  ram_cell c;
-  if (has_file_operand(x) && file_cell(x, is_insn(x.mnemonic, "movff") ? 1 : 0, &c) && is_sfr(c, STATUS_ADDRESS) &&
-      !(x.traits & IT_SKIP)) {
-    long bit = -1;
-    if (one_of(x.mnemonic, {"bcf", "bsf", "btg"})) {
-      std::vector<std::string> fields = operand_fields(x.operand);
-      bit = plain_literal(fields.back());
-    }
-    flags |= bit >= 0 && bit < 5 ? uint8_t(1 << bit) : uint8_t(FL_ALL);
-  }
-  return flags;
+bool plusw(const ram_cell &c) {
+  int pair, which;
+  return fsr_register(c, &pair, &which) && which == 2;
 }
 
-// The flags an instruction reads (branches and skips aside).
-uint8_t flags_read(const peep_line &x) {
-  if (one_of(x.mnemonic, {"addwfc", "subwfb", "subfwb", "rlcf", "rrcf"})) return FL_C;
-  if (is_insn(x.mnemonic, "daw")) return FL_C | FL_DC;
-  ram_cell c;
-  if (has_file_operand(x) && file_cell(x, 0, &c) && is_sfr(c, STATUS_ADDRESS) && !one_of(x.mnemonic, {"bcf", "bsf"}))
-    return FL_ALL;
-  return 0;
-}
-
-// Whether an instruction reads W: as an operand, as PLUSW's index, or as a
-// file it names.
-bool reads_w(const peep_line &x) {
-  if (one_of(x.mnemonic, {"movwf", "cpfseq", "cpfsgt", "cpfslt", "mulwf", "addwf", "addwfc", "andwf", "iorwf",
-                          "xorwf", "subwf", "subwfb", "subfwb", "addlw", "andlw", "iorlw", "xorlw", "sublw",
-                          "mullw", "daw"}))
-    return true;
-  if (!has_file_operand(x)) return false;
-  std::vector<std::string> fields = operand_fields(x.operand);
-  for (size_t f = 0; f < (is_insn(x.mnemonic, "movff") ? 2u : 1u) && f < fields.size(); f++) {
-    ram_cell c;
-    int pair, which;
-    if (!field_cell(fields[f], &c)) continue;
-    if (is_sfr(c, WREG_ADDRESS) || (fsr_register(c, &pair, &which) && which == 2)) return true;
-  }
-  return false;
-}
-
-// Whether an instruction leaves in W a value of its own, without reading W.
-bool sets_w(const peep_line &x) {
-  if (reads_w(x)) return false;
-  if (is_insn(x.mnemonic, "movlw")) return true;
-  if ((x.traits & IT_WRITES_UNLESS_W) && names_w(x.operand)) return true;
-  ram_cell c;
-  size_t written = is_insn(x.mnemonic, "movff") ? 1 : 0;
-  return (x.traits & (IT_WRITES_FILE | IT_MOVES_FILES)) && !(x.traits & IT_IN_PLACE) && file_cell(x, written, &c) &&
-         is_sfr(c, WREG_ADDRESS);
-}
-
-// The flags a conditional branch reads.
-uint8_t branch_flags(const peep_line &x) {
-  static const std::pair<const char *, uint8_t> table[] = {{"bc", FL_C},   {"bnc", FL_C},   {"bz", FL_Z},
-                                                           {"bnz", FL_Z},  {"bn", FL_N},    {"bnn", FL_N},
-                                                           {"bov", FL_OV}, {"bnov", FL_OV}};
-  for (const auto &[name, flags] : table)
-    if (is_insn(x.mnemonic, name)) return flags;
-  return 0;
-}
-
-// What W and the flags do at each line, worked out once per function.
-struct w_facts {
-  bool known = false, reads_w = false, sets_w = false;
-  uint8_t reads = 0, sets = 0;
+// What each instruction does to W and the flags by its name alone.
+struct w_insn {
+  bool reads_w = false;     // W is an operand
+  bool literal_w = false;   // leaves a value in W made without reading it (movlw)
+  bool result_w = false;    // a result that goes to W unless the operand says f
+  bool droppable = false;   // into W, it does nothing else: it may go where its result is dead
+  uint8_t sets = 0, reads = 0;  // flags
 };
 
-struct w_flow {
-  const peephole &p;
-  mutable std::vector<w_facts> facts;
+const std::array<w_insn, INSNS> &w_insns() {
+  static const std::array<w_insn, INSNS> table = [] {
+    std::array<w_insn, INSNS> t{};
+    auto row = [&](const char *name) -> w_insn & { return t[size_t(insn_row(name))]; };
+    for (const char *n : {"movwf", "cpfseq", "cpfsgt", "cpfslt", "mulwf", "addwf", "addwfc", "andwf", "iorwf", "xorwf",
+                          "subwf", "subwfb", "subfwb", "addlw", "andlw", "iorlw", "xorlw", "sublw", "mullw", "daw"})
+      row(n).reads_w = true;
+    row("movlw").literal_w = true;
+    for (const char *n : {"movf", "incf", "decf", "comf", "swapf", "rlncf", "rrncf"}) row(n).droppable = true;
+    for (const char *n : {"addlw", "andlw", "iorlw", "xorlw", "sublw", "daw"}) row(n).result_w = true;
+    for (const char *n : {"addwf", "addwfc", "addlw", "subwf", "subwfb", "subfwb", "sublw", "incf", "decf", "negf"})
+      row(n).sets = FL_ALL;
+    for (const char *n : {"andwf", "andlw", "iorwf", "iorlw", "xorwf", "xorlw", "movf", "comf", "rlncf", "rrncf"})
+      row(n).sets = FL_Z | FL_N;
+    row("rlcf").sets = row("rrcf").sets = FL_C | FL_Z | FL_N;
+    row("clrf").sets = FL_Z;
+    row("daw").sets = FL_C;
+    for (const char *n : {"addwfc", "subwfb", "subfwb", "rlcf", "rrcf"}) row(n).reads = FL_C;
+    row("daw").reads = FL_C | FL_DC;
+    row("bc").reads = row("bnc").reads = FL_C;
+    row("bz").reads = row("bnz").reads = FL_Z;
+    row("bn").reads = row("bnn").reads = FL_N;
+    row("bov").reads = row("bnov").reads = FL_OV;
+    return t;
+  }();
+  return table;
+}
 
-  const w_facts &at(size_t j) const {
-    w_facts &f = facts[j];
-    if (!f.known) {
-      const peep_line &y = p.l[j];
-      f.known = true;
-      f.reads_w = reads_w(y);
-      f.sets_w = sets_w(y);
-      f.reads = uint8_t(flags_read(y) | branch_flags(y));
-      f.sets = flags_set(y);
-    }
-    return f;
+// An instruction's operand as the W pass reads it, once per line: the
+// bytes its first two fields name and whether its result goes to W.
+struct w_line {
+  bool parsed = false, to_w = false;
+  bool has[2] = {false, false};
+  ram_cell cell[2];
+  long bit = -1;  // the last field, a bit number, where it is a literal
+};
+
+struct w_pass {
+  peephole &p;
+  std::vector<w_line> lines;
+
+  const w_line &at(size_t k) {
+    w_line &w = lines[k];
+    if (w.parsed) return w;
+    w.parsed = true;
+    const peep_line &x = p.l[k];
+    if (!(x.traits & (FILE_OPERAND | IT_IN_PLACE | IT_SKIP))) return w;
+    // Each field lowered and without blanks, in a buffer of its own: most
+    // lines are read here once and never again.
+    char buffer[64];
+    size_t count = 0;
+    each_field(x.operand, [&](size_t index, std::string_view field) {
+      size_t n = 0;
+      for (char ch : field)
+        if (ch != ' ' && ch != '\t' && n < sizeof buffer) buffer[n++] = char(tolower(static_cast<unsigned char>(ch)));
+      std::string_view text(buffer, n);
+      if (index < 2) w.has[index] = n < sizeof buffer && field_cell(text, &w.cell[index]);
+      if (index > 0 && text == "w") w.to_w = true;
+      w.bit = index > 0 ? plain_literal(text) : -1;
+      count = index + 1;
+      return true;
+    });
+    if (count < 2) w.bit = -1;
+    return w;
+  }
+  // The byte an instruction writes as its file: movff's second, others' first.
+  const ram_cell *written(size_t k) {
+    const peep_line &x = p.l[k];
+    const w_line &w = at(k);
+    size_t f = (x.traits & IT_MOVES_FILES) ? 1 : 0;
+    bool writes = (x.traits & (IT_WRITES_FILE | IT_MOVES_FILES)) || ((x.traits & IT_WRITES_UNLESS_W) && !w.to_w);
+    return writes && w.has[f] ? &w.cell[f] : nullptr;
+  }
+  bool writes_file(size_t k) {
+    const peep_line &x = p.l[k];
+    return (x.traits & (IT_WRITES_FILE | IT_MOVES_FILES)) || ((x.traits & IT_WRITES_UNLESS_W) && !at(k).to_w);
+  }
+
+  uint8_t flags_set(size_t k) {
+    const peep_line &x = p.l[k];
+    uint8_t flags = w_insns()[x.insn].sets;
+    if (!writes_file(k) || (x.traits & IT_SKIP)) return flags;
+    // Only a write known to hit STATUS counts: what sets no flag for sure
+    // leaves them live.
+    const ram_cell *c = written(k);
+    if (!c || !is_sfr(*c, STATUS_ADDRESS)) return flags;
+    long bit = (x.traits & IT_IN_PLACE) && !is_insn(x.mnemonic, "negf") ? at(k).bit : -1;
+    return flags | (bit >= 0 && bit < 5 ? uint8_t(1 << bit) : uint8_t(FL_ALL));
+  }
+  uint8_t flags_read(size_t k) {
+    const peep_line &x = p.l[k];
+    uint8_t flags = w_insns()[x.insn].reads;
+    const w_line &w = at(k);
+    // STATUS read as a byte (a flag test); what C reads of it through a
+    // pointer is whatever the code before left there.
+    if ((x.traits & (FILE_OPERAND | IT_IN_PLACE | IT_SKIP)) && w.has[0] && is_sfr(w.cell[0], STATUS_ADDRESS) &&
+        !one_of(x.mnemonic, {"bcf", "bsf"}))
+      flags = FL_ALL;
+    return flags;
+  }
+  // Whether an instruction reads W: as an operand, as PLUSW's index, or as
+  // a file it names.
+  bool reads_w(size_t k) {
+    const peep_line &x = p.l[k];
+    if (w_insns()[x.insn].reads_w) return true;
+    const w_line &w = at(k);
+    for (size_t f = 0; f < 2; f++)
+      if (w.has[f] && (is_sfr(w.cell[f], WREG_ADDRESS) || plusw(w.cell[f]))) return true;
+    return false;
+  }
+  // Whether an instruction leaves in W a value of its own, without reading W.
+  bool sets_w(size_t k) {
+    const peep_line &x = p.l[k];
+    if (reads_w(k)) return false;
+    if (w_insns()[x.insn].literal_w) return true;
+    if ((x.traits & IT_WRITES_UNLESS_W) && at(k).to_w) return true;
+    const ram_cell *c = written(k);
+    return c && !(x.traits & IT_IN_PLACE) && is_sfr(*c, WREG_ADDRESS);
+  }
+  // Whether an instruction may change W: by its result, by writing WREG as a
+  // file, or through a pair that might point at it.
+  bool may_write_w(size_t k) {
+    const peep_line &x = p.l[k];
+    const w_insn &i = w_insns()[x.insn];
+    if ((x.traits & (IT_CALL | IT_ENDS_FLOW)) || i.literal_w || i.result_w) return true;
+    if (!writes_file(k)) return (x.traits & IT_WRITES_UNLESS_W) && at(k).to_w;
+    const ram_cell *c = written(k);
+    return !c || is_sfr(*c, WREG_ADDRESS) || indirect(*c);
+  }
+  // Whether an instruction may change byte `c` (a local or temporary).
+  bool may_write_cell(size_t k, const ram_cell &c) {
+    const peep_line &x = p.l[k];
+    if (x.traits & (IT_CALL | IT_ENDS_FLOW)) return true;
+    if ((x.traits & IT_MULTIPLY) && (is_sfr(c, PRODL_ADDRESS) || is_sfr(c, PRODH_ADDRESS))) return true;
+    if (!writes_file(k)) return false;
+    const ram_cell *w = written(k);
+    return !w || same_cell(*w, c) || (indirect(*w) && exposed_cell(c.base));
   }
 
   // Whether W (when `w`) and the flags in `flags` are dead after instruction
   // k: every way on from it sets each before anything reads it. Ways are
   // followed through labels, jumps, branches and skips; a call, a return or
   // what the pass does not know keeps them live.
-  bool dead_after(size_t k, bool w, uint8_t flags) const {
+  bool dead_after(size_t k, bool w, uint8_t flags) {
     struct way {
       size_t at;
       bool w;
@@ -1811,14 +1860,13 @@ struct w_flow {
       way v = ways.back();
       ways.pop_back();
       for (size_t j = v.at;;) {
-        if (--budget < 0 || j >= p.l.size() || p.l[j].kind != PL_INSN) return false;
+        if (--budget < 0 || j >= p.l.size() || p.l[j].kind != PL_INSN || p.l[j].insn >= INSNS) return false;
         const peep_line &y = p.l[j];
-        const w_facts &f = at(j);
-        if ((v.w && f.reads_w) || (v.flags & f.reads) || (y.traits & IT_CALL)) return false;
+        if ((v.w && reads_w(j)) || (v.flags & flags_read(j)) || (y.traits & IT_CALL)) return false;
         if (ends_flow(y) && !is_jump(y)) return false;
         if (!v.may_skip) {
-          if (f.sets_w) v.w = false;
-          v.flags &= uint8_t(~f.sets);
+          if (v.w && sets_w(j)) v.w = false;
+          v.flags &= uint8_t(~flags_set(j));
         }
         if (!v.w && !v.flags) break;
         if (is_branch(y)) {
@@ -1827,7 +1875,6 @@ struct w_flow {
           size_t to = p.next_code(target->second);
           if (is_jump(y) && !v.may_skip) {
             j = to;
-            v.may_skip = false;
             continue;
           }
           ways.push_back({to, v.w, v.flags, false});
@@ -1838,114 +1885,97 @@ struct w_flow {
     }
     return true;
   }
-};
 
-// A literal's value as the code generator writes it (decimal, 0FFh, 0x0F),
-// or -1 where it is an expression.
-long w_literal(const std::string &operand) {
-  std::string t = lower(trim(operand));
-  if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
-    long v = plain_literal(t.substr(2) + "h");
+  // A local or temporary read as it is: no pair's step, no special register.
+  bool plain_cell(size_t k, ram_cell *c) {
+    const w_line &w = at(k);
+    if (!w.has[0] || !private_cell(w.cell[0]) || indirect(w.cell[0]) || is_sfr(w.cell[0], WREG_ADDRESS)) return false;
+    *c = w.cell[0];
+    return true;
+  }
+
+  // Straight code from a load of W: movlw K where W holds K goes; so does
+  // movf x,w where W holds x (stored there or read from it) and nothing
+  // reads the flags the read would set. Where W's value is dead (set again
+  // before anything reads it, the flags the load sets too), the load goes.
+  // A load a skip may step over stays.
+  void run() {
+    p.index_labels();
+    lines.assign(p.l.size(), {});
+    bool literal_known = false, cell_known = false;
+    std::string literal;
+    ram_cell held;
+    for (size_t k = 0; k < p.l.size(); k++) {
+      if (!p.live(k) || p.transparent(k)) continue;
+      const peep_line &x = p.l[k];
+      if (x.kind != PL_INSN || x.insn >= INSNS) {
+        literal_known = cell_known = false;
+        continue;
+      }
+      long before = p.prev_insn(k);
+      bool skipped = before >= 0 && is_skip(p.l[size_t(before)]);
+      bool may_go = !skipped && p.free(k);
+      static constexpr long MOVLW = insn_row("movlw"), MOVF = insn_row("movf"), MOVWF = insn_row("movwf");
+      if (x.insn == MOVLW) {
+        bool same = literal_known && same_literal(literal, x.operand);
+        if (may_go && (same || dead_after(k, true, 0))) {
+          p.remove(k);
+          continue;
+        }
+        literal_known = skipped ? same : true;
+        literal = x.operand;
+        cell_known = false;
+        continue;
+      }
+      // Nothing known and nothing to drop: the line need not be read.
+      bool candidate = w_insns()[x.insn].droppable || x.insn == MOVWF;
+      if (!literal_known && !cell_known && !candidate) continue;
+      ram_cell c;
+      bool plain = candidate && plain_cell(k, &c);
+      int pair, which;
+      if (x.insn == MOVF && plain && at(k).to_w) {
+        bool same = cell_known && same_cell(held, c);
+        if (may_go && ((same && dead_after(k, false, FL_Z | FL_N)) || dead_after(k, true, FL_Z | FL_N))) {
+          p.remove(k);
+          continue;
+        }
+        // An FSR byte also moves with every step through its pair: not kept.
+        cell_known = (!skipped || same) && !fsr_register(c, &pair, &which);
+        held = c;
+        literal_known = false;
+        continue;
+      }
+      if (plain && at(k).to_w && x.insn != MOVF && w_insns()[x.insn].droppable && may_go &&
+          dead_after(k, true, flags_set(k))) {
+        p.remove(k);
+        continue;
+      }
+      if (cell_known && may_write_cell(k, held)) cell_known = false;
+      if (may_write_w(k)) literal_known = cell_known = false;
+      if (x.insn == MOVWF && plain && !fsr_register(c, &pair, &which) && !skipped) {
+        cell_known = true;
+        held = c;
+      }
+    }
+  }
+
+  // A literal's value as the code generator writes it (decimal, 0FFh,
+  // 0x0F), or -1 where it is an expression.
+  static long w_literal(const std::string &operand) {
+    std::string t = lower(trim(operand));
+    if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
+      long v = plain_literal(t.substr(2) + "h");
+      return v < 0 ? -1 : v & 0xFF;
+    }
+    long v = plain_literal(t);
     return v < 0 ? -1 : v & 0xFF;
   }
-  long v = plain_literal(t);
-  return v < 0 ? -1 : v & 0xFF;
-}
-
-bool same_literal(const std::string &a, const std::string &b) {
-  long x = w_literal(a), y = w_literal(b);
-  if (x >= 0 || y >= 0) return x == y;
-  return lower(trim(a)) == lower(trim(b));
-}
-
-// Whether an instruction may change W: by its result, by writing WREG as a
-// file, or through a pair that might point at it.
-bool may_write_w(const peep_line &x) {
-  if (x.traits & (IT_CALL | IT_ENDS_FLOW)) return true;
-  if (one_of(x.mnemonic, {"movlw", "addlw", "andlw", "iorlw", "xorlw", "sublw", "daw"})) return true;
-  if (!(x.traits & (IT_WRITES_FILE | IT_WRITES_UNLESS_W | IT_MOVES_FILES))) return false;
-  if ((x.traits & IT_WRITES_UNLESS_W) && names_w(x.operand)) return true;
-  std::vector<std::string> fields = operand_fields(x.operand);
-  size_t written = (x.traits & IT_MOVES_FILES) ? 1 : 0;
-  if (written >= fields.size()) return true;
-  ram_cell c;
-  if (!cell_of(fields[written], {}, &c)) return false;  // an expression naming a symbol: not WREG
-  return is_sfr(c, WREG_ADDRESS) || indirect(c);
-}
-
-// Whether an instruction may change byte `c` (a local or temporary).
-bool may_write_cell(const peep_line &x, const ram_cell &c) {
-  if (x.traits & (IT_CALL | IT_ENDS_FLOW)) return true;
-  if ((x.traits & IT_MULTIPLY) && (is_sfr(c, 0xFF3) || is_sfr(c, 0xFF4))) return true;
-  if (!(x.traits & (IT_WRITES_FILE | IT_WRITES_UNLESS_W | IT_MOVES_FILES))) return false;
-  if ((x.traits & IT_WRITES_UNLESS_W) && names_w(x.operand)) return false;
-  ram_cell w;
-  if (!file_cell(x, (x.traits & IT_MOVES_FILES) ? 1 : 0, &w)) return true;
-  return same_cell(w, c) || (indirect(w) && exposed_cell(c.base));
-}
-
-// Straight code from a load of W: movlw K where W holds K goes; so does
-// movf x,w where W holds x (stored there or read from it) and nothing reads
-// the flags the read would set. Where W's value is dead (set again before
-// anything reads it, the flags the load sets too), the load goes. A load a
-// skip may step over stays.
-void drop_needless_w_loads(peephole &p) {
-  p.index_labels();
-  w_flow flow{p, std::vector<w_facts>(p.l.size())};
-  bool literal_known = false, cell_known = false;
-  std::string literal;
-  ram_cell held;
-  for (size_t k = 0; k < p.l.size(); k++) {
-    if (!p.live(k) || p.transparent(k)) continue;
-    const peep_line &x = p.l[k];
-    if (x.kind != PL_INSN) {
-      literal_known = cell_known = false;
-      continue;
-    }
-    long before = p.prev_insn(k);
-    bool skipped = before >= 0 && is_skip(p.l[size_t(before)]);
-    bool may_go = !skipped && p.free(k);
-    if (is_insn(x.mnemonic, "movlw")) {
-      bool same = literal_known && same_literal(literal, x.operand);
-      if (may_go && (same || flow.dead_after(k, true, 0))) {
-        p.remove(k);
-        continue;
-      }
-      literal_known = skipped ? same : true;
-      literal = x.operand;
-      cell_known = false;
-      continue;
-    }
-    ram_cell c;
-    bool plain = has_file_operand(x) && file_cell(x, 0, &c) && private_cell(c) && !indirect(c) &&
-                 !is_sfr(c, WREG_ADDRESS);
-    if (is_insn(x.mnemonic, "movf") && names_w(x.operand) && plain) {
-      bool same = cell_known && same_cell(held, c);
-      if (may_go && ((same && flow.dead_after(k, false, FL_Z | FL_N)) || flow.dead_after(k, true, FL_Z | FL_N))) {
-        p.remove(k);
-        continue;
-      }
-      int pair, which;
-      cell_known = (!skipped || same) && !fsr_register(c, &pair, &which);
-      held = c;
-      literal_known = false;
-      continue;
-    }
-    if (one_of(x.mnemonic, {"incf", "decf", "comf", "swapf", "rlncf", "rrncf"}) && names_w(x.operand) && plain &&
-        may_go && flow.dead_after(k, true, flags_set(x))) {
-      p.remove(k);
-      continue;
-    }
-    if (cell_known && may_write_cell(x, held)) cell_known = false;
-    if (may_write_w(x)) literal_known = cell_known = false;
-    // An FSR byte also moves with every step through its pair: not kept.
-    int pair, which;
-    if (is_insn(x.mnemonic, "movwf") && plain && !fsr_register(c, &pair, &which) && !skipped) {
-      cell_known = true;
-      held = c;
-    }
+  static bool same_literal(const std::string &a, const std::string &b) {
+    long x = w_literal(a), y = w_literal(b);
+    if (x >= 0 || y >= 0) return x == y;
+    return lower(trim(a)) == lower(trim(b));
   }
-}
+};
 
 // ---- the window rules at work ----
 
@@ -2067,7 +2097,7 @@ void peep_function(std::vector<std::string> &lines) {
   fsr_pass{p}.run();
   for (size_t i = 0; i < parsed.size(); i++)
     if (p.live(i) && parsed[i].kind == PL_INSN) window_rules_at(p, PS_AFTER_FSR, i);
-  drop_needless_w_loads(p);
+  w_pass{p, {}}.run();
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

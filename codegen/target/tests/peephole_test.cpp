@@ -175,6 +175,10 @@ const peep_case w_cases[] = {
     {"a local read into W, or stepped into W, for nothing goes",
      "\tmovf\t(f@a),c,w\n\tmovlw\t3\n\tmovwf\t_y\n\tincf\t(f@a),c,w\n\tmovf\t(f@b),c,w\n\taddwf\t_z,f\n\treturn\n",
      "\tmovlw\t3\n\tmovwf\t_y\n\tmovf\t(f@b),c,w\n\taddwf\t_z,f\n\treturn\n"},
+    {"a local W holds is not read back past moves into other locals' bytes written offset first",
+     "\tmovwf\t(f@n),c\n\tmovff\t0+f@x,0+f@t\n\tmovff\t3+f@x,3+f@t\n\tmovf\t(f@n),c,w\n\tmulwf\t(f@b),c\n"
+     "\taddwf\t_z,f\n\treturn\n",
+     "\tmovwf\t(f@n),c\n\tmovff\t0+f@x,0+f@t\n\tmovff\t3+f@x,3+f@t\n\tmulwf\t(f@b),c\n\taddwf\t_z,f\n\treturn\n"},
 };
 
 // Where W may hold something else by the second load, it stays; so does
@@ -187,6 +191,7 @@ const char *const w_read_kept[] = {
     "\tmovf\t_g,w\n\tmovlw\t3\n\tmovwf\t_y\n\treturn\n",
     "\tmovf\tpostinc0,w\n\tmovlw\t3\n\tmovwf\t_y\n\treturn\n",
     "\tmovf\t(f@a),c,w\n\tmovwf\t_y\n\tmovlw\t3\n\treturn\n",
+    "\tmovwf\t(f@n),c\n\tmovff\t_x,0+f@n\n\tmovf\t(f@n),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
 };
 
 // Where W may hold something else by the second load, it stays.
