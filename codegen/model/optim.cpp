@@ -315,11 +315,6 @@ void placement_loop(vec *working) {
 
 // ---- allocation order and refinement ----
 
-struct allocation_entry {
-  symbol *f;
-  uint32_t mask;
-};
-
 std::vector<allocation_entry> allocation_order() {
   std::vector<allocation_entry> order;
   std::set<symbol *> seen;
@@ -482,7 +477,7 @@ int compare_debug_order(const void *pa, const void *pb) {
 }
 
 void write_debug_records(const std::vector<allocation_entry> &order) {
-  const optim_debug_writer *debug = os().debug;
+  const optim_debug_writer *debug = optim_debug();
   if (!debug || !debug->record) return;
   vec *all = vec_new_default();
   for (const allocation_entry &e : order)
@@ -498,7 +493,7 @@ void write_debug_records(const std::vector<allocation_entry> &order) {
 // the link's call graph, that caller calls the targets (the other build's
 // function has its block where this build's never are).
 void write_calls_through_crossing_pointers() {
-  vec *functions = os().functions;
+  vec *functions = optim_functions();
   for (uint32_t k = 0; k < vec_size(functions); k++) {
     symbol *h = item<symbol>(functions, k);
     if (!h->cg) continue;

@@ -21,6 +21,13 @@ enum : uint32_t {
 };
 enum { MACH_ALLOC_ROUNDS = 9, FNALIGN_LINE_LIMIT = 129 };
 
+// The order of register allocation: each function or pointer node once,
+// with the level mask it was reached at.
+struct allocation_entry {
+  symbol *f;
+  uint32_t mask;
+};
+
 // Runs the phases; 0, or the error state when reported errors stopped it
 // before functions were written.
 int optim_program();

@@ -694,13 +694,6 @@ bool web_defines(ra_function *ra, const ra_web *w) {
   return false;
 }
 
-// The jump that ends a block, if one does.
-tree_node *final_jump(const ra_block *b) {
-  uint32_t n = vec_size(b->statements);
-  tree_node *last = n ? item<tree_node>(b->statements, n - 1) : nullptr;
-  return last && ends_block(last) ? last : nullptr;
-}
-
 // Loads where the variable arrives from memory, stores where memory must be
 // current after: where a successor outside the web reads it from memory and
 // the web may have changed it, whichever of its blocks did.
@@ -759,7 +752,7 @@ void weigh_web(ra_function *ra, ra_web *w) {
       benefit -= (r.flags & RA_LOAD ? 1 : 0) + (r.flags & RA_STORE ? 1 : 0);
       // The store goes before the block's final jump, which must not be the
       // one to change the variable: such a block keeps it in memory.
-      tree_node *jump = final_jump(b);
+      tree_node *jump = ra_final_jump(b);
       bool store_misplaced = (r.flags & RA_STORE) && jump && r.last_def == int32_t(vec_find(ra->table, jump));
       if (benefit >= 1 && !store_misplaced) continue;
       r.flags &= uint8_t(~(RA_LOAD | RA_STORE));
@@ -1074,6 +1067,12 @@ void allocate_function(symbol *f) {
   sym_set_current_function(saved);
 }
 
+tree_node *ra_final_jump(const ra_block *b) {
+  uint32_t n = vec_size(b->statements);
+  tree_node *last = n ? item<tree_node>(b->statements, n - 1) : nullptr;
+  return last && ends_block(last) ? last : nullptr;
+}
+
 void write_function_code(func_ctx *ctx, int mode) {
   if (!ctx) return;
   if (!ctx->alloc) ra_build(ctx);
@@ -1084,7 +1083,7 @@ void write_function_code(func_ctx *ctx, int mode) {
   uint32_t nb = vec_size(ra->blocks), nv = vec_size(ra->vars);
   int32_t last = -1;
   for (uint32_t k = 0; k < nb; k++)
-    if (!block_at(ra, k)->removed) last = int32_t(k);
+    if (!item<ra_block>(ra->blocks, k)->removed) last = int32_t(k);
   std::vector<uint32_t> saved_regs(nv);
   // A parameter that arrives in a register but is kept in memory is put
   // there first thing after the function's label (before the first block's
@@ -1103,7 +1102,7 @@ void write_function_code(func_ctx *ctx, int mode) {
     }
   };
   for (uint32_t k = 0; k < nb; k++) {
-    ra_block *b = block_at(ra, k);
+    ra_block *b = item<ra_block>(ra->blocks, k);
     if (b->removed) continue;
     bsr_current = b->bank.entry;
     bsr_changed = 0;
@@ -1112,7 +1111,7 @@ void write_function_code(func_ctx *ctx, int mode) {
       ra_record &r = b->records[v];
       if (!r.reg) continue;
       symbol *s = r.sym;
-      if (s->reg != r.reg && !model.output_suppressed && rs().tracking_comments)
+      if (s->reg != r.reg && !model.output_suppressed && ra_tracking_comments())
         out_printf("; %s allocated to %s\n", sym_asm_name(s), register_name(r.reg));
       saved_regs[v] = s->reg;
       s->reg = r.reg;
@@ -1135,7 +1134,7 @@ void write_function_code(func_ctx *ctx, int mode) {
     };
     // Stores precede a final jump: code after it would run on one path at
     // most.
-    tree_node *jump = final_jump(b);
+    tree_node *jump = ra_final_jump(b);
     auto store_all = [&]() {
       for (uint32_t v = 0; v < nv; v++) {
         ra_record &r = b->records[v];
@@ -1177,7 +1176,7 @@ void write_function_code(func_ctx *ctx, int mode) {
 
 void sym_load_reg(symbol *s) {
   if (!s || !s->reg) return;
-  if (rs().tracking_comments && !model.output_suppressed) {
+  if (ra_tracking_comments() && !model.output_suppressed) {
     if (s->flags2 & SYM2_IN_REGISTER)
       out_printf(";%s already in %s\n", sym_asm_name(s), register_name(s->reg));
     else
@@ -1192,7 +1191,7 @@ void sym_load_reg(symbol *s) {
 
 void sym_store_reg(symbol *s) {
   if (!s || !s->reg) return;
-  if (rs().tracking_comments && !model.output_suppressed)
+  if (ra_tracking_comments() && !model.output_suppressed)
     out_printf(";%s stored from %s\n", sym_asm_name(s), register_name(s->reg));
   // The variable's own name stands for its memory here, not its register.
   uint32_t held = s->flags2 & SYM2_IN_REGISTER;

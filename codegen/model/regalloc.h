@@ -106,6 +106,8 @@ void ra_build(func_ctx *ctx);
 // pieces it is worked out in (the first then matched); false (message 712)
 // when nothing fits.
 bool fit_statement(func_ctx *ctx, uint32_t k);
+// The jump that ends a block, if one does: the block's stores go before it.
+tree_node *ra_final_jump(const ra_block *b);
 // Output modes of the block-by-block code.
 enum { RA_OUTPUT = 0, RA_TRACK_SILENT = 1, RA_TRACK = 2 };
 void write_function_code(func_ctx *ctx, int mode);

@@ -301,15 +301,6 @@ const pinned_block *pinned_of(const symbol *f) {
   return any != pinned_blocks.end() && any->first.first == f ? &any->second : nullptr;
 }
 
-// A pinned block's areas are defined here, so the linker lays out no copy.
-void write_pinned_areas(symbol *f, const char *level_name, bool with_globals = false) {
-  uint32_t address = stack_block_address(f);
-  if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT) || sym_compiled_elsewhere(f)) return;
-  if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(1253, stack_size(), stack_size() > 1 ? "s" : "");
-  if (with_globals) out_printf("\tglobal\t??%s\n\tglobal\t?%s\n", level_name, level_name);
-  out_printf("?%s\tequ\t0%Xh\n??%s\tequ\t0%Xh\n", level_name, address, level_name, address + f->params_size);
-}
-
 // The functions a pointer may call take their arguments in one area, the
 // pointer's: their blocks must begin at one address. Each member of a set
 // gets the highest base of the set's blocks until they all agree.
@@ -498,6 +489,14 @@ uint32_t stack_block_address(const symbol *f) {
   return b ? b->address : STACK_NOT_PINNED;
 }
 
+void stack_write_pinned_areas(symbol *f, const char *level_name, bool with_globals) {
+  uint32_t address = stack_block_address(f);
+  if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT) || sym_compiled_elsewhere(f)) return;
+  if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(1253, stack_size(), stack_size() > 1 ? "s" : "");
+  if (with_globals) out_printf("\tglobal\t??%s\n\tglobal\t?%s\n", level_name, level_name);
+  out_printf("?%s\tequ\t0%Xh\n??%s\tequ\t0%Xh\n", level_name, address, level_name, address + f->params_size);
+}
+
 namespace {
 
 // Offsets for f's locals from what the register allocation left in memory;
@@ -579,7 +578,7 @@ void layout_locals(symbol *f) {
 void write_function(symbol *f) {
   uint32_t level = cg_level_mask();
   if (!f || !f->cg || !(f->cg->flags & CG_FUNCTION)) return;
-  bool reentrant = is_reentrant(f);
+  bool reentrant = f->flags2 & SYM2_REENTRANT;
   if (f->levels_written && reentrant) return;
   if (!reentrant && level > 1 && !(f->levels_written & level) && !(type_qualifiers(f->type) & Q_INTERRUPT)) {
     // Where it is also active below this level, the linker lays this
@@ -604,7 +603,7 @@ void write_function(symbol *f) {
       out_printf("\tFNSIZE\t%s,%u,%u\n", level_name, stack_autos_part(f), f->params_size);
       // One declared only gets its areas with its globals below: twice
       // would define them twice.
-      if (!declared_only) write_pinned_areas(f, level_name, true);
+      if (!declared_only) stack_write_pinned_areas(f, level_name, true);
     }
     if (!declared_only) {
       xfree(level_name);
@@ -615,7 +614,7 @@ void write_function(symbol *f) {
   if (!reentrant) {
     out_printf("\tglobal\t??%s\n", level_name);
     out_printf("\tglobal\t?%s\n", level_name);
-    write_pinned_areas(f, level_name);
+    stack_write_pinned_areas(f, level_name, false);
   }
   // A library function an object compiled on its own has a copy of under
   // a name of its own: the module's assembly still names it and its areas

@@ -48,6 +48,9 @@ bool stack_pins_outgrown();
 constexpr uint32_t STACK_NOT_PINNED = ~0u;
 // The address of f's block ("?" area first, then "??") at the current level.
 uint32_t stack_block_address(const symbol *f);
+// A pinned block's areas ("?" and "??" of the level name) as equates, so
+// that the linker lays out no copy; with their globals when asked.
+void stack_write_pinned_areas(symbol *f, const char *level_name, bool with_globals);
 // Offsets and equates of one function's locals at the current level (once per level).
 void layout_locals(symbol *f);
 // The offsets alone, which bank selection needs before the output lays them out.
