@@ -108,15 +108,11 @@ void ra_build(func_ctx *ctx);
 bool fit_statement(func_ctx *ctx, uint32_t k);
 // The jump that ends a block, if one does: the block's stores go before it.
 tree_node *ra_final_jump(const ra_block *b);
-// Output modes of the block-by-block code.
+// Output modes of the block-by-block code (write_function_code, writer.h).
 enum { RA_OUTPUT = 0, RA_TRACK_SILENT = 1, RA_TRACK = 2 };
-void write_function_code(func_ctx *ctx, int mode);
 
-// Register-held variables: load into and store from the register the symbol
-// lives in (with "-S" comments); a register parameter of the current
-// function occupying one of `regs` moves to memory (true when one did).
-void sym_load_reg(symbol *s);
-void sym_store_reg(symbol *s);
+// A register parameter of the current function occupying one of `regs`
+// moves to memory (true when one did).
 bool sym_release_reg_params(const regset *regs);
 
 // Program-wide marks of the allocation.

@@ -55,8 +55,6 @@ void stack_write_pinned_areas(symbol *f, const char *level_name, bool with_globa
 void layout_locals(symbol *f);
 // The offsets alone, which bank selection needs before the output lays them out.
 void stack_place_locals(symbol *f);
-// The output of one function at the current level.
-void write_function(symbol *f);
 
 // Sorts locals: by scope level, declaration line, size, use count, then name.
 void stack_sort_locals(vec *locals);
