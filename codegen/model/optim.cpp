@@ -1,6 +1,5 @@
 #include "codegen/model/optim.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "codegen/model/types.h"
 #include "codegen/model/writer.h"
 #include "common/alert.h"
-#include "common/alloc.h"
 #include "common/lists.h"
 #include "common/vector.h"
 

@@ -1,7 +1,8 @@
 // The whole-program optimiser: once every input is read, it builds the call
 // graph, decides reentrancy, sizes every function, places variables until
 // placement is stable, allocates registers, refines bank selection and
-// writes every function followed by the call-graph lines for the linker.
+// has every function written, followed by the call-graph lines for the
+// linker (writer.h).
 #pragma once
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Register allocation of a function's variables: the statement table, basic
 // blocks with their predecessors and successors, per-block allocation
 // records, liveness and constant propagation, register webs and their
-// priorities; fitting statements into the free registers; the block-by-block
-// output with the loads and stores the allocation needs.
+// priorities; fitting statements into the free registers. The block-by-block
+// output with the loads and stores the allocation asks for is writer.h's.
 #pragma once
 #include <cstdint>
 

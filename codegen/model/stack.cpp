@@ -6,7 +6,6 @@
 #include <map>
 #include <vector>
 
-#include "codegen/model/args.h"
 #include "codegen/model/bsr.h"
 #include "codegen/model/callgraph.h"
 #include "codegen/model/iset.h"

@@ -2,8 +2,7 @@
 // an area "?" + level name and its autos and temporaries in "??" + level
 // name. Blocks of functions that can never be active together share
 // addresses. This module sizes the blocks, gives each function its base,
-// lays out and equates the locals, and writes each function with its
-// FNSIZE, FNBREAK and signat lines.
+// and lays out and equates the locals; writer.h writes each function.
 #pragma once
 #include <cstdint>
 
