@@ -533,9 +533,6 @@ void cg_call_depths() {
   }
 }
 
-uint32_t cg_main_depth() { return cs().main_depth; }
-uint32_t cg_interrupt_depth() { return cs().interrupt_depth; }
-
 bool cg_write_fncalls(symbol *root) {
   bool held = false;
   uint32_t mask = cs().level_mask;

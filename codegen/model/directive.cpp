@@ -256,6 +256,4 @@ const char *psect_rename(const char *name) {
   return name;
 }
 
-unsigned directive_return_offset() { return ds().return_offset; }
-
 void directive_reset() { ds() = directive_state(); }

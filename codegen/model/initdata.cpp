@@ -502,17 +502,6 @@ uint32_t lex_init_size(symbol *s, bool write) {
   return bytes;
 }
 
-void lex_visit_initialiser(symbol *s, void (*visit)(void *ctx, tree_node *value), void *ctx) {
-  auto it = is().inits.find(s);
-  if (it == is().inits.end()) return;
-  for (vec *nodes : it->second.values) {
-    if (kind_of(nodes) != V_VALUE) continue;
-    tree_node *v = rebuilt(nodes);
-    visit(ctx, v);
-    tree_free(v);
-  }
-}
-
 void lex_class_objects() {
   vec *globals = sym_global_objects();
   for (uint32_t k = 0; k < vec_size(globals); k++) {

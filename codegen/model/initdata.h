@@ -17,9 +17,6 @@ bool lex_has_initialiser(const symbol *s);
 // Bytes the initialiser gives the object; with `write` its data is written
 // (the caller has chosen the psect).
 uint32_t lex_init_size(symbol *s, bool write);
-// Calls visit with each value of the object's initialiser, rebuilt; the
-// tree is freed after the call.
-void lex_visit_initialiser(symbol *s, void (*visit)(void *ctx, tree_node *value), void *ctx);
 
 // After all input: every global object joins one of the optimiser's four
 // lists (message 746 for a const object without a value), the lists are

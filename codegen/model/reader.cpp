@@ -350,9 +350,6 @@ void lex_read_inputs(vec *paths) {
   lex_class_objects();
 }
 
-int64_t lex_string_base() { return rs().string_base; }
-int64_t lex_jump_base() { return rs().jump_base; }
-
 void reader_reset() {
   rs() = reader_state();
   directive_reset();

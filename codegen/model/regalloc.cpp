@@ -1084,7 +1084,6 @@ bool sym_release_reg_params(const regset *regs) {
   return false;
 }
 
-bool ra_saw_reentrant_code() { return rs().saw_reentrant; }
 bool ra_saw_nonreentrant_code() { return rs().saw_nonreentrant; }
 void ra_set_tracking_comments(bool on) { rs().tracking_comments = on; }
 bool ra_tracking_comments() { return rs().tracking_comments; }

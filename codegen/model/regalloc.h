@@ -116,7 +116,6 @@ enum { RA_OUTPUT = 0, RA_TRACK_SILENT = 1, RA_TRACK = 2 };
 bool sym_release_reg_params(const regset *regs);
 
 // Program-wide marks of the allocation.
-bool ra_saw_reentrant_code();
 bool ra_saw_nonreentrant_code();
 void ra_set_tracking_comments(bool on);
 bool ra_tracking_comments();

@@ -349,7 +349,6 @@ tree_node *rule_step(void *, tree_node *n, int, int, int) { return tree_fold(n);
 }  // namespace
 
 void simplify_pend(unsigned number) { pending = number; }
-unsigned simplify_pending() { return pending; }
 
 bool simplify_in_library() {
   symbol *f = sym_current_function();

@@ -370,7 +370,6 @@ uint32_t stack_figure(symbol *f) {
 }  // namespace
 
 void emit_reset() { st() = emit_state(); }
-int emit_selected_psect() { return st().selected; }
 void emit_note_struct_return(uint32_t bytes) {
   if (bytes > st().struct_return) st().struct_return = bytes;
 }

@@ -740,8 +740,6 @@ void expand_reset_statement() {
   s.temps.clear();
 }
 
-uint32_t expand_temps_high() { return st().temps_high; }
-
 void expand_reset_counters() {
   st().temps_high = 0;
   st().push_max = 0;

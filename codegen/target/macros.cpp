@@ -830,8 +830,6 @@ std::string emit_hex(uint32_t value) {
   return text;
 }
 
-macro_notes &emit_macro_notes() { return ms().notes; }
-
 void macros_reset() { ms() = macro_state(); }
 
 void emit_save_regs() { msg_once(687, "?"); }
