@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -529,16 +530,20 @@ void release_operand_temps(tree_node *n) {
 }
 
 void emit_levels(tree_node *n) {
+  // A level's registers are machine registers, classes or temporaries,
+  // never a virtual register, which their fields could not hold.
+  static_assert(sizeof n->xreg[0] < sizeof(uint32_t) && sizeof n->greg[0] < sizeof(uint32_t) &&
+                REG_VIRTUAL_FIRST > UINT16_MAX);
   for (uint32_t k = 0; k < n->count; k++) {
     // TEMP, or TEMPn for n bytes, becomes the temporary placed for this statement.
     uint32_t x = n->xreg[k];
-    if (x >= REG_TEMP && x < REG_VIRTUAL_FIRST && x == pattern_table[n->patterns[k]].result_reg) {
+    if (x >= REG_TEMP && x == pattern_table[n->patterns[k]].result_reg) {
       n->xreg[k] = rset_new_temp(n, x);
       uint32_t size = x == REG_TEMP ? std::max(tree_size(n), 1u) : x - REG_TEMP;
       st().temps.push_back({n, n->xreg[k], size});
     }
     // Where the value is, once the temporaries below it are placed.
-    if (n->greg[k] > REG_CLASS_LAST && n->greg[k] < REG_VIRTUAL_FIRST) {
+    if (n->greg[k] > REG_CLASS_LAST) {
       uint32_t count = n->count;
       n->count = k + 1;
       n->greg[k] = cgen_result_reg(n);
