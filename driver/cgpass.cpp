@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "common/registry.h"
 #include "common/vector.h"

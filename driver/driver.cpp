@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "driver/build.h"
 #include "driver/chipinfo.h"

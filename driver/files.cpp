@@ -8,7 +8,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "common/vector.h"
 #include "driver/arglist.h"

@@ -10,7 +10,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "driver/arglist.h"
 #include "driver/build.h"
@@ -22,7 +22,7 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/symtab.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 enum { PASS_ASSEMBLER = 4, PASS_LINKER = 5 };
 // A start-up module of the user's own lies where the kept one would go.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/arglist.h"
 #include "driver/build.h"
 #include "driver/chipinfo.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/chipinfo.h"
 #include "driver/memory.h"

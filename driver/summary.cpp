@@ -6,7 +6,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/files.h"
 #include "driver/memory.h"
 #include "driver/outputs.h"

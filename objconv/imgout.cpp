@@ -5,7 +5,7 @@
 
 #include "common/alert.h"
 #include "common/osdep.h"
-#include "hexmerge/ihex.h"
+#include "objfile/ihex.h"
 
 namespace {
 

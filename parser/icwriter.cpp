@@ -11,6 +11,7 @@
 #include "common/alloc.h"
 #include "parser/expressions.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 #include "parser/types.h"
@@ -716,7 +717,7 @@ void ic_write_strings() {
   fclose(spool);
   spool = fopen(spool_path, "rb");
   if (!spool) {
-    msg(302, spool_path);
+    msg(MSG_TEMP_REOPEN_FAILED, spool_path);
     return;
   }
   std::vector<spooled> all;
@@ -724,12 +725,12 @@ void ic_write_strings() {
     spooled s;
     uint32_t length;
     if (!get_word(spool, &s.number) || !get_word(spool, &length) || !get_word(spool, &s.quals)) {
-      msg(301, spool_path);
+      msg(MSG_TEMP_SHORT_READ, spool_path);
       return;
     }
     s.bytes.resize(length);
     if (length && fread(&s.bytes[0], 1, length, spool) != length) {
-      msg(301, spool_path);
+      msg(MSG_TEMP_SHORT_READ, spool_path);
       return;
     }
     if (s.number < string_used.size() && string_used[s.number]) all.push_back(std::move(s));

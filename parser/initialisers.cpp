@@ -8,6 +8,7 @@
 #include "parser/expressions.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 
@@ -70,7 +71,7 @@ void close_brace() {
     lex_next();
     return;
   }
-  msg(316);
+  msg(MSG_EXPECTED_RBRACE);
   // Recover at the closing brace of this list or the end of the declaration.
   int depth = 0;
   while (tok.code != T_EOF && tok.code != T_SEMI) {
@@ -87,7 +88,7 @@ void close_brace() {
 
 // Elements past the end of a braced list: one message, then up to "}".
 void too_many() {
-  msg(240);
+  msg(MSG_TOO_MANY_INITIALISERS);
   while (tok.code != T_RBRACE && tok.code != T_EOF && tok.code != T_SEMI) {
     if (tok.code == T_LBRACE) {
       lex_next();
@@ -120,7 +121,7 @@ int32_t string_chars(int32_t count) {
   int32_t n = (int32_t)bytes.size();
   ic_init_open();
   if (count > 0 && n > count) {
-    msg(240);
+    msg(MSG_TOO_MANY_INITIALISERS);
     n = count;
   }
   for (int32_t i = 0; i < n; i++) ic_init_char((int)(signed char)bytes[i]);
@@ -129,7 +130,7 @@ int32_t string_chars(int32_t count) {
     ic_init_char(0);
     total++;
   } else if (n == count && (int32_t)bytes.size() == count) {
-    msg(340);
+    msg(MSG_NO_ROOM_FOR_NUL);
   }
   ic_init_close();
   return total;
@@ -166,7 +167,7 @@ void struct_members(const type_t &t, bool braced) {
   type_t s = type_strip(t);
   symbol *tag = s.base;
   if (!tag || !(tag->flags & SF_DEFINED)) {
-    msg(198, tag ? tag->name : "");
+    msg(MSG_STRUCT_NOT_DEFINED, tag ? tag->name : "");
     expr_free(held_value);
     held_value = nullptr;
     init_skip();
@@ -255,7 +256,7 @@ int32_t value(const type_t &t, bool braced_ok) {
     e = expr_decay(e);
     later = !expr_is_address_constant(e) && reading_auto;
     if (!expr_is_address_constant(e) && !later) {
-      msg(315);
+      msg(MSG_EXPECTED_INITIALISER);
       expr_free(e);
       e = nullptr;
     }

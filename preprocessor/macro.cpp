@@ -12,6 +12,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 
 int pp_ident_limit = 31;
@@ -29,8 +30,6 @@ constexpr size_t PASTE_MAX = 32767;
 // any real line, and it stops a few nested doubling macros from growing
 // without end (each level doubles both time and memory).
 constexpr size_t LINE_EXPANSION_MAX = size_t(16) << 20;
-
-enum { MSG_EXPANSION_TOO_LONG = 3340 };
 
 struct expansion_budget {
   size_t used;   // characters of the expansions begun in this line
@@ -181,7 +180,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
     wch c = pp_getc();
     if (c == 0 || (c == '\n' && pp_line_bounded)) {
       if (c) pp_ungetc();
-      msg(116, narrow_name(m).c_str(), start_line);
+      msg(MSG_ARGUMENTS_UNENDED, narrow_name(m).c_str(), start_line);
       ok = false;
       break;
     }
@@ -201,7 +200,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
       arg_start = raw.size();
       if (c == ')') break;
       if (call->args.size() == PP_MAX_PARAMS && !too_many) {
-        msg(151, narrow_name(m).c_str());
+        msg(MSG_TOO_MANY_ARGUMENTS, narrow_name(m).c_str());
         too_many = true;
       }
       continue;
@@ -237,7 +236,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
       raw.push_back(c);
     }
     if (!full && raw.size() > ARGUMENT_AREA) {
-      msg(149);
+      msg(MSG_ARGUMENTS_TOO_LONG);
       full = true;
     }
     if (full) raw.resize(before);
@@ -337,10 +336,10 @@ void paste(wtext &out, size_t &seg, const wch *rb, const wch *re) {
   bool one_token = pp_token_end(joined.data(), joined.data() + joined.size()) ==
                    joined.data() + joined.size();
   if (joined.size() > PASTE_MAX) {
-    msg(155, wide_to_narrow(joined.data(), left_len).c_str());
+    msg(MSG_PASTED_TOKEN_TOO_LONG, wide_to_narrow(joined.data(), left_len).c_str());
     one_token = false;
   } else if (!one_token) {
-    msg(169, int(*rb == PP_NOEXPAND && rb + 1 < re ? rb[1] : *rb) & 0xFF);
+    msg(MSG_PASTE_NOT_ONE_TOKEN, int(*rb == PP_NOEXPAND && rb + 1 < re ? rb[1] : *rb) & 0xFF);
   }
   seg = left;
   if (one_token) {
@@ -377,7 +376,7 @@ bool build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   auto param_index = [&](wch c) -> long {
     long i = long(c) - PP_PARAM;
     if (i >= m->nparams) {
-      msg(152, narrow_name(m).c_str());
+      msg(MSG_BAD_PARAMETER_REFERENCE, narrow_name(m).c_str());
       return -1;
     }
     return i;
@@ -401,7 +400,7 @@ bool build_expansion(pp_macro *m, pp_call *call, wtext &out) {
         p += 2;
         continue;
       }
-      msg(172, narrow_name(m).c_str());
+      msg(MSG_STRINGIZE_WITHOUT_PARAMETER, narrow_name(m).c_str());
       out.push_back('#');
       p++;
       continue;
@@ -459,7 +458,7 @@ bool build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   }
   if (!within_budget(m, out.size())) return false;
   if (out.size() - expanded_chars >= EXPANSION_AREA) {
-    msg(153, narrow_name(m).c_str());
+    msg(MSG_MACRO_EXPANSION_CUT, narrow_name(m).c_str());
     out.resize(EXPANSION_AREA - 1 + expanded_chars);
   }
   out.push_back(PP_ENDEXP);
@@ -479,7 +478,7 @@ bool depth_exceeded(pp_macro *m) {
   const pp_macro *outer = m;
   for (pp_input *in = rd.top; in && in->kind == PP_IN_TEXT; in = in->below)
     if (in->macro) outer = in->macro;
-  msg(115, narrow_name(m).c_str(), narrow_name(outer).c_str());
+  msg(MSG_MACRO_TOO_DEEP, narrow_name(m).c_str(), narrow_name(outer).c_str());
   while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
   return true;
 }
@@ -520,7 +519,7 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
       continue;
     }
     if (body.size() > BODY_AREA) {
-      msg(156, wide_to_narrow(body.data(), 40).c_str());
+      msg(MSG_BODY_TOO_LONG, wide_to_narrow(body.data(), 40).c_str());
       pp_skip_line_from(c);
       return false;
     }
@@ -534,9 +533,9 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
         if (at_start || c == '\n' || c == 0) {
           wch bad = at_start ? wch('#') : c;
           if (bad >= ' ' && bad < 127)
-            msg(137, int(bad));
+            msg(MSG_PASTE_WITHOUT_OPERAND, int(bad));
           else
-            msg(138, int(bad));
+            msg(MSG_PASTE_WITHOUT_OPERAND_CODE, int(bad));
         }
         continue;
       }
@@ -573,7 +572,7 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
     } else if (cls == CC_DIGIT || (c == '.' && pp_dot_starts_number())) {
       pp_copy_number(c, [&](wch k) { body.push_back(k); });
     } else if (cls == CC_QUOTE) {
-      if (!pp_copy_literal(c, [&](wch k) { body.push_back(k); }, false)) msg(113);
+      if (!pp_copy_literal(c, [&](wch k) { body.push_back(k); }, false)) msg(MSG_BODY_QUOTE_UNCLOSED);
     } else if (c == '\\') {
       body.push_back(c);
       c = pp_getc();
@@ -585,7 +584,7 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
     c = pp_getc();
   }
   if (body.size() > BODY_AREA) {
-    msg(156, wide_to_narrow(body.data(), 40).c_str());
+    msg(MSG_BODY_TOO_LONG, wide_to_narrow(body.data(), 40).c_str());
     return false;
   }
   trim_trailing_space(body, 0);
@@ -598,7 +597,7 @@ void store_definition(const wtext &name, int nparams, const wtext &body, bool re
   if (m && m->nparams >= PP_OBJECT_LIKE && report) {
     bool same = m->nparams == nparams && m->body_len == body.size() &&
                 std::equal(body.begin(), body.end(), m->body);
-    if (!same) msg(111, narrow_name(m).c_str());
+    if (!same) msg(MSG_MACRO_REDEFINED, narrow_name(m).c_str());
   }
   if (!m) m = macro_install(name.data(), name.size());
   xfree(m->body);
@@ -770,7 +769,7 @@ namespace {
 void define_from_input(bool report) {
   wch c = pp_getc_nonblank();
   if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-    msg(112);
+    msg(MSG_BAD_DEFINE);
     pp_skip_line_from(c);
     return;
   }
@@ -785,19 +784,19 @@ void define_from_input(bool report) {
     if (c != ')') {
       for (;;) {
         if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-          msg(112);
+          msg(MSG_BAD_DEFINE);
           pp_skip_line_from(c);
           return;
         }
         pp_read_ident(c);
         for (const wtext &p : params)
           if (p == pp_id.text) {
-            msg(112);
+            msg(MSG_BAD_DEFINE);
             pp_skip_line();
             return;
           }
         if (params.size() == PP_MAX_PARAMS) {
-          msg(148, wide_to_narrow(name.data(), name.size()).c_str());
+          msg(MSG_TOO_MANY_PARAMETERS, wide_to_narrow(name.data(), name.size()).c_str());
           pp_skip_line();
           return;
         }
@@ -805,7 +804,7 @@ void define_from_input(bool report) {
         c = pp_getc_nonblank();
         if (c == ')') break;
         if (c != ',') {
-          msg(112);
+          msg(MSG_BAD_DEFINE);
           pp_skip_line_from(c);
           return;
         }
@@ -839,7 +838,7 @@ void macro_define() { define_from_input(true); }
 void macro_undef() {
   wch c = pp_getc_nonblank();
   if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-    msg(114);
+    msg(MSG_UNDEF_WITHOUT_NAME);
     pp_skip_line_from(c);
     return;
   }
@@ -876,7 +875,7 @@ void macro_define_option(const char *text) {
 
 void macro_undef_option(const char *name) {
   wtext w = narrow_to_wide(name);
-  if (!macro_remove(w.data(), w.size() - 1)) msg(177, name);
+  if (!macro_remove(w.data(), w.size() - 1)) msg(MSG_UNDEFINE_UNKNOWN, name);
 }
 
 void macro_line_begins() { budget = {}; }
@@ -919,7 +918,7 @@ macro_result macro_expand(pp_macro *m) {
   if (call->args.size() == 1 && call->args[0].first == call->args[0].second && m->nparams != 1)
     call->args.clear();
   if (call->args.size() != size_t(m->nparams))
-    msg(171, narrow_name(m).c_str(), int(call->args.size()), int(m->nparams));
+    msg(MSG_ARGUMENT_COUNT, narrow_name(m).c_str(), int(call->args.size()), int(m->nparams));
   pp_input *in = rd_new_text();
   bool built = build_expansion(m, call, in->store);
   call_release();

@@ -14,13 +14,12 @@
 #include "preprocessor/directive.h"
 #include "preprocessor/eval.h"
 #include "preprocessor/macro.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 
 pp_program_state prog;
 
 namespace {
-
-enum { MSG_CANT_OPEN = 141, MSG_WRITE_FAILED = 3261 };
 
 // The output and the file list, each written beside its name and renamed
 // into place when whole.
@@ -51,7 +50,7 @@ void option_name(const char *, const char *value) {
 
 void option_include(const char *, const char *value) {
   if (dir.include_dirs.size() >= PP_MAX_INCLUDE_DIRS) {
-    msg(147, value);
+    msg(MSG_TOO_MANY_INCLUDE_FOLDERS, value);
     return;
   }
   dir.include_dirs.push_back(value);
@@ -125,7 +124,7 @@ std::vector<const char *> read_options(int argc, char **argv) {
         prog_exit(0);
       }
       if (!strncmp(word, "--emax=", 7)) prog.emax_given = true;
-      if (!msg_common_option(word)) msg(168, word);
+      if (!msg_common_option(word)) msg(MSG_UNKNOWN_OPTION, word);
       continue;
     }
     char letter = char(toupper(static_cast<unsigned char>(word[1])));
@@ -135,7 +134,7 @@ std::vector<const char *> read_options(int argc, char **argv) {
     if (row)
       row->apply(word, word + 2);
     else
-      msg(168, word);
+      msg(MSG_UNKNOWN_OPTION, word);
   }
   return positional;
 }
@@ -259,7 +258,7 @@ void run() {
     pp_copy_line(c, true);
   }
   if (out.pending && out.on) out_raw('\n');
-  if (int line = pp_open_conditional_line()) msg(100, line);
+  if (int line = pp_open_conditional_line()) msg(MSG_IF_WITHOUT_ENDIF, line);
 }
 
 int free_key(void *, const void *key, void *) {
@@ -306,7 +305,8 @@ void pp_copy_line(wch c, bool at_line_start) {
     if (cls != CC_IDENT) at_line_start = false;
     if (cls == CC_IDENT) {
       pp_read_ident(c);
-      if (after_hash && pp_id_names_directive()) msg(161, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
+      if (after_hash && pp_id_names_directive())
+        msg(MSG_DIRECTIVE_FROM_MACRO, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
       if (!pp_id.painted && !pp_id_starts_wide_literal()) {
         pp_macro *m = macro_find(pp_id.text.data(), pp_id.text.size());
         if (m && !m->active) {
@@ -379,7 +379,7 @@ void prevo_main(int argc, char **argv) {
   int nargs = argc;
   if (argc == 1 || (argc == 2 && argv[1][0] == '@')) {
     if (argc == 2 && !freopen(argv[1] + 1, "r", stdin)) {
-      msg(141, "command", argv[1] + 1);
+      msg(MSG_CANT_OPEN, "command", argv[1] + 1);
       prog_exit(1);
     }
     args = getargs(nullptr, "prevo");
@@ -389,7 +389,7 @@ void prevo_main(int argc, char **argv) {
   macro_predefine();
   std::vector<const char *> positional = read_options(nargs, args);
   if (positional.size() > 2) {
-    msg(110);
+    msg(MSG_TOO_MANY_FILES);
     prog_exit(1);
   }
 
@@ -409,7 +409,7 @@ void prevo_main(int argc, char **argv) {
     in = fopen(input, "rb");
     owns = true;
     if (!in) {
-      msg(141, "input", input);
+      msg(MSG_CANT_OPEN, "input", input);
       prog_exit(1);
     }
     prog.input_path = input;

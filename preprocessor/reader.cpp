@@ -6,6 +6,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "preprocessor/macro.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 
 pp_reader_state rd;
@@ -32,8 +33,6 @@ const uint8_t pp_class_table[256] = {
 // clang-format on
 
 namespace {
-
-enum { MSG_LINE_CLAMPED = 3285 };
 
 // Lines counted on past what an int holds (after a #line near the top)
 // stay at the last number; said once per run.
@@ -178,7 +177,7 @@ void block_comment(pp_input *in) {
     wch c = *in->pos;
     if (c == 0) {
       if (!load_line(in)) {
-        msg(139);
+        msg(MSG_COMMENT_UNENDED);
         return;
       }
       if (!copy) out.marker_pending = true;
@@ -191,7 +190,7 @@ void block_comment(pp_input *in) {
       if (copy) out_raw('/');
       break;
     }
-    if (c == '/' && *in->pos == '*') msg(179);
+    if (c == '/' && *in->pos == '*') msg(MSG_COMMENT_IN_COMMENT);
   }
   // Gone before white space; otherwise the comment reads as one blank, put
   // back into the line so that giving back a character stays simple.
@@ -262,7 +261,7 @@ wch rd_getc_slow() {
       if (*p != '\n') return c;
       bool spaced = p != in->pos;
       in->pos = p + 1;
-      if (spaced) msg(1342);
+      if (spaced) msg(MSG_BLANK_AFTER_BACKSLASH);
       out.marker_pending = true;
       continue;
     }
@@ -270,7 +269,7 @@ wch rd_getc_slow() {
   }
 }
 
-void rd_unget_at_start() { msg(159); }
+void rd_unget_at_start() { msg(MSG_PUSHBACK_BEFORE_START); }
 
 wch pp_getc_nonblank() {
   wch c;
@@ -299,7 +298,7 @@ void pp_skip_line() { pp_skip_line_from(pp_getc()); }
 
 void pp_end_of_directive() {
   wch c = pp_getc_nonblank();
-  if (c != '\n' && c != 0) msg(163);
+  if (c != '\n' && c != 0) msg(MSG_TEXT_AFTER_DIRECTIVE);
   pp_skip_line_from(c);
 }
 

@@ -59,7 +59,6 @@ const machine_desc *machine_select(const machine_desc *const *table, uint32_t co
                                    const char *processor);
 // Whether the chosen machine knows the mode name; records it in the flags word.
 bool machine_flag(const char *name);
-uint32_t machine_flags_word();
 uint32_t reg_number(const char *name);
 const char *reg_name(uint32_t number);
 // The bit of a qualifier letter on the chosen machine, 0 when unknown.

@@ -16,7 +16,7 @@
 #include "codegen/model/walk.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include "codegen/model/types.h"
 #include "codegen/model/writer.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/alloc.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include "codegen/model/writer.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
 #include "common/vector.h"
 
 namespace {

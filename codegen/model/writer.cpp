@@ -20,7 +20,7 @@
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "codegen/target/memmodel.h"
 #include "codegen/target/peephole.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 
 // The flags of a psect the start-up module also declares are the start-up

@@ -5,13 +5,13 @@
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
-#include "codegen/model/tree.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
+#include "codegen/model/tree.h"
 #include "codegen/model/types.h"
 #include "codegen/target/emitq.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 
 namespace {

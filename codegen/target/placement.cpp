@@ -15,7 +15,7 @@
 #include "codegen/target/emitq.h"
 #include "codegen/target/memmodel.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,32 @@ TEST(tovra18, setup_records_the_installation_folder) {
   program_run shown = run_tovra18({"-Q", "--setup"}, "", registry);
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.output.find(TOVRA_STAGE "\n"), std::string::npos) << shown.output;
+}
+
+// The help listing and every option's help, against the texts recorded in
+// data/help_texts.txt: the table they come from may change shape, the texts
+// may not.
+TEST(tovra18, help_texts_are_those_recorded) {
+  std::string recorded = read_file(std::string(TOVRA_TEST_DIR) + "/data/help_texts.txt");
+  size_t pos = 0;
+  while (pos < recorded.size() && recorded[pos] == '#') pos = recorded.find('\n', pos) + 1;
+  ASSERT_LT(pos, recorded.size());
+  while (pos < recorded.size()) {
+    ASSERT_EQ(recorded.compare(pos, 4, "=== "), 0) << "at byte " << pos;
+    size_t line_end = recorded.find('\n', pos);
+    std::string header = recorded.substr(pos + 4, line_end - pos - 4);
+    size_t blank = header.rfind(' ');
+    size_t length = std::stoul(header.substr(blank + 1));
+    std::vector<std::string> args;
+    std::istringstream words(header.substr(0, blank));
+    for (std::string w; words >> w;) args.push_back(w);
+    program_run r = run_tovra18(args);
+    EXPECT_EQ(r.status, 0) << header;
+    EXPECT_EQ(r.output, recorded.substr(line_end + 1, length)) << header;
+    pos = line_end + 1 + length;
+    ASSERT_EQ(recorded.compare(pos, 1, "\n"), 0) << header;
+    pos++;
+  }
 }
 
 }  // namespace

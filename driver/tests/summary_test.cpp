@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/memory.h"
 #include "driver/outputs.h"
 #include "driver/state.h"

@@ -13,7 +13,7 @@
 #include "codegen/target/asmbuf.h"
 #include "codegen/target/emitq.h"
 #include "codegen/target/memmodel.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "tests/support/test_support.h"
 
