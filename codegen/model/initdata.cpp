@@ -404,13 +404,13 @@ void write_const_data() {
       tree_free(filler);
     }
     emit_label(s);
-    offset += lex_has_initialiser(s) ? lex_init_size(s, true) : size;
+    offset += initdata_has_initialiser(s) ? lex_init_size(s, true) : size;
   }
   for (uint32_t k = 0; k < vec_size(list); k++) {
     symbol *s = item(list, k);
     if (!absolute(s)) continue;
     emit_select_psect(PSECT_CONST, object_quals(s->type));
-    if (lex_has_initialiser(s)) {
+    if (initdata_has_initialiser(s)) {
       emit_psect(nullptr, 1);
       emit_label(s);
       lex_init_size(s, true);
@@ -423,7 +423,7 @@ void write_const_data() {
     if (!shared_library_data(s) || only_declared(s) || absolute(s)) continue;
     emit_psect_for_data(s, PSECT_CONST, object_quals(s->type));
     emit_label(s);
-    if (lex_has_initialiser(s)) lex_init_size(s, true);
+    if (initdata_has_initialiser(s)) lex_init_size(s, true);
   }
 }
 
@@ -489,7 +489,7 @@ void lex_initialiser(lex_stream *s) {
   model.debug_dump = dump;
 }
 
-bool lex_has_initialiser(const symbol *s) { return is().inits.count(s) != 0; }
+bool initdata_has_initialiser(const symbol *s) { return is().inits.count(s) != 0; }
 
 uint32_t lex_init_size(symbol *s, bool write) {
   auto it = is().inits.find(s);
@@ -502,13 +502,13 @@ uint32_t lex_init_size(symbol *s, bool write) {
   return bytes;
 }
 
-void lex_class_objects() {
+void initdata_class_objects() {
   vec *globals = sym_global_objects();
   for (uint32_t k = 0; k < vec_size(globals); k++) {
     symbol *s = item(globals, k);
     if (type_is_function(s->type) || (s->sclass != SC_EXTERN && s->sclass != SC_STATIC) || s->object_list) continue;
     uint32_t quals = object_quals(s->type);
-    bool initialised = lex_has_initialiser(s);
+    bool initialised = initdata_has_initialiser(s);
     uint8_t list;
     if (quals & Q_CONST) {
       s->type = without_persistent(s->type);
@@ -526,13 +526,13 @@ void lex_class_objects() {
     vec_push(optim_object_list(list), s);
   }
   for (uint8_t list = OBJ_CONST; list <= OBJ_UNINITIALISED; list++) vec_sort(optim_object_list(list), list_order);
-  optim_set_data_counter(lex_count_data);
-  lex_count_data(optim_data_totals());
+  optim_set_data_counter(initdata_count_data);
+  initdata_count_data(optim_data_totals());
 }
 
-void lex_count_data(data_totals *totals) {
+void initdata_count_data(data_totals *totals) {
   *totals = data_totals{};
-  totals->strings = lex_strings_size();
+  totals->strings = literals_strings_size();
   unsigned long offset = 0;
   vec *consts = optim_object_list(OBJ_CONST);
   for (uint32_t k = 0; k < vec_size(consts); k++) {
@@ -573,8 +573,8 @@ void lex_emit_initialisers() {
   write_const_data();
   write_plain_objects(optim_object_list(OBJ_ABSOLUTE_OR_PERSISTENT));
   write_plain_objects(optim_object_list(OBJ_UNINITIALISED));
-  lex_emit_strings();
-  lex_emit_fconsts();
+  literals_emit_strings();
+  literals_emit_fconsts();
 }
 
 void initdata_reset() {

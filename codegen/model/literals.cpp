@@ -95,9 +95,9 @@ void lex_string_record(lex_stream *s, int64_t base, int64_t *highest) {
   give_type(lit);
 }
 
-void lex_strings_end_of_file() { ls().waiting.clear(); }
+void literals_end_of_file() { ls().waiting.clear(); }
 
-void lex_pool_strings() {
+void literals_pool_strings() {
   std::vector<string_literal *> sorted = ls().strings;
   std::stable_sort(sorted.begin(), sorted.end(), tail_order);
   string_literal *head = nullptr;
@@ -114,15 +114,15 @@ void lex_pool_strings() {
   }
 }
 
-const std::vector<string_literal *> &lex_strings() { return ls().strings; }
+const std::vector<string_literal *> &literals_strings() { return ls().strings; }
 
-unsigned long lex_strings_size() {
+unsigned long literals_strings_size() {
   unsigned long total = 0;
   for (const string_literal *lit : ls().strings) total += lit->bytes.size();
   return total;
 }
 
-void lex_emit_strings() {
+void literals_emit_strings() {
   if (ls().strings.empty()) return;
   std::vector<string_literal *> heads;
   for (string_literal *lit : ls().strings)
@@ -157,7 +157,7 @@ uint32_t lex_fconst_index(const tree_node *node) {
   return uint32_t(pool.size());
 }
 
-void lex_emit_fconsts() {
+void literals_emit_fconsts() {
   const std::vector<fconst_entry> &pool = ls().fconsts;
   for (size_t k = 0; k < pool.size(); k++) {
     char text[64];

@@ -317,7 +317,7 @@ void lex_read_file(lex_stream *s) {
     end_function();
   }
   sym_scope_close();
-  lex_strings_end_of_file();
+  literals_end_of_file();
   rs().string_base = rs().string_high;
   rs().jump_base = rs().jump_high;
 }
@@ -346,8 +346,8 @@ void lex_read_inputs(vec *paths) {
   }
   lib_load_modules(libraries, lib_name_needed, lex_read_file);
   vec_free(libraries);
-  lex_pool_strings();
-  lex_class_objects();
+  literals_pool_strings();
+  initdata_class_objects();
 }
 
 void reader_reset() {
