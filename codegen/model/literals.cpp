@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codegen/model/lexin.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
@@ -59,7 +60,7 @@ void lex_string_record(lex_stream *s, int64_t base, int64_t *highest) {
   char *end = nullptr;
   long number = tok ? strtol(tok, &end, 10) : 0;
   if (!tok || end == tok) {
-    msg(714, tok ? tok : "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, tok ? tok : "end of input");
     if (tok && strcmp(tok, "]") != 0) lex_skip_record(s);
     return;
   }
@@ -70,12 +71,12 @@ void lex_string_record(lex_stream *s, int64_t base, int64_t *highest) {
   for (tok = lex_token(s); tok && strcmp(tok, "]") != 0; tok = lex_token(s)) {
     long byte = strtol(tok, &end, 10);
     if (end == tok || *end) {
-      msg(714, tok);
+      msg(MSG_UNEXPECTED_IN_CODE, tok);
       continue;
     }
     bytes.push_back(uint8_t(byte));
   }
-  if (!tok) msg(714, "end of input");
+  if (!tok) msg(MSG_UNEXPECTED_IN_CODE, "end of input");
 
   string_literal *lit = new string_literal{};
   lit->sym = sym_string_label(long(label));

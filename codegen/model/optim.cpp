@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/optim.h"
 
 #include <set>
@@ -128,7 +129,7 @@ void report_recursion_from(symbol *root) {
     dag_node *n = item<dag_node>(nodes, k);
     symbol *f = cg_symbol(n);
     if (!(n->cycle_flags & DAG_ON_CYCLE) || !f || !type_is_function(f->type)) continue;
-    if (os().recursion_reported.insert(f).second) sym_report_at(f, 1089, sym_asm_name(f));
+    if (os().recursion_reported.insert(f).second) sym_report_at(f, MSG_RECURSIVE_CALL, sym_asm_name(f));
   }
   vec_free(nodes);
 }
@@ -458,7 +459,7 @@ int optim_program() {
       sym_set_current_function(f);
       for (uint32_t s = 0; s < vec_size(f->ctx->statements); s++) count_uses(item<tree_node>(f->ctx->statements, s));
     } else if (!model.feature_list_mode && !(f->flags & SYM_LIBRARY)) {
-      sym_report_at(f, 520, sym_asm_name(f));
+      sym_report_at(f, MSG_FUNCTION_NEVER_CALLED, sym_asm_name(f));
     }
   }
   sym_set_current_function(saved);

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/regalloc.h"
 
 #include <algorithm>
@@ -561,7 +562,7 @@ void report_unassigned_reads(ra_function *ra, effects_table &effects) {
           int line = sym_current_line();
           sym_set_position(t->file ? t->file : file, t->line);
           const char *name = var->sym->source_name;
-          msg(748, name && name[0] ? name + 1 : var->sym->name);
+          msg(MSG_READ_BEFORE_ASSIGNED, name && name[0] ? name + 1 : var->sym->name);
           sym_set_position(file, line);
         }
         if (effect & EFFECT_DEF) assigned[v] = true;

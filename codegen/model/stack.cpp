@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/stack.h"
 
 #include <algorithm>
@@ -431,7 +432,7 @@ uint32_t stack_pin_blocks(uint32_t origin) {
     const symbol *unaligned = align_pointer_targets(origin);
     if (!unaligned) break;
     if (round == PIN_ROUND_LIMIT) {
-      sym_report_at(const_cast<symbol *>(unaligned), 3300, sym_asm_name(const_cast<symbol *>(unaligned)));
+      sym_report_at(const_cast<symbol *>(unaligned), MSG_POINTER_BLOCKS_UNSETTLED, sym_asm_name(const_cast<symbol *>(unaligned)));
       break;
     }
   }
@@ -479,7 +480,7 @@ uint32_t stack_block_address(const symbol *f) {
 void stack_write_pinned_areas(symbol *f, const char *level_name, bool with_globals) {
   uint32_t address = stack_block_address(f);
   if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT) || sym_compiled_elsewhere(f)) return;
-  if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(1253, stack_size(), stack_size() > 1 ? "s" : "");
+  if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(MSG_NO_ROOM_FOR_STACK, stack_size(), stack_size() > 1 ? "s" : "");
   if (with_globals) out_printf("\tglobal\t??%s\n\tglobal\t?%s\n", level_name, level_name);
   out_printf("?%s\tequ\t0%Xh\n??%s\tequ\t0%Xh\n", level_name, address, level_name, address + f->params_size);
 }

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/emit.h"
 
 #include <algorithm>
@@ -552,7 +553,7 @@ void emit_function_entry(int16_t, symbol *f) {
   if (!model.output_suppressed) out_hold();
   s.function = f;
   uint32_t depth = emit_chip().options[1];
-  if (emit_chip().options[2] && (depth < f->depth_main || depth < f->depth_int)) msg(1258, sym_asm_name(f));
+  if (emit_chip().options[2] && (depth < f->depth_main || depth < f->depth_int)) msg(MSG_HARDWARE_STACK_TOO_SHALLOW, sym_asm_name(f));
   if ((f->flags & SYM_ABSOLUTE) && !interrupt_function(f))
     out_printf("\tglobal %s_absaddr\n\t%s_absaddr equ 0x%X\n", sym_asm_name(f), sym_asm_name(f),
                unsigned(f->address & ~0xFull));
@@ -657,7 +658,7 @@ void emit_end() {
     // The start-up loads every data range from one image, in the order of
     // their numbers, which the link lays out in another order when an
     // object library brings ranges of its own.
-    if (i > 0 && b.list && b.list == memmodel().data_ranges) msg(3325);
+    if (i > 0 && b.list && b.list == memmodel().data_ranges) msg(MSG_IDATA_IN_C_LIBRARY);
     for (const mem_range *r = b.list; r; r = r->next, i++) {
       // Objects compiled on their own know nothing of one another's
       // ranges: each numbers its own by the address it begins at.

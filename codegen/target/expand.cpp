@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/expand.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ void end_line(bool with_comment) {
 const char *size_letter(uint32_t size) {
   static const char *const letters[] = {"v", "b", "w", "t", "l"};
   if (size <= 4) return letters[size];
-  if (size > 5) msg(685, size);
+  if (size > 5) msg(MSG_NO_SIZE_LETTER, size);
   return "l";
 }
 
@@ -181,7 +182,7 @@ void print_register(uint32_t r, const tmpl_item &item, uint32_t size) {
 // The level's G register; on an ID or REG node named by N, its own register.
 uint32_t g_register(const operand &o, const tmpl_item &item) {
   if (item.selector == 'N' && o.node->op == OP_ID && o.node->sym) {
-    if (!sym_held_reg(o.node->sym)) msg(703, o.node->sym->name);
+    if (!sym_held_reg(o.node->sym)) msg(MSG_PATTERN_REGISTER_IN_MEMORY, o.node->sym->name);
     return sym_held_reg(o.node->sym);
   }
   if (item.selector == 'N' && o.node->op == OP_REG) return uint32_t(o.node->value);
@@ -264,7 +265,7 @@ void print_text_of(const tree_node *n, const tmpl_item &item) {
   }
   // Autos of a function on the software stack have no address by name.
   if (s->sclass == SC_AUTO && s->owner && (s->owner->flags2 & SYM2_REENTRANT)) {
-    msg(707, s->name);
+    msg(MSG_UNNAMED_AUTOMATIC_AREA, s->name);
     return;
   }
   out_printf("%s", sym_asm_name(s));
@@ -384,7 +385,7 @@ bool expand_macro(tree_node *n, uint32_t level, const tmpl_item &item) {
     }
     case 'I': {
       if (item.selector != 'N') {
-        msg(705);
+        msg(MSG_MACRO_I_OTHER_OPERAND);
         break;
       }
       symbol *f = sym_current_function();
@@ -553,7 +554,7 @@ void emit_levels(tree_node *n) {
     const char *code = pattern_table[n->patterns[k]].code;
     if (code && *code) {
       if (tmpl_is_error_text(code)) {
-        if (!model.output_suppressed) msg(1137, code);
+        if (!model.output_suppressed) msg(MSG_TEMPLATE_ERROR, code);
       } else {
         code = begin_template_line(code);
         st().column = false;
