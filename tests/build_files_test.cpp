@@ -153,6 +153,20 @@ TEST(BuildFiles, ASourceNamedLikeAnOptionBuilds) {
   }
 }
 
+// A source name holding newlines (here shaped as an instruction) builds the
+// image of the same program under a plain name: the name reaches the
+// assembly only where it cannot end a line.
+TEST(BuildFiles, ASourceNameWithNewlinesBuildsTheSameImage) {
+  setup s;
+  s.dir.write("work/plain.c", program_a);
+  s.dir.write("work/x\n\tnop\n;.c", program_a);
+  run_result plain = s.build("plain.c");
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  run_result odd = s.build("'x\n\tnop\n;.c'");
+  EXPECT_EQ(odd.status, 0) << odd.out << odd.err;
+  EXPECT_EQ(s.dir.read("work/x\n\tnop\n;.hex"), s.dir.read("work/plain.hex"));
+}
+
 // A source may take the name the linker's output once had.
 TEST(BuildFiles, ASourceNamedLikeTheLinkedObjectBuilds) {
   setup s;
