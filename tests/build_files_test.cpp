@@ -155,16 +155,19 @@ TEST(BuildFiles, ASourceNamedLikeAnOptionBuilds) {
 
 // A source name holding newlines (here shaped as an instruction) builds the
 // image of the same program under a plain name: the name reaches the
-// assembly only where it cannot end a line.
+// assembly only where it cannot end a line: the start-up module's comment,
+// and the source lines an assembler listing interleaves.
 TEST(BuildFiles, ASourceNameWithNewlinesBuildsTheSameImage) {
   setup s;
   s.dir.write("work/plain.c", program_a);
   s.dir.write("work/x\n\tnop\n;.c", program_a);
-  run_result plain = s.build("plain.c");
-  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
-  run_result odd = s.build("'x\n\tnop\n;.c'");
-  EXPECT_EQ(odd.status, 0) << odd.out << odd.err;
-  EXPECT_EQ(s.dir.read("work/x\n\tnop\n;.hex"), s.dir.read("work/plain.hex"));
+  for (const char *options : {"", "--asmlist "}) {
+    run_result plain = s.build(options + std::string("plain.c"));
+    ASSERT_EQ(plain.status, 0) << options << plain.out << plain.err;
+    run_result odd = s.build(options + std::string("'x\n\tnop\n;.c'"));
+    EXPECT_EQ(odd.status, 0) << options << odd.out << odd.err;
+    EXPECT_EQ(s.dir.read("work/x\n\tnop\n;.hex"), s.dir.read("work/plain.hex")) << options;
+  }
 }
 
 // A source may take the name the linker's output once had.
