@@ -262,6 +262,26 @@ rule fsr_from_pointer
   | movff ~1/2L,X1N
   text X0N
 
+# A pointer the allocator keeps in an FSR pair is used where it is: the
+# byte it points at is that pair's INDF, and nothing that reads through it
+# moves the pair for good.
+goal fsr_held
+
+rule fsr_held_pointer
+  goals fsr_held
+  op ID
+  pred ISFSR
+  kind own
+  text SN
+
+rule held_byte_deref
+  goals fsr_byte
+  op *U
+  pred ISBYTE
+  left fsr_held
+  kind left
+  text L+6
+
 # The byte the pair points at.
 # The node's value is the pair that holds the address, so that nothing
 # worked out beside it may load the pair again.
@@ -342,6 +362,14 @@ rule add_mem_fsr_byte
 # through POSTDEC, which leaves the pair where it was. Templates name each
 # byte once, low byte first.
 goal fsr_word
+
+rule held_word_deref
+  goals fsr_word
+  op *U
+  pred WORD
+  left fsr_held
+  kind left
+  text L
 
 rule fsr_word_deref
   goals fsr_word
