@@ -313,6 +313,9 @@ const corpus_case corpus[] = {
     // Loops counted down where the counter only counts; element members
     // reached through a pair kept from statement to statement.
     {"countdown.c", 400000, {{"out", 12}, {"count", 20}}, "18F452"},
+    // Element addresses stepped with their loop's counter.
+    {"steploops.c", 30000000, {{"rb", 24}, {"rw", 32}}, "18F452"},
+    {"steploops.c", 30000000, {{"rb", 24}, {"rw", 32}}, "18F4620"},
     // Pointers walked through arrays, kept in FSR pairs.
     {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F452"},
     {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F4620"},
