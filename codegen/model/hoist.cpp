@@ -741,10 +741,14 @@ struct stepped_use {
   stepped_address parts;
 };
 
+// An address of two bytes into RAM worked out by arithmetic, a const
+// object's too where all it reaches is RAM: one through program memory
+// gains less by a pointer of its own than the pointer costs.
 bool is_data_address(const tree_node *t) {
   if (!tree_is_pointer(t) || tree_size(t) != ADDRESS_BYTES || (t->op != OP_ADD && t->op != OP_SUB)) return false;
   ctype *pointee = type_target(type_unqual(t->type));
-  return pointee && !(type_qualifiers(pointee) & (Q_CONST | Q_FAR)) && !type_is_function(pointee);
+  if (!pointee || (type_qualifiers(pointee) & Q_FAR) || type_is_function(pointee)) return false;
+  return !(type_qualifiers(pointee) & Q_CONST) || (!emit_ptr_program_only(t) && !emit_ptr_ram_and_program(t));
 }
 
 // A constant step of the counter, a statement of its own: its amount, 0
@@ -890,10 +894,26 @@ bool step_loop_addresses(symbol *f, std::vector<tree_node *> &statements,
     if (tree_is_pointer(term)) continue;
     value = tree_make(negative ? OP_SUB : OP_ADD, value, tree_convert_to(tree_copy(term), type_index()), type);
   }
+  // The counter's value on the way in, where it is known: the range at
+  // the entry, or a constant set just above a loop entered at its head
+  // (do ... while), whose range there joins the way back, above the
+  // pointers set for the loop already.
   value_interval at_entry{};
+  std::size_t up = l.entry;
+  while (up > 0 && statements[up - 1]->op == OP_ASSIGN && statements[up - 1]->left->op == OP_ID &&
+         made.count(statements[up - 1]->left->sym))
+    up--;
+  const tree_node *above = up > 0 ? statements[up - 1] : nullptr;
+  bool set_above = above && above->op == OP_ASSIGN && above->left && above->left->op == OP_ID &&
+                   above->left->sym == counter && is_const(above->right) &&
+                   type_equal(above->right->type, counter->type) &&
+                   const_value(above->right) >= type_min_value(counter->type) &&
+                   const_value(above->right) <= type_max_value(counter->type);
+  if (set_above) at_entry = {const_value(above->right), const_value(above->right)};
   tree_node *offset;
-  if (ranges.reached[l.entry] && ranges_at_node(ranges, statements, l.entry, statements[l.entry], counter, &at_entry) &&
-      at_entry.lo == at_entry.hi) {
+  if (set_above || (ranges.reached[l.entry] &&
+                    ranges_at_node(ranges, statements, l.entry, statements[l.entry], counter, &at_entry) &&
+                    at_entry.lo == at_entry.hi)) {
     offset = tree_const(int32_t(value_in_type(m * at_entry.lo + c0, type_index())));
     offset->type = type_index();
   } else {

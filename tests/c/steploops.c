@@ -3,8 +3,9 @@
    0, 1, 255, 256 and 300 times, across 256-byte pages and past the access
    bank, with calls inside that use pointers of their own, break, continue
    and a goto into the loop, counters stepped by 2 and 3, signed counters,
-   and index arithmetic that wraps on purpose. A count up to a bound the
-   loop does not change is counted down, down to a bound of 0. */
+   and index arithmetic that wraps on purpose, pointers to const in RAM.
+   A count up to a bound the loop does not change is counted down, down
+   to a bound of 0. */
 typedef unsigned char u8;
 typedef signed char s8;
 typedef unsigned int u16;
@@ -161,6 +162,28 @@ u8 jumps(u8 from, u8 start)
 	return t;
 }
 
+/* Read through pointers to const that reach RAM alone: counted up to a
+   bound, and counted down from a constant set above a do ... while. */
+signed char mem_cmp(const u8 *p, const u8 *q, u8 n)
+{
+	u8 i;
+	for (i = 0; i < n; i++)
+		if (p[i] != q[i])
+			return p[i] < q[i] ? -1 : 1;
+	return 0;
+}
+
+u8 top_ge(const u8 *a, const u8 *b)
+{
+	u8 i = 20;
+	do {
+		i--;
+		if (a[i] != b[i])
+			return a[i] > b[i];
+	} while (i != 0);
+	return 1;
+}
+
 /* A counter whose index arithmetic wraps in its byte on purpose. */
 u16 wraps(void)
 {
@@ -213,6 +236,13 @@ void main(void)
 	rb[13] = jumps(0, 0);
 	rw[9] = wraps();
 	rw[10] = sum_bytes(big, 255) + (u16)sum_bytes(big + 255, 45);
+	rb[14] = (u8)mem_cmp(small, small, 40);
+	rb[15] = (u8)mem_cmp(big, small, 0);
+	rb[16] = (u8)mem_cmp(small, big + 1, 30);
+	rb[17] = (u8)mem_cmp(big + 1, small, 30);
+	rb[18] = top_ge(small, big);
+	rb[19] = top_ge(big, small);
+	rb[20] = top_ge(small + 3, small + 3);
 	for (;;)
 		continue;
 }
