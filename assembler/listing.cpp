@@ -10,7 +10,7 @@
 #include "assembler/objwrite.h"
 #include "common/alert.h"
 #include "common/osdep.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "assembler/expr.h"
 #include "common/alert.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 

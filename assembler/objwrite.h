@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "assembler/asm.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 // False after a message.
 bool asm_write_object(asm_state *st, FILE *fp, const char *name);

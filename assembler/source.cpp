@@ -14,7 +14,7 @@
 #include "assembler/expr.h"
 #include "assembler/insns.h"
 #include "common/alert.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 bool asm_psect::is_abs() const { return flags & IO_PSECT_ABS; }
 bool asm_psect::is_bit() const { return flags & IO_PSECT_BIT; }

@@ -10,7 +10,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "driver/arglist.h"
 #include "driver/build.h"
@@ -22,9 +22,11 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/symtab.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 enum { PASS_ASSEMBLER = 4, PASS_LINKER = 5 };
+// A start-up module of the user's own lies where the kept one would go.
+enum { MSG_NOT_OUR_STARTUP = 3296 };
 
 void assembler_target_args(arglist *list) {
   if (!(drv.errata & ERRATA_4000)) arglist_add_copy(list, "-n");
@@ -49,12 +51,14 @@ bool pass_assemble(const std::string &base, const char *source, bool user) {
   arglist_addf(list, "-ver=V%s", version_text);
   if (drv.asmlist) {
     arglist_addf(list, "-l%slst", base.c_str());
+    arglist_output(list, base + "lst");
     // The listing of an object is made by the final link.
     if (!drv.stop_at_asm) drv.listings_asked.push_back(base + "lst");
   }
   assembler_target_args(list);
   std::string output = base + (drv.stop_at_asm ? "as" : "obj");
   arglist_addf(list, "-o%s", output.c_str());
+  arglist_output(list, output);
   arglist_add_copy(list, source);
   bool ok = pass_run(list);
   if (!ok && !drv.stop_at_asm) file_remove(output.c_str());
@@ -163,12 +167,8 @@ void absolute_psect_placement(arglist *list) {
 // The start-up module for the stage, written and assembled; false when its
 // file cannot be made. A failed assembly ends the build at once.
 static bool make_startup(bool prelink, const std::string &base) {
-  std::string source = base + "as", object = base + "obj";
+  std::string source = base + "as";
   bool keep = (drv.runtime & RUNTIME_KEEP) != 0;
-  if (prelink && !keep) {
-    drv.generated_files.push_back(source);
-    drv.generated_files.push_back(object);
-  }
   // Written aside and renamed into place whole.
   char *aside = os_tempname_beside(source.c_str());
   FILE *f = aside ? fopen(aside, "w") : nullptr;
@@ -314,20 +314,21 @@ bool pass_link(bool prelink, const std::string &startup_base) {
 }
 
 bool link_stages() {
-  std::string base;
-  if (drv.runtime & RUNTIME_KEEP) {
-    base = obj_file("startup", "");
-  } else {
-    char *temp = os_tempname();
-    base = std::string(temp) + ".";
-    xfree(temp);
+  // Kept (--runtime=keep), the start-up module is made in the object folder,
+  // where it stays; but never over a module of the user's own. Otherwise it
+  // is a work file of the build's own folder.
+  bool keep = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
+  std::string kept = obj_file("startup", "as");
+  if (keep && os_file_exists(kept.c_str()) && !startup_written_here(kept.c_str())) {
+    msg(MSG_NOT_OUR_STARTUP, kept.c_str());
+    keep = false;
   }
+  std::string base = keep ? obj_file("startup", "") : stage_work("startup.");
   // The symbol file is a new one of the staging folder: the final link reads
   // only what this build's prelink wrote. A start-up module kept in the
   // object folder is that folder's until the final link has read it, so
   // that another build there cannot put its own in between.
-  bool shared_startup = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
-  int lock = shared_startup ? folder_lock(drv.obj_dir) : -1;
+  int lock = keep ? folder_lock(drv.obj_dir) : -1;
   bool ok = true;
   if (!(drv.runtime & RUNTIME_NO_STARTUP)) ok = pass_link(true, base);
   if (ok) ok = pass_link(false, base);

@@ -82,11 +82,6 @@ void line_context(uint32_t address) {
 
 }  // namespace
 
-uint32_t reloc_field_bits(uint8_t type) {
-  if (type >= 0xC0) return type & 0x0F;
-  return (type & 0x0F) * 8;
-}
-
 uint32_t reloc_field_size(uint8_t type) { return io_reloc_field_size(type); }
 
 uint32_t reloc_rot8(uint32_t v) {

@@ -33,7 +33,6 @@ struct coff_flavour {
   uint32_t size_count;
   uint32_t pointer_size;
   uint8_t signed_codes[5], unsigned_codes[5];  // base types of integers of 1-4 bytes
-  uint8_t enum_small, enum_large, enum_unsigned;
   int tag_section, eos_section;  // of a structure tag and its members, of its .eos
   bool long_section_names;       // section names beyond 8 characters go to the string table
 };

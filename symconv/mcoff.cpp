@@ -48,10 +48,9 @@ enum {
 const uint8_t base_sizes[] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4, 8, 3, 3};
 
 // Base types: 2 char, 4 int, 17 slong, 5 long; 12 uchar, 14 uint, 18
-// uslong, 15 ulong; enumerations as int, long or char.
+// uslong, 15 ulong.
 const coff_flavour pic_flavour = {
-    true, 20, LINE_ENTRY, 5, base_sizes, sizeof base_sizes, 2, {0, 2, 4, 17, 5}, {0, 12, 14, 18, 15}, 4, 5, 2,
-    0, 0, true,
+    true, 20, LINE_ENTRY, 5, base_sizes, sizeof base_sizes, 2, {0, 2, 4, 17, 5}, {0, 12, 14, 18, 15}, 0, 0, true,
 };
 
 struct coff_function {

@@ -1,10 +1,12 @@
 #include "codegen/model/callgraph.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "codegen/model/iset.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
 #include "codegen/model/regs.h"
@@ -15,7 +17,7 @@
 #include "codegen/model/walk.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {
@@ -326,9 +328,9 @@ void cg_register_level(symbol *f) {
   uint32_t mask = created_under;
   if (mask == 1) mask = 2;
   mask &= ~1u;
-  if (mask & (mask - 1)) msg(692, sym_asm_name(f));
+  if (mask & (mask - 1)) msg(MSG_SEVERAL_INTERRUPT_LEVELS, sym_asm_name(f));
   uint32_t n = mask ? uint32_t(__builtin_ctz(mask)) : 1;
-  if (n > 2) msg(1179, sym_asm_name(f), 2);
+  if (n > 2) msg(MSG_INTERRUPT_LEVEL_TOO_HIGH, sym_asm_name(f), 2);
   uint32_t level = (type_qualifiers(f->type) & Q_INTERRUPT) ? n : 3;
   vec *groups = cg_level_groups();
   level_group *g = nullptr;
@@ -460,13 +462,19 @@ void cg_traverse(symbol *root, cg_action action, void *ctx, uint32_t mode) {
     if (w.sym->cg && (w.sym->cg->flags & mode & VISIT_ALL)) action(ctx, w.sym, w.depth - 1);
 }
 
+uint32_t cg_group_mask(const level_group *group) {
+  return cg_group_is_root(group) ? 1u << group->level : 1u;
+}
+
+bool cg_group_is_root(const level_group *group) { return !(group->level == 3 && (mode_word & MODE_SEPARATE)); }
+
 void cg_traverse_all(cg_action action, void *ctx, uint32_t mode) {
   cg_set_level_mask(1);
   cg_traverse(cg_main(), action, ctx, mode);
   vec *groups = cg_level_groups();
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
-    cg_set_level_mask(1u << group->level);
+    cg_set_level_mask(cg_group_mask(group));
     for (uint32_t r = 0; r < vec_size(group->roots); r++) cg_traverse(item<symbol>(group->roots, r), action, ctx, mode);
   }
   cg_set_level_mask(1);
@@ -509,19 +517,22 @@ void cg_call_depths() {
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
     uint32_t deepest = 0;
+    bool main_level = cg_group_mask(group) == 1;
     for (uint32_t r = 0; r < vec_size(group->roots); r++)
       for (const walked &w : walk_from(item<symbol>(group->roots, r), false)) {
         if (!(w.sym->cg->flags & CG_FUNCTION)) continue;
-        if (w.depth - 1 > w.sym->depth_int) w.sym->depth_int = w.depth - 1;
+        uint32_t &depth = main_level ? w.sym->depth_main : w.sym->depth_int;
+        if (w.depth - 1 > depth) depth = w.depth - 1;
         if (w.depth - 1 > deepest) deepest = w.depth - 1;
       }
+    if (main_level) {
+      st.main_depth = std::max(st.main_depth, deepest);
+      continue;
+    }
     group->depth = deepest + 1;
     if (group->depth > st.interrupt_depth) st.interrupt_depth = group->depth;
   }
 }
-
-uint32_t cg_main_depth() { return cs().main_depth; }
-uint32_t cg_interrupt_depth() { return cs().interrupt_depth; }
 
 bool cg_write_fncalls(symbol *root) {
   bool held = false;

@@ -10,6 +10,7 @@
 #include "codegen/model/fold.h"
 #include "codegen/model/hoist.h"
 #include "codegen/model/iset.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/ops.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
@@ -533,21 +534,35 @@ bool compare_numbers_under_not(tree_node *t) {
   return changed;
 }
 
-// A RAM address of two bytes stored in a pointer of three (one that may
-// reach program memory past 64K), where folding left the address narrower
-// than the pointer (&s.m of a structure in RAM): it is widened as a number,
-// its upper byte 0, as such a pointer holds RAM addresses. Whether any was.
-bool widen_stored_addresses(tree_node *t) {
+// Data pointers of two bytes holding RAM addresses and of three (a pointer
+// to const, which may reach program memory past 64K) meet where folding
+// dropped the conversion between them: a RAM address stored in three bytes
+// (&s.m of a structure in RAM) is widened as a number, its upper byte 0;
+// three bytes stored in two (a pointer to const cast to a plain one) give
+// their low two, as the two-byte pointer reaches only RAM; two compared
+// with three are compared as three-byte numbers, which tell a RAM address
+// from any address in program memory. Two bytes not known to hold a RAM
+// address are left alone. Whether any was.
+bool fit_pointer_sizes(tree_node *t) {
   bool changed = false;
   tree_find(t, &changed, [](tree_node *n, void *any) {
     auto data_pointer = [](const tree_node *x) {
       ctype *plain = x ? type_unqual(x->type) : nullptr;
       return plain && plain->kind == TY_POINTER && !type_is_function(plain->sub);
     };
-    if (n->op != OP_ASSIGN || !data_pointer(n->left) || !data_pointer(n->right) || tree_size(n->left) != 3 ||
-        tree_size(n->right) != 2)
-      return false;
-    n->right = converted(n->right, type_basic("utx"), nullptr);
+    bool compare = n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
+                   n->op == OP_GE;
+    if ((n->op != OP_ASSIGN && !compare) || !data_pointer(n->left) || !data_pointer(n->right)) return false;
+    uint32_t left = tree_size(n->left), right = tree_size(n->right);
+    if (left == right || (left != 2 && left != 3) || (right != 2 && right != 3)) return false;
+    if (!emit_ptr_ram_only(left == 2 ? n->left : n->right)) return false;
+    ctype *tri = type_basic("utx");
+    if (compare) {
+      n->left = converted(n->left, tri, nullptr);
+      n->right = converted(n->right, tri, nullptr);
+    } else {
+      n->right = converted(n->right, left == 3 ? tri : type_basic("ux"), nullptr);
+    }
     *static_cast<bool *>(any) = true;
     return false;
   });
@@ -627,7 +642,7 @@ void decompose(tree_node *t, vec *out, uint32_t *failures) {
       vec_free(guarded);
       if (made) return;
     }
-    if (widen_stored_addresses(t)) continue;
+    if (fit_pointer_sizes(t)) continue;
     if (read_into_temporary(&t) || compare_numbers_under_not(t)) continue;
     // A jump on a logical operator the simplifier folded out of a truth
     // value once an operand went first: no rule takes it whole, its jumps do.
@@ -819,8 +834,6 @@ void want_rewrite_routines(symbol *f) {
 
 namespace {
 
-constexpr unsigned MSG_STORE_TO_PROGRAM_MEMORY = 1361;
-
 // A store into program memory, through a pointer that reaches nothing else
 // (a string literal, a const object whose address was cast to a plain
 // pointer), cannot be made, and C leaves it undefined: what its operands
@@ -923,7 +936,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
       if (trace) rewritten += tree_lines({t});
       tree_node *split = cgen_split_tree(narrow_pointer_elements(t));
       if (!split) {
-        msg(vec_size(simple) > 1 ? 760 : 759);
+        msg(vec_size(simple) > 1 ? MSG_STATEMENT_PART_NOT_SPLIT : MSG_STATEMENT_NOT_SPLIT);
         continue;
       }
       // A statement whose search runs out of candidates is not searched
@@ -1160,7 +1173,7 @@ void drop_never_used(vec *list, bool drop) {
     const char *file = sym_current_file();
     int line = sym_current_line();
     sym_set_position(s->file, s->line);
-    msg(1090, s->source_name && s->source_name[0] ? s->source_name + 1 : s->name);
+    msg(MSG_NEVER_USED, s->source_name && s->source_name[0] ? s->source_name + 1 : s->name);
     sym_set_position(file, line);
     if (drop) vec_remove_at(list, k);
   }

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "codegen/model/messages.h"
 #include "codegen/model/symbols.h"
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ void read_line_marker(lex_stream *s, const char *token) {
     size_t start = file.find_first_not_of(" \t");
     file = start == std::string::npos ? "" : file.substr(start);
     while (!file.empty() && (file.back() == ' ' || file.back() == '\t')) file.pop_back();
+    // A name that the rest of a line cannot hold comes as a C string literal.
+    if (file.size() >= 2 && file.front() == '"' && file.back() == '"') {
+      char *name = str_unquote(file.data() + 1, file.size() - 2);
+      file = name;
+      xfree(name);
+    }
   }
   if (!file.empty() && !source_folder.empty()) {
     std::string candidate = source_folder + "/" + os_basename(file.c_str());
@@ -107,7 +114,7 @@ bool lex_expect(lex_stream *s, char expected) {
   while (c != EOF && is_blank(c));
   if (c == expected) return true;
   char seen[2] = {char(c == EOF ? 0 : c), 0};
-  msg(714, c == EOF ? "end of input" : seen);
+  msg(MSG_UNEXPECTED_IN_CODE, c == EOF ? "end of input" : seen);
   return false;
 }
 
@@ -119,7 +126,7 @@ void lex_skip_record(lex_stream *s) {
 void lex_expect_close(lex_stream *s) {
   const char *tok = lex_token(s);
   if (tok && strcmp(tok, "]") == 0) return;
-  msg(714, tok ? tok : "end of input");
+  msg(MSG_UNEXPECTED_IN_CODE, tok ? tok : "end of input");
   if (tok) lex_skip_record(s);
 }
 
@@ -143,7 +150,7 @@ bool lex_check_version(lex_stream *s) {
   if (read && sscanf(line, "Version %d.%d", &major, &minor) == 2 && major == LEX_VERSION_MAJOR &&
       minor >= LEX_VERSION_MINOR)
     return true;
-  msg(718, LEX_VERSION_MAJOR, LEX_VERSION_MINOR);
+  msg(MSG_CODE_VERSION_TOO_OLD, LEX_VERSION_MAJOR, LEX_VERSION_MINOR);
   return false;
 }
 

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/pred.h"
 
 #include <cmath>
@@ -186,7 +187,7 @@ bool twoloop(const tree_node *t) {
   const tree_node *r = t->right;
   if (!is_const(r)) return false;
   if (r->value > TWOLOOP_LIMIT) {
-    msg_once(1355, long(r->value));
+    msg_once(MSG_DELAY_TOO_LONG, long(r->value));
     return false;
   }
   return true;
@@ -408,7 +409,9 @@ bool pred_eval(uint32_t number, const tree_node *t) {
       // Three bytes that reach only RAM (a pointer to const on a chip with
       // program memory past 64K, given only RAM) take the same test: their
       // upper byte is zero and their high byte below the constants' page.
-      return (bits & TC_NULL_OR_RAM) != 0;
+      // So do those that reach anywhere in RAM (a parameter of a function
+      // called only through pointers, given every space).
+      return (bits & (TC_NULL_OR_RAM | TC_ANY_RAM)) != 0;
     }
     case P_TBLPTRU_IS_ZERO:
       return (emit_ptr_rom_and_ram(t) && emit_chip().rom_size < 0xFFFF) || emit_ptr_far_and_ram(t);
@@ -467,7 +470,7 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     case P_BMODOP: return strcmp(asm_name(t), "___lbmod") == 0;
     case P_ALWAYS_TRUE: return true;
   }
-  msg(689, number <= PRED_COUNT ? pred_names[number] : "?");
+  msg(MSG_PREDICATE_WITHOUT_TEST, number <= PRED_COUNT ? pred_names[number] : "?");
   return false;
 }
 

@@ -403,6 +403,28 @@ TEST_F(ForvaneCoff, TheDumpListsEveryStructure) {
   EXPECT_TRUE(captured_numbers().empty());
 }
 
+// A section that claims more line entries than the file holds: the reader
+// and the dump both stop at the first entry past the end and say so, the
+// dump after listing the entries that are there.
+TEST_F(ForvaneCoff, ALineTablePastTheEndOfTheFileIsReported) {
+  coff_builder b;
+  b.section("text", 0x100, "\x01\x02", 0x20, 0xFFFF);
+  b.line(0, 10, 0x100);
+  std::string image = b.image();
+  capture_messages();
+  EXPECT_FALSE(read_image(image));
+  EXPECT_EQ(captured_numbers(), (std::vector<unsigned>{1037}));
+
+  forvane_reset();
+  model_init();
+  capture_messages();
+  settings.verbosity = 2;
+  std::string dump = dumped(image);
+  EXPECT_NE(dump.find("Section 1 line numbers: 65535, file offset 0x"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("00010:\tsrcndx: 0, paddr: 0x100, flags 0x0, fcnndx: 0\n"), std::string::npos) << dump;
+  EXPECT_EQ(captured_numbers(), (std::vector<unsigned>{1037}));
+}
+
 TEST_F(ForvaneCoff, IdentificationLooksAtTheHeader) {
   coff_builder b;
   std::string good = b.image();
@@ -615,6 +637,59 @@ TEST_F(ForvaneCoff, DebugTreeEntries) {
   run_result r = run_in(dir, "gpvo prog.cof");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// A union is typed as one, and an enumeration is a tag with its members
+// and size, as a structure is: a debugger shows what each holds.
+const char tagged_sdb[] = R"([p GLOBOPT ]
+"1 t.c
+[u S1 word 2 `[2]uc 1 b 2 0 `ui 1 i 2 0 ]
+[e E2 colour `ui
+RED 0
+BLUE 300
+]
+[v _w `S1  1 e 2 0 ]
+[v _c `E2  1 e 2 0 ]
+)";
+
+TEST_F(ForvaneCoff, UnionsAndEnumerationsAreTaggedWithTheirMembers) {
+  set_processor("18F452", {"452F", "PIC18"});
+  set_classes({"CODE"});
+  model_add_segment("CODE", 0, 0, 0, 1);
+  uint32_t ram = model_add_segment("RAM", 0, 0, 0, 2);
+  uint32_t bss = model_add_segment("bss", 0, 0x200, 0, ram);
+  uint32_t sym = model_add_file("prog.sym");
+  model_add_symbol("_w", 0x10, bss, sym, 0);
+  model_add_symbol("_c", 0x12, bss, sym, 0);
+  ASSERT_TRUE(load_sdb("prog", tagged_sdb));
+  forvane_complete();
+  std::vector<coff_symbol> all = symbols_of(written());
+  std::vector<coff_symbol> word = named(all, "word"), w = named(all, "_w");
+  ASSERT_EQ(word.size(), 1u);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(word[0].cls, 12);  // union tag
+  EXPECT_EQ(w[0].type, 9u);    // union
+  EXPECT_EQ(aux32(w[0], 0), word[0].index);
+  std::vector<coff_symbol> colour = named(all, "colour"), c = named(all, "_c");
+  ASSERT_EQ(colour.size(), 1u);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(colour[0].cls, 15);  // enumeration tag
+  EXPECT_EQ(aux16(colour[0], 6), 2u);
+  EXPECT_EQ(c[0].type, 10u);  // enumeration
+  EXPECT_EQ(aux32(c[0], 0), colour[0].index);
+  EXPECT_EQ(aux16(c[0], 6), 2u);
+  struct {
+    const char *name;
+    uint32_t value;
+  } members[] = {{"RED", 0}, {"BLUE", 300}};
+  for (const auto &m : members) {
+    std::vector<coff_symbol> e = named(all, m.name);
+    ASSERT_EQ(e.size(), 1u) << m.name;
+    EXPECT_EQ(e[0].cls, 16) << m.name;  // member of an enumeration
+    EXPECT_EQ(e[0].type, 11u) << m.name;
+    EXPECT_EQ(e[0].value, m.value) << m.name;
+    EXPECT_GT(e[0].index, colour[0].index) << m.name;
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(CodrelProgram, AProgramOfSeveralFilesAndALibrary) {
             "\"4\n"
             "[v _greeting `[3]DCc  1 s 3 0 ]\n"
             "\"5\n"
-            "[v _origin `S1point  1 e 4 0 ]\n"
+            "[v _origin `S1  1 e 4 0 ]\n"
             "\"6\n"
             "[v _main `(v  1 e 0 0 ]\n"
             "{\n"

@@ -79,7 +79,7 @@ TEST_F(ReaderRecords, BadRecordsAreReportedAndSkipped) {
       {function("_f", "[e = _x @@ ]\n"), {730}},
       {function("_f", "[e = _x ]\n"), {714}},  // "]" where an operand was due
       {function("_f", "[e = _x ? _x _x ]\n"), {714}},  // "?" without its ":"
-      {function("_f", "[e = _x " + repeated("- ", 1200) + "]\n"), {714, 714}},  // nested past the limit
+      {function("_f", "[e = _x " + repeated("- ", 1200) + "]\n"), {3347, 714}},  // nested past the limit
       {"[v _n `i [v _m `i [v _k `i 1 e ] 1 e ] 1 e ]\n", {}},  // records inside a record's count
       {"[i _nothing -> 1 `i ]\n", {714}},
       {"[v _f `(v 1 e ]\n{\n[e :U _f ]\n", {714}},  // the input ends inside a function
@@ -110,9 +110,9 @@ TEST_F(ReaderRecords, CLabelsOfEveryFileLieAboveTheCodeGeneratorsOwn) {
   for (long n : g) EXPECT_GT(n, *f.rbegin()) << "the second file's labels start past the first file's";
   EXPECT_EQ(*f.begin(), LABEL_C_FIRST + 1);
 
-  ASSERT_EQ(lex_strings().size(), 2u);
-  EXPECT_EQ(lex_strings()[0]->label, 1);
-  EXPECT_EQ(lex_strings()[1]->label, 2) << "the second file's string 1 is string 2";
+  ASSERT_EQ(literals_strings().size(), 2u);
+  EXPECT_EQ(literals_strings()[0]->label, 1);
+  EXPECT_EQ(literals_strings()[1]->label, 2) << "the second file's string 1 is string 2";
   EXPECT_NE(stored_statements("_g").find("STR_2"), std::string::npos) << stored_statements("_g");
 }
 
@@ -236,6 +236,13 @@ TEST_F(ReaderRecords, LineMarkersSetThePosition) {
   EXPECT_EQ(c->line, 7);
 }
 
+// A name the rest of a line cannot hold comes as a C string literal.
+TEST_F(ReaderRecords, LineMarkersDecodeAQuotedName) {
+  read_program({"\"3 \"a\\012b\\\"c\\\\d.c\"\n[v _a `i 1 e ]\n\"4  x\"y.c\n[v _b `i 1 e ]\n"});
+  EXPECT_STREQ(sym_find("_a")->file, "a\nb\"c\\d.c");
+  EXPECT_STREQ(sym_find("_b")->file, "x\"y.c") << "a name with a quote inside stands as written";
+}
+
 TEST_F(ReaderRecords, StatementsAreKeptAsReadWithTheirCommentsAndAssembly) {
   read_program({"[v _x `i 1 e ]\n" +
                 function("_f", "[; ;a.c: 3: x = 1;\n[; ;a.c: 3: (again)\n[e = _x -> 1 `i ]\n[; movlw 2 ;#\n"
@@ -288,14 +295,14 @@ std::string bytes_of(const string_literal *lit) { return std::string(lit->bytes.
 
 TEST_F(ReaderRecords, StringTailsComeBackWhole) {
   read_program({"[a 3 121 ]\n[a 2 120 ]\n[a 1 97 0 ]\n[a 4 104 105 0 ]\n"});
-  const std::vector<string_literal *> &s = lex_strings();
+  const std::vector<string_literal *> &s = literals_strings();
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(bytes_of(s[0]), std::string("yxa\0", 4));
   EXPECT_EQ(bytes_of(s[1]), std::string("xa\0", 3));
   EXPECT_EQ(bytes_of(s[2]), std::string("a\0", 2));
   EXPECT_EQ(bytes_of(s[3]), std::string("hi\0", 3)) << "a complete record ends the chain";
   EXPECT_EQ(type_size(s[0]->sym->type), 4u);
-  EXPECT_EQ(lex_strings_size(), 12u);
+  EXPECT_EQ(literals_strings_size(), 12u);
   // Pooled again, the shorter ones are tails of the longest.
   EXPECT_EQ(s[1]->head, s[0]);
   EXPECT_EQ(s[1]->offset, 1u);
@@ -307,7 +314,7 @@ TEST_F(ReaderRecords, StringTailsComeBackWhole) {
 TEST_F(ReaderRecords, StringPoolWritesHeadsAndEquates) {
   read_program({"[a 1 97 98 99 0 ]\n[a 2 120 97 98 99 0 ]\n[a 3 0 ]\n[a 4C 98 99 0 ]\n"});
   standin_output().clear();
-  lex_emit_strings();
+  literals_emit_strings();
   EXPECT_EQ(standin_output(),
             "\tpsect\tstrings\n"
             "STR_2:\n\tdb\t120,97,98,99,0\n"
@@ -320,8 +327,8 @@ TEST_F(ReaderRecords, StringPoolWritesHeadsAndEquates) {
 TEST_F(ReaderRecords, TheWrittenStringRecordsOfTheParserKeepEveryByte) {
   // "red+" and "+" merged by the parser into one record and its tail.
   read_program({"[a 2 114 101 100 ]\n[a 1 43 0 ]\n"});
-  EXPECT_EQ(bytes_of(lex_strings()[0]), std::string("red+\0", 5));
-  EXPECT_EQ(bytes_of(lex_strings()[1]), std::string("+\0", 2));
+  EXPECT_EQ(bytes_of(literals_strings()[0]), std::string("red+\0", 5));
+  EXPECT_EQ(bytes_of(literals_strings()[1]), std::string("+\0", 2));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "linker/io.h"
+#include "objfile/io.h"
 
 #include <cstring>
 
@@ -384,10 +384,6 @@ void io_add_u8(io_builder *b, uint32_t value) {
 
 void io_add_u16(io_builder *b, uint32_t value) {
   if (uint8_t *at = builder_room(b, 2)) io_put16(b->maps, at, value);
-}
-
-void io_add_u24(io_builder *b, uint32_t value) {
-  if (uint8_t *at = builder_room(b, 3)) io_put24(b->maps, at, value);
 }
 
 void io_add_u32(io_builder *b, uint32_t value) {

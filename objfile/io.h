@@ -281,7 +281,6 @@ struct io_builder {
 void io_builder_init(io_builder *b, const io_maps *maps);
 void io_add_u8(io_builder *b, uint32_t value);
 void io_add_u16(io_builder *b, uint32_t value);
-void io_add_u24(io_builder *b, uint32_t value);
 void io_add_u32(io_builder *b, uint32_t value);
 void io_add_string(io_builder *b, const char *text);
 void io_add_bytes(io_builder *b, const uint8_t *bytes, uint32_t count);
