@@ -27,6 +27,7 @@
 #include "codegen/target/memmodel.h"
 #include "codegen/target/peephole.h"
 #include "common/alert.h"
+#include "common/escape.h"
 #include "common/memspace.h"
 #include "common/vector.h"
 
@@ -510,18 +511,8 @@ void emit_line_directive(int line, const char *file, int force) {
   std::string path = std::string(file ? file : "").substr(0, 79);
   if (force || path != s.last_file) {
     // The assembler takes the name between the quotes as it stands; a
-    // control character (a newline) would end the line, so it goes \ooo.
-    std::string shown;
-    for (char c : path) {
-      if ((unsigned char)c >= ' ' && c != 0x7F) {
-        shown += c;
-        continue;
-      }
-      char octal[5];
-      snprintf(octal, sizeof octal, "\\%03o", (unsigned char)c);
-      shown += octal;
-    }
-    out_printf("\tfile\t\"%s\"\n", shown.c_str());
+    // control character (a newline) would end the line.
+    out_printf("\tfile\t\"%s\"\n", escape_controls(path).c_str());
     s.last_file = path;
     s.last_line = 0;
   }
