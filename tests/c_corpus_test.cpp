@@ -314,6 +314,12 @@ const corpus_case corpus[] = {
     // Loops counted down where the counter only counts; element members
     // reached through a pair kept from statement to statement.
     {"countdown.c", 400000, {{"out", 12}, {"count", 20}}, "18F452"},
+    // Element addresses stepped with their loop's counter.
+    {"steploops.c", 30000000, {{"rb", 24}, {"rw", 32}}, "18F452"},
+    {"steploops.c", 30000000, {{"rb", 24}, {"rw", 32}}, "18F4620"},
+    // Pointers walked through arrays, kept in FSR pairs.
+    {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F452"},
+    {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F4620"},
     // Nested structures of one size, elements of an array of volatile pointers.
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F452"},
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F4620"},

@@ -918,8 +918,9 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     for (uint32_t k = 0; k < vec_size(rebuilt); k++) list.push_back(item<tree_node>(rebuilt, k));
     if (trace) tree_trace_print(f->name, "folding", tree_lines(list));
     hoist_loop_bounds(f, list, held);
+    step_element_addresses(f, list, held);
     share_element_addresses(f, list, held);
-    count_loops_down(f, list);
+    count_loops_down(f, list, held);
     lay_out_switches(f, list, held);
     if (trace) tree_trace_print(f->name, "hoisting", tree_lines(list));
     vec_clear(rebuilt);

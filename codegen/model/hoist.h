@@ -25,7 +25,22 @@ void hoist_loop_bounds(symbol *f, std::vector<tree_node *> &statements,
 void share_element_addresses(symbol *f, std::vector<tree_node *> &statements,
                              std::vector<std::pair<uint32_t, uint32_t>> &held);
 
-// A byte counter that only counts a loop's passes (for (k = 0; k < 8; k++)
-// with k named nowhere else) counts them down to 0 instead: k -= 1 sets the
-// flag the loop's test then reads.
-void count_loops_down(symbol *f, std::vector<tree_node *> &statements);
+// Element addresses that step with a loop's counter: a[i], o[i].x or
+// a[j - 1], worked out from the counter at every pass, become pointers of
+// their own, set once on the way into the loop and stepped beside the
+// counter, which the allocator can keep in FSR pairs and the accesses use
+// as they are. Uses that differ by a constant share one pointer. Where the
+// counter is narrower than an address, its range (ranges.h) must show that
+// neither it nor the index arithmetic on it wraps where the loop uses them.
+// The statements added are kept in `held` as hoist_loop_bounds keeps its own.
+void step_element_addresses(symbol *f, std::vector<tree_node *> &statements,
+                            std::vector<std::pair<uint32_t, uint32_t>> &held);
+
+// A byte counter that only counts a loop's passes (for (k = 0; k < 8; k++),
+// or from 0 up to a byte the loop does not change, with k named nowhere
+// else) counts them down to 0 instead: k -= 1 sets the flag the loop's test
+// then reads.
+// A first jump to the test of such a loop becomes a test that skips it when
+// the count is 0; `held` loses the place of the label that goes.
+void count_loops_down(symbol *f, std::vector<tree_node *> &statements,
+                      std::vector<std::pair<uint32_t, uint32_t>> &held);

@@ -130,7 +130,7 @@ struct ref_walk {
 // What a statement does to a variable: reads its value, writes it whole,
 // writes part of it (a member or bit-field: the rest is kept), or writes it
 // through a compound assignment (read and written).
-enum : uint8_t { EFFECT_READ = 1, EFFECT_DEF = 2, EFFECT_WHOLE = 4, EFFECT_PARTIAL = 8 };
+enum : uint8_t { EFFECT_READ = 1, EFFECT_DEF = 2, EFFECT_WHOLE = 4, EFFECT_PARTIAL = 8, EFFECT_DEREF = 16 };
 
 uint32_t var_number(ref_walk &w, symbol *s, bool make) {
   auto found = w.numbers->find(s);
@@ -151,7 +151,10 @@ void note(ref_walk &w, symbol *s, uint8_t effect) {
   if (n != UINT32_MAX) (*w.effects)[n] |= effect;
 }
 
-void walk_refs(ref_walk &w, tree_node *t, bool under_deref);
+// How an operand is reached: its value, or the address a *U reads or
+// writes through (of one or two bytes: an access a pair can make in place).
+enum deref_kind : uint8_t { AS_VALUE, UNDER_DEREF, UNDER_SMALL_DEREF };
+void walk_refs(ref_walk &w, tree_node *t, deref_kind under_deref);
 
 // The operand an assignment writes: a whole variable, or part of one.
 void walk_target(ref_walk &w, tree_node *target, bool plain) {
@@ -177,33 +180,37 @@ void walk_target(ref_walk &w, tree_node *target, bool plain) {
     else
       effect |= EFFECT_READ;
     note(w, base->sym, effect);
-    if (target != base) walk_refs(w, target->right, false);
+    if (target != base) walk_refs(w, target->right, AS_VALUE);
     return;
   }
-  walk_refs(w, target, false);
+  walk_refs(w, target, AS_VALUE);
 }
 
-void walk_refs(ref_walk &w, tree_node *t, bool under_deref) {
+void walk_refs(ref_walk &w, tree_node *t, deref_kind under_deref) {
   if (!t) return;
   if (t->op == OP_ID) {
     if (under_deref) t->sym->flags2 |= SYM2_UNDER_INDIRECTION;
-    note(w, t->sym, EFFECT_READ);
+    if (under_deref == UNDER_SMALL_DEREF) t->sym->flags2 |= SYM2_WALKED;
+    note(w, t->sym, uint8_t(EFFECT_READ | (under_deref == UNDER_SMALL_DEREF ? EFFECT_DEREF : 0)));
     return;
   }
   uint32_t d = op_dope(t->op);
   if (op_is_binary(t->op) && (d & D_SIDE_EFFECT) && !(d & D_NON_VALUE) && t->op != OP_CALL) {
-    walk_refs(w, t->right, false);
+    walk_refs(w, t->right, AS_VALUE);
     walk_target(w, t->left, t->op == OP_ASSIGN);
     return;
   }
   if (t->op == OP_POSTINC || t->op == OP_POSTDEC) {
     walk_target(w, t->left, false);
-    walk_refs(w, t->right, false);
+    walk_refs(w, t->right, AS_VALUE);
     return;
   }
-  for (uint32_t k = 0; k < vec_size(t->args); k++) walk_refs(w, item<tree_node>(t->args, k), false);
-  if (op_has_operands(t->op)) walk_refs(w, t->left, t->op == OP_DEREF);
-  if (op_is_binary(t->op)) walk_refs(w, t->right, under_deref && t->op != OP_DEREF);
+  for (uint32_t k = 0; k < vec_size(t->args); k++) walk_refs(w, item<tree_node>(t->args, k), AS_VALUE);
+  deref_kind through = t->op != OP_DEREF ? AS_VALUE
+                       : tree_size(t) >= 1 && tree_size(t) <= 2 ? UNDER_SMALL_DEREF
+                                                                : UNDER_DEREF;
+  if (op_has_operands(t->op)) walk_refs(w, t->left, through);
+  if (op_is_binary(t->op)) walk_refs(w, t->right, under_deref && t->op != OP_DEREF ? UNDER_DEREF : AS_VALUE);
 }
 
 typedef std::map<uint32_t, uint8_t> effect_map;
@@ -226,7 +233,7 @@ effect_map statement_effects(ra_function *ra, std::map<symbol *, uint32_t> &numb
                              const std::set<symbol *> &addressed) {
   effect_map effects;
   ref_walk w{ra, &numbers, index, &effects, &addressed};
-  walk_refs(w, t, false);
+  walk_refs(w, t, AS_VALUE);
   return effects;
 }
 
@@ -412,6 +419,25 @@ void link_blocks(ra_function *ra, label_blocks &labels) {
   }
 }
 
+// How often each block runs against the code outside its loops: blocks
+// lie in the order of the source, where a jump back to an earlier block
+// closes a loop around the blocks between; each loop counts eight passes,
+// up to three deep.
+void weigh_blocks(ra_function *ra) {
+  uint32_t n = vec_size(ra->blocks);
+  std::vector<uint32_t> depth(n);
+  for (uint32_t k = 0; k < n; k++) {
+    ra_block *b = block_at(ra, k);
+    if (b->removed) continue;
+    for (uint32_t s = 0; s < vec_size(b->succs); s++) {
+      uint32_t head = index_of(b->succs, s);
+      if (head > k) continue;
+      for (uint32_t j = head; j <= k; j++) depth[j]++;
+    }
+  }
+  for (uint32_t k = 0; k < n; k++) block_at(ra, k)->weight = 1u << (3 * std::min(depth[k], 3u));
+}
+
 // Blocks nothing reaches lose their statements.
 void remove_unreachable(ra_function *ra) {
   bool changed = true;
@@ -462,6 +488,7 @@ void fill_records(ra_function *ra, effects_table &effects) {
           if ((effect & EFFECT_WHOLE) && !(effect & EFFECT_READ)) r.use_flags |= VAR_FIRST_PLAIN_ASSIGN;
         }
         r.refs++;
+        if (effect & EFFECT_DEREF) r.derefs++;
         v->refs++;
         if (v->first_ref < 0) v->first_ref = index;
         v->last_ref = index;
@@ -621,6 +648,21 @@ regset *block_free_regs(ra_block *b, const regset *held) {
   return free_set;
 }
 
+// What the web's references are worth: a reference its variable's small
+// size; for a pointer kept in `reg` where that uses it in place, an access
+// through it a load besides, each block's as often as the block runs.
+uint32_t web_priority(ra_function *ra, const ra_web *w, uint32_t reg) {
+  uint32_t small = item<ra_var>(ra->vars, w->var)->sym->small_size;
+  bool in_place = reg && w->derefs && local_reg_used_in_place(reg);
+  uint32_t priority = 0;
+  for (uint32_t j = 0; j < vec_size(w->blocks); j++) {
+    const ra_block *b = block_at(ra, index_of(w->blocks, j));
+    const ra_record &r = b->records[w->var];
+    priority += (in_place ? b->weight * (r.refs + r.derefs) : r.refs) * small;
+  }
+  return priority;
+}
+
 void build_webs(ra_function *ra, const regset *held) {
   symbol *f = ra->function;
   if (f->levels_called != 1) return;
@@ -674,11 +716,12 @@ void build_webs(ra_function *ra, const regset *held) {
       for (uint32_t j : sorted) {
         vec_push(w->blocks, as_item(j));
         w->refs += block_at(ra, j)->records[v].refs;
+        w->derefs += block_at(ra, j)->records[v].derefs;
       }
       w->first_block = sorted.front();
       w->last_block = sorted.back();
+      w->priority = web_priority(ra, w, local_reg_class_for(var->sym, w->available));
       uint32_t small = var->sym->small_size;
-      w->priority = w->refs * small;
       if (var->sym->reg && iset_includes(w->available, rset_of(var->sym->reg))) w->priority += small;
       vec_push(ra->webs, w);
     }
@@ -731,8 +774,12 @@ void mark_loads_stores(ra_function *ra, ra_web *w) {
 }
 
 // Blocks of the web whose own loads and stores cost more than they save
-// leave it, one at a time, until every block pays its way.
-void weigh_web(ra_function *ra, ra_web *w) {
+// leave it, one at a time, until every block pays its way. For a pointer
+// used in place (`in_place`) each access through it saves a load too, and
+// each block's part counts as often as the block runs: a load or store
+// moved into a loop costs more than it saves outside it.
+void weigh_web(ra_function *ra, ra_web *w, bool in_place) {
+  auto runs = [&](const ra_block *b) -> int64_t { return in_place ? b->weight : 1; };
   for (bool dropped = true; dropped;) {
     dropped = false;
     mark_loads_stores(ra, w);
@@ -740,17 +787,18 @@ void weigh_web(ra_function *ra, ra_web *w) {
       uint32_t k = index_of(w->blocks, j);
       ra_block *b = block_at(ra, k);
       ra_record &r = b->records[w->var];
-      int benefit = r.refs;
+      int64_t benefit = runs(b) * (r.refs + (in_place ? r.derefs : 0));
+      // A neighbour in the web would load or store it in its place.
       for (uint32_t s = 0; s < vec_size(b->succs); s++) {
         uint32_t n = index_of(b->succs, s);
-        if (n != k && in_web(w, n) && block_at(ra, n)->records[w->var].live_in) benefit++;
+        if (n != k && in_web(w, n) && block_at(ra, n)->records[w->var].live_in) benefit += runs(block_at(ra, n));
       }
       for (uint32_t p = 0; p < vec_size(b->preds); p++) {
         uint32_t n = index_of(b->preds, p);
         if (n != k && in_web(w, n) && (block_at(ra, n)->records[w->var].use_flags & VAR_DEFINED) && r.live_in)
-          benefit++;
+          benefit += runs(block_at(ra, n));
       }
-      benefit -= (r.flags & RA_LOAD ? 1 : 0) + (r.flags & RA_STORE ? 1 : 0);
+      benefit -= runs(b) * ((r.flags & RA_LOAD ? 1 : 0) + (r.flags & RA_STORE ? 1 : 0));
       // The store goes before the block's final jump, which must not be the
       // one to change the variable: such a block keeps it in memory.
       tree_node *jump = ra_final_jump(b);
@@ -761,10 +809,12 @@ void weigh_web(ra_function *ra, ra_web *w) {
       dropped = true;
     }
   }
-  uint32_t small = item<ra_var>(ra->vars, w->var)->sym->small_size;
-  w->refs = 0;
-  for (uint32_t j = 0; j < vec_size(w->blocks); j++) w->refs += block_at(ra, index_of(w->blocks, j))->records[w->var].refs;
-  w->priority = w->refs * small;
+  w->refs = w->derefs = 0;
+  for (uint32_t j = 0; j < vec_size(w->blocks); j++) {
+    const ra_record &r = block_at(ra, index_of(w->blocks, j))->records[w->var];
+    w->refs += r.refs;
+    w->derefs += r.derefs;
+  }
 }
 
 bool names_symbol(tree_node *t, symbol *sym) {
@@ -822,14 +872,21 @@ void assign_webs(ra_function *ra) {
     if (!w->refs) break;
     ra_var *var = item<ra_var>(ra->vars, w->var);
     if (var->sym->flags2 & SYM2_FIXED) continue;
-    weigh_web(ra, w);
-    if (!w->refs) continue;
     uint32_t small = var->sym->small_size;
-    w->cost = 0;
+    uint32_t likely = local_reg_class_for(var->sym, w->available);
+    weigh_web(ra, w, w->derefs && likely && local_reg_used_in_place(likely));
+    if (!w->refs) continue;
+    // Loads and stores at the web's edges, and accesses through it: as
+    // many as stand in the code, and as often as each runs.
+    uint32_t edges = 0, edges_run = 0, derefs_run = 0;
     for (uint32_t j = 0; j < vec_size(w->blocks); j++) {
-      const ra_record &r = block_at(ra, index_of(w->blocks, j))->records[w->var];
-      if (r.flags & RA_LOAD) w->cost += small;
-      if ((r.flags & RA_STORE) && !(index_of(w->blocks, j) == 0 && var->sym->reg)) w->cost += small;
+      const ra_block *b = block_at(ra, index_of(w->blocks, j));
+      const ra_record &r = b->records[w->var];
+      uint32_t here = ((r.flags & RA_LOAD) ? 1 : 0) +
+                      ((r.flags & RA_STORE) && !(index_of(w->blocks, j) == 0 && var->sym->reg) ? 1 : 0);
+      edges += here;
+      edges_run += b->weight * here;
+      derefs_run += b->weight * r.derefs;
     }
     uint32_t reg = 0;
     if (var->sym->reg && iset_includes(w->available, rset_of(var->sym->reg)))
@@ -843,8 +900,15 @@ void assign_webs(ra_function *ra) {
       iset_free(without_params);
     }
     if (!reg) continue;
-    w->cost += w->refs * reg_cost(reg);
-    if (w->priority < w->cost) continue;
+    uint32_t priority = w->refs * small;
+    if (var->sym->reg && iset_includes(w->available, rset_of(var->sym->reg))) priority += small;
+    w->cost = edges * small + w->refs * reg_cost(reg);
+    // A pointer used in place in a pair pays also where the accesses
+    // through it run more often than the loads and stores at the web's
+    // edges; each pair a function keeps is one its callers lose across
+    // the call, so not where it only breaks even.
+    bool pays = priority >= w->cost || (local_reg_used_in_place(reg) && derefs_run > edges_run);
+    if (!pays) continue;
     if (!web_fits(ra, w, reg)) continue;
     w->reg = reg;
     reg_add_leaves(rset_function_used(), reg);
@@ -907,6 +971,13 @@ void build_tables(func_ctx *ctx) {
   effects_table effects;
   std::set<symbol *> addressed;
   for (uint32_t k = 0; k < vec_size(ra->table); k++) collect_addressed(item<tree_node>(ra->table, k), addressed);
+  // Whether a pointer is walked tells of these statements alone: an
+  // earlier build's may have differed.
+  for (uint32_t k = 0; k < vec_size(ra->table); k++)
+    tree_find(item<tree_node>(ra->table, k), nullptr, [](tree_node *n, void *) {
+      if (n->op == OP_ID && n->sym) n->sym->flags2 &= ~SYM2_WALKED;
+      return false;
+    });
   for (uint32_t k = 0; k < vec_size(ra->table); k++) {
     tree_node *t = item<tree_node>(ra->table, k);
     effects.by_statement[t] = statement_effects(ra, numbers, t, int32_t(k), addressed);
@@ -916,6 +987,7 @@ void build_tables(func_ctx *ctx) {
   merge_tails(ra, labels);
   link_blocks(ra, labels);
   remove_unreachable(ra);
+  weigh_blocks(ra);
   fill_records(ra, effects);
   compute_liveness(ra);
   report_unassigned_reads(ra, effects);

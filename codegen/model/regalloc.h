@@ -32,6 +32,7 @@ struct ra_record {
   uint8_t flags;
   // Facts of the block's statements.
   uint16_t refs;
+  uint16_t derefs;    // statements reading or writing through it
   int32_t first_ref;
   int32_t first_def;
   int32_t last_def;
@@ -70,6 +71,7 @@ struct ra_block {
   regset *needed;     // registers its statements need
   bsr_block bank;
   ra_record *records; // one per candidate, by record number
+  uint32_t weight;    // how often it runs against the code outside its loops
   bool removed;
 };
 
@@ -80,6 +82,7 @@ struct ra_web {
   uint32_t first_block, last_block;
   regset *available;  // registers free throughout it
   uint32_t refs;      // reference sum
+  uint32_t derefs;    // statements that reach memory through it
   uint32_t priority;  // weighted by the variable's small size
   uint32_t cost;
   uint32_t reg;

@@ -35,6 +35,8 @@ enum : uint32_t {
   SYM2_REG_ALLOCATED = 0x1,      // given a register by the allocation of variables
   SYM2_REG_HELD = 0x2,           // held in a register
   SYM2_IN_REGISTER = 0x4,        // currently lives in its register
+  SYM2_WALKED = 0x8,             // a pointer read or written through a byte or a word at a
+                                 // time, which a pointer in a pair does in place
   SYM2_FIXED = 0x10,             // fixed in place: absolute, assembly-defined, volatile or
                                  // used from an interrupt level
   SYM2_NOT_WRITTEN = 0x20,       // function not yet written

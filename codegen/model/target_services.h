@@ -54,6 +54,9 @@ void emit_check_decl(symbol *s);
 uint32_t local_param_reg(symbol *param, uint32_t index);
 // A register of `set` in which the object can be kept, 0 when it stays in memory.
 uint32_t local_reg_class_for(symbol *s, regset *set);
+// Whether a pointer kept in `reg` is used there by the statements that read
+// or write through it, each of which would otherwise copy it in first.
+bool local_reg_used_in_place(uint32_t reg);
 
 // Tree queries of the simplifier; none has an effect.
 bool local_is_const_address(const tree_node *t);

@@ -32,6 +32,7 @@ struct peep_line {
   uint8_t insn = NO_INSN;  // PL_INSN: its row of insns
   bool removed = false, changed = false;
   bool fixed = false;  // inside code whose cycles are counted: left as it stands
+  std::string before;  // an instruction line written ahead of it (its words counted in `words`)
 };
 
 // What an instruction does that the passes ask about, once per line.
@@ -973,6 +974,18 @@ bool private_cell(const ram_cell &c) {
 // a pointer.
 bool exposed_cell(const std::string &cell) { return cell.find('@') != std::string::npos; }
 
+// name equ value: the function's own names for its locals' bytes.
+void note_equ(const peep_line &line, equ_names &equs) {
+  std::string_view t = trim(std::string_view(*line.text).substr(0, find_either(*line.text, ';', '\n')));
+  size_t gap = find_either(t, ' ', '\t');
+  if (gap == std::string_view::npos) return;
+  std::string_view rest = trim(t.substr(gap));
+  if (lower(rest.substr(0, 3)) != "equ" || rest.size() < 4 || !isspace(static_cast<unsigned char>(rest[3]))) return;
+  std::string value = lower(trim(rest.substr(3)));
+  value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; }), value.end());
+  equs[lower(t.substr(0, gap))] = value;
+}
+
 struct fsr_value {
   bool known = false;
   std::string key;
@@ -1396,15 +1409,7 @@ struct fsr_pass {
       const peep_line &line = p.l[i];
       if (!p.live(i)) continue;
       if (line.kind == PL_DIRECTIVE) {
-        // name equ value: the function's own names for its locals' bytes.
-        std::string_view t = trim(std::string_view(*line.text).substr(0, find_either(*line.text, ';', '\n')));
-        size_t gap = find_either(t, ' ', '\t');
-        if (gap == std::string_view::npos) continue;
-        std::string_view rest = trim(t.substr(gap));
-        if (lower(rest.substr(0, 3)) != "equ" || rest.size() < 4 || !isspace(static_cast<unsigned char>(rest[3]))) continue;
-        std::string value = lower(trim(rest.substr(3)));
-        value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == ' ' || c == '\t'; }), value.end());
-        equs[lower(t.substr(0, gap))] = value;
+        note_equ(line, equs);
         continue;
       }
       if (line.kind == PL_INSN || line.kind == PL_LABEL || line.kind == PL_BARRIER) code.push_back(i);
@@ -1977,6 +1982,304 @@ struct w_pass {
   }
 };
 
+// Whether an operand field the pass cannot read as a byte may still name
+// an FSR pair's register: the code generator names them only so.
+bool may_name_pair(const std::string &field) {
+  for (const char *name : {"fsr", "indf", "postinc", "postdec", "preinc", "plusw"})
+    if (field.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// A pointer kept in an FSR pair and stepped by one next to an access
+// through the pair: the access steps it (POSTINC, POSTDEC, PREINC), and the
+// step goes. A word read or written low byte through POSTINC and high byte
+// through POSTDEC, then stepped by two, ends on POSTINC instead.
+struct pair_steps {
+  peephole &p;
+  equ_names equs{};
+
+  // The pair (0 to 2) and register (as fsr_register numbers them) that
+  // field `field` of line i names; false for anything else.
+  bool names_pair(size_t i, size_t field, int *pair, int *which) const {
+    std::vector<std::string> f = operand_fields(p.l[i].operand);
+    ram_cell c;
+    return field < f.size() && cell_of(f[field], equs, &c) && fsr_register(c, pair, which);
+  }
+  // How line i reaches pair n: -1 not at all, else the register of the one
+  // field naming it; -2 when it names the pair otherwise or twice, or may
+  // (a call, lfsr, what the pass cannot read).
+  int reach(size_t i, int n) const {
+    const peep_line &x = p.l[i];
+    if (x.kind != PL_INSN) return -2;
+    if (x.traits & (IT_FORGETS_FSR | IT_CALL)) return -2;
+    if (!(x.traits & FILE_OPERAND)) return -1;
+    bool movff = x.traits & IT_MOVES_FILES;
+    std::vector<std::string> f = operand_fields(x.operand);
+    int found = -1;
+    for (size_t field = 0; field < (movff ? 2u : 1u) && field < f.size(); field++) {
+      ram_cell c;
+      if (!cell_of(f[field], equs, &c)) {
+        if (may_name_pair(f[field])) return -2;
+        continue;
+      }
+      int pair, which;
+      if (!fsr_register(c, &pair, &which) || pair != n) continue;
+      if (found != -1) return -2;
+      found = which;
+    }
+    return found;
+  }
+  // The step of pair n that starts at line i: +1, -1 or +2 with its lines
+  // (the last in *end); 0 for none. `w` is set when it loads W.
+  int step_at(size_t i, int n, std::vector<size_t> *lines, bool *w) const {
+    lines->clear();
+    *w = false;
+    auto next = [&](size_t at) {
+      bool label = false;
+      size_t j = p.next_code(at, &label);
+      return label || j >= p.l.size() || p.l[j].kind != PL_INSN || !p.free(j) ? p.l.size() : j;
+    };
+    auto is = [&](size_t at, const char *m, int which, bool to_w_wanted) {
+      int pair, w2;
+      return at < p.l.size() && is_insn(p.l[at].mnemonic, m) && names_pair(at, 0, &pair, &w2) && pair == n &&
+             w2 == which && peephole::to_w(p.l[at].operand) == to_w_wanted;
+    };
+    auto literal = [&](size_t at, long v) {
+      return at < p.l.size() && is_insn(p.l[at].mnemonic, "movlw") && peephole::literal(p.l[at].operand) == v;
+    };
+    // infsnz fsrNl,f / incf fsrNh,f
+    if (is(i, "infsnz", 0, false)) {
+      size_t j = next(i);
+      if (!is(j, "incf", 1, false)) return 0;
+      *lines = {i, j};
+      return 1;
+    }
+    // decf fsrNl,f / movlw 0 / subwfb fsrNh,f
+    if (is(i, "decf", 0, false)) {
+      size_t j = next(i), k = j < p.l.size() ? next(j) : p.l.size();
+      if (!literal(j, 0) || !is(k, "subwfb", 1, false)) return 0;
+      *lines = {i, j, k};
+      *w = true;
+      return -1;
+    }
+    // movlw 2 / addwf fsrNl,f / movlw 0 / addwfc fsrNh,f
+    if (literal(i, 2)) {
+      size_t j = next(i), k = j < p.l.size() ? next(j) : p.l.size(), m = k < p.l.size() ? next(k) : p.l.size();
+      if (!is(j, "addwf", 0, false) || !literal(k, 0) || !is(m, "addwfc", 1, false)) return 0;
+      *lines = {i, j, k, m};
+      *w = true;
+      return 2;
+    }
+    return 0;
+  }
+  // Whether W's value after line i is never read: the code that follows,
+  // labels or not, writes it before anything reads it (a branch or the
+  // end: not known).
+  bool w_dead_after(size_t i) const {
+    for (size_t j = p.next_code(i); j < p.l.size(); j = p.next_code(j)) {
+      const peep_line &x = p.l[j];
+      if (x.kind != PL_INSN) return false;
+      if (is_insn(x.mnemonic, "movlw")) return true;
+      if (is_insn(x.mnemonic, "movf") && peephole::to_w(x.operand)) {
+        std::vector<std::string> f = operand_fields(x.operand);
+        ram_cell c;
+        // movf of W itself reads it.
+        return !f.empty() && !(cell_of(f[0], equs, &c) && c.base.empty() && c.offset == 0xFE8);
+      }
+      // Anything else may read W.
+      return false;
+    }
+    return false;
+  }
+  // Sets field `field` of line i to register `which` of pair n.
+  void name_register(size_t i, size_t field, int n, int which) {
+    static const char *names[] = {"", "", "plusw", "preinc", "postdec", "postinc", "indf"};
+    std::vector<std::string> f;
+    each_field(p.l[i].operand, [&](size_t, std::string_view text) {
+      f.emplace_back(trim(text));
+      return true;
+    });
+    f[field] = std::string(names[which]) + char('0' + n);
+    // The pair's registers are in the access bank: any bank operand goes.
+    std::string operand;
+    for (size_t k = 0; k < f.size(); k++) {
+      std::string low = lower(f[k]);
+      if (k > 0 && (low == "c" || low == "b")) continue;
+      if (!operand.empty()) operand += ",";
+      operand += f[k];
+    }
+    p.set(i, p.l[i].mnemonic, operand);
+  }
+  // The field of line i that names pair n.
+  size_t field_naming(size_t i, int n) const {
+    std::vector<std::string> f = operand_fields(p.l[i].operand);
+    for (size_t k = 0; k < f.size(); k++) {
+      ram_cell c;
+      int pair, which;
+      if (cell_of(f[k], equs, &c) && fsr_register(c, &pair, &which) && pair == n) return k;
+    }
+    return 0;
+  }
+  // The last line before i that reaches pair n on the straight way back,
+  // with nothing between that jumps, is jumped to or leaves it; npos when none.
+  size_t reached_before(size_t i, int n) const {
+    size_t at = i;
+    for (int budget = 64; budget-- > 0;) {
+      bool label = false;
+      long j = p.prev_insn(at, &label);
+      if (label || j < 0) return std::string::npos;
+      const peep_line &x = p.l[size_t(j)];
+      if (!p.free(size_t(j)) || (x.traits & (IT_BRANCH | IT_ENDS_FLOW))) return std::string::npos;
+      int r = reach(size_t(j), n);
+      if (r == -2) return std::string::npos;
+      if (r >= 0) return size_t(j);
+      at = size_t(j);
+    }
+    return std::string::npos;
+  }
+  size_t reached_after(size_t i, int n) const {
+    size_t at = i;
+    for (int budget = 64; budget-- > 0;) {
+      bool label = false;
+      size_t j = p.next_code(at, &label);
+      if (label || j >= p.l.size()) return std::string::npos;
+      const peep_line &x = p.l[j];
+      if (x.kind != PL_INSN || !p.free(j) || (x.traits & (IT_BRANCH | IT_ENDS_FLOW))) return std::string::npos;
+      int r = reach(j, n);
+      if (r == -2) return std::string::npos;
+      if (r >= 0) return j;
+      at = j;
+    }
+    return std::string::npos;
+  }
+
+  void run() {
+    for (size_t i = 0; i < p.l.size(); i++)
+      if (p.live(i) && p.l[i].kind == PL_DIRECTIVE) note_equ(p.l[i], equs);
+    // A step that goes may let W's load in the one before it go too.
+    while (sweep()) continue;
+  }
+  bool sweep() {
+    bool changed = false;
+    for (size_t i = 0; i < p.l.size(); i++) {
+      if (!p.live(i) || p.l[i].kind != PL_INSN || !p.free(i) || !p.not_skipped(i)) continue;
+      for (int n = 0; n < 3; n++) {
+        std::vector<size_t> lines;
+        bool loads_w = false;
+        int by = step_at(i, n, &lines, &loads_w);
+        if (!by || (loads_w && !w_dead_after(lines.back()))) continue;
+        size_t before = reached_before(i, n);
+        int was = before == std::string::npos ? -1 : reach(before, n);
+        bool done = false;
+        if (was >= 0 && p.not_skipped(before)) {
+          if (was == 6 && (by == 1 || by == -1)) {
+            name_register(before, field_naming(before, n), n, by == 1 ? 5 : 4);
+            done = true;
+          } else if (was == 4 && by == 2) {
+            // The word's high byte through POSTDEC after its low byte through POSTINC.
+            size_t low = reached_before(before, n);
+            if (low != std::string::npos && reach(low, n) == 5 && p.not_skipped(low)) {
+              name_register(before, field_naming(before, n), n, 5);
+              done = true;
+            }
+          }
+        }
+        if (!done && by == 1) {
+          size_t after = reached_after(lines.back(), n);
+          if (after != std::string::npos && reach(after, n) == 6 && p.not_skipped(after)) {
+            name_register(after, field_naming(after, n), n, 3);
+            done = true;
+          }
+        }
+        if (!done) continue;
+        for (size_t k : lines) p.remove(k);
+        changed = true;
+        break;
+      }
+    }
+    return changed;
+  }
+};
+
+// The simulator the tests run in gives ADDWF through INDFn, POSTINCn,
+// POSTDECn or PREINCn the byte last read or written through the pair (or
+// the byte at the pair when it was last written), not the byte the pair
+// points at; the chip does not. Where the way back to the last use of the
+// pair does not show them to be one byte, the sum clears the carry and
+// adds with it instead, which gives the same result and flags everywhere.
+struct simulator_safe_sums {
+  peephole &p;
+  equ_names equs{};
+
+  // How line i uses pair n: -1 not at all, 0 or 1 its own bytes written,
+  // 2 to 6 through its registers (fsr_register's numbers), 7 anything else.
+  int use(size_t i, int n) const {
+    const peep_line &x = p.l[i];
+    if (x.kind != PL_INSN) return 7;
+    if (is_insn(x.mnemonic, "lfsr")) {
+      std::vector<std::string> f = operand_fields(x.operand);
+      return !f.empty() && f[0] == std::string(1, char('0' + n)) ? 0 : -1;
+    }
+    if (x.traits & (IT_FORGETS_FSR | IT_CALL)) return 7;
+    if (!(x.traits & FILE_OPERAND)) return -1;
+    bool movff = x.traits & IT_MOVES_FILES;
+    std::vector<std::string> f = operand_fields(x.operand);
+    int found = -1;
+    for (size_t field = 0; field < (movff ? 2u : 1u) && field < f.size(); field++) {
+      ram_cell c;
+      if (!cell_of(f[field], equs, &c)) {
+        if (may_name_pair(f[field])) return 7;
+        continue;
+      }
+      int pair, which;
+      if (!fsr_register(c, &pair, &which) || pair != n) continue;
+      if (found != -1) return 7;
+      found = which;
+    }
+    return found;
+  }
+  // Whether the byte last moved through pair n, seen from line i back, is
+  // the one it points at: the pair written, or reached through INDF or
+  // PREINC, on the straight way back.
+  bool last_use_here(size_t i, int n) const {
+    size_t at = i;
+    for (int budget = 64; budget-- > 0;) {
+      bool label = false;
+      long j = p.prev_insn(at, &label);
+      if (label || j < 0) return false;
+      const peep_line &x = p.l[size_t(j)];
+      if (x.traits & (IT_BRANCH | IT_ENDS_FLOW)) return false;
+      int u = use(size_t(j), n);
+      // What a test may skip settles nothing: the way on is looked at too.
+      bool skipped = !p.not_skipped(size_t(j));
+      if (u == 0 || u == 1 || u == 3 || u == 6) {
+        if (!skipped) return true;
+      } else if (u >= 2) {
+        return false;
+      }
+      at = size_t(j);
+    }
+    return false;
+  }
+  void run() {
+    for (size_t i = 0; i < p.l.size(); i++)
+      if (p.live(i) && p.l[i].kind == PL_DIRECTIVE) note_equ(p.l[i], equs);
+    for (size_t i = 0; i < p.l.size(); i++) {
+      if (!p.live(i) || p.l[i].kind != PL_INSN || !is_insn(p.l[i].mnemonic, "addwf") || !p.free(i)) continue;
+      std::vector<std::string> f = operand_fields(p.l[i].operand);
+      ram_cell c;
+      int pair, which;
+      if (f.empty() || !cell_of(f[0], equs, &c) || !fsr_register(c, &pair, &which) || which < 3) continue;
+      if (which != 3 && last_use_here(i, pair)) continue;
+      // A test that skips the sum would skip only the carry's clearing.
+      if (!p.not_skipped(i)) continue;
+      p.set(i, "addwfc", p.l[i].operand);
+      p.l[i].before = "\tbcf\tstatus,0,c\n";
+      p.l[i].words++;
+    }
+  }
+};
+
 // ---- the window rules at work ----
 
 bool operand_fits(peep_operand what, const std::string &operand) {
@@ -2095,9 +2398,11 @@ void peep_function(std::vector<std::string> &lines) {
   peephole p{parsed, {}};
   p.rewrite();
   fsr_pass{p}.run();
+  pair_steps{p}.run();
   for (size_t i = 0; i < parsed.size(); i++)
     if (p.live(i) && parsed[i].kind == PL_INSN) window_rules_at(p, PS_AFTER_FSR, i);
   w_pass{p, {}}.run();
+  simulator_safe_sums{p}.run();
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;
@@ -2105,6 +2410,7 @@ void peep_function(std::vector<std::string> &lines) {
   for (size_t k = 0; k < parsed.size(); k++) {
     const peep_line &l = parsed[k];
     if (l.removed) continue;
+    if (!l.before.empty()) kept.push_back(l.before);
     if (l.changed)
       kept.push_back("\t" + l.mnemonic + "\t" + l.operand + "\n");
     else

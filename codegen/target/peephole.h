@@ -21,6 +21,9 @@
 //   plus one), as the pair is followed through the function and its
 //   labels; an address another pair holds is copied from it, and one a
 //   constant away is stepped to.
+// - A pointer kept in a pair and stepped by one next to an access through
+//   the pair (by two after a word's) is stepped by that access: POSTINC,
+//   POSTDEC or PREINC, and the step goes.
 // - Window rules run once after that: movf x,f after decf x,f or incf x,f
 //   of a local goes, and so does the test of a count just set to a
 //   constant not 0 before its loop.
@@ -28,6 +31,9 @@
 //   movlw K; movf x,w of a local after movwf x or movf x,w, when nothing
 //   reads the flags the read would set), and so does a load of W whose
 //   value and flags are set again before anything reads them.
+// - ADDWF through a pair where the simulator the tests run in would read
+//   another byte than the chip (the pair moved since it was last written or
+//   reached at the byte it points at) clears the carry and adds with it.
 // - Where the distances allow it, a jump within the function becomes a
 //   one-word relative branch, and a test of a status flag with its jump one
 //   conditional branch.

@@ -302,6 +302,7 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     // A constant count that stays within one byte, or moves into the next.
     case P_RCOUNT_0_7: return const_holds(R, [](int32_t v) { return v >= 0 && v <= 7; });
     case P_RCOUNT_8_15: return const_holds(R, [](int32_t v) { return v >= 8 && v <= 15; });
+    case P_R_SIGNED_BYTE: return const_holds(R, [](int32_t v) { return v >= -128 && v <= 127; });
     case P_EIGHT: return const_is(t, 8);
     case P_ISTEN: return const_is(t, 10);
     case P_TWELVE: return const_is(t, 12);

@@ -240,8 +240,9 @@ TEST_F(CodrelProgram, AStackSizePragmaReachesTheCodeGenerator) {
 
 // The trees of a function after each stage of building its statements:
 // 2 * 3 folded and n - 1 - i put in order, the loop's bound worked out once
-// before the loop, the ?: taken apart into jumps and j++ made j += 1. The
-// trace changes nothing in the code.
+// before the loop, a[j] a pointer set before it and stepped beside j, the
+// ?: taken apart into jumps and j++ made j += 1. The trace changes nothing
+// in the code.
 TEST_F(CodrelProgram, TheTreesAfterEachStageOnRequest) {
   write_files(dir, {{"t.c", "unsigned char count(const unsigned char *a, unsigned char n, unsigned char i)\n"
                             "{\n"
@@ -266,6 +267,7 @@ TEST_F(CodrelProgram, TheTreesAfterEachStageOnRequest) {
   const std::string loop_top = "\t$U:l 1000000005`l\n\t:U:l 1000000002`l\n";
   const std::string choice =
       "\t=+:uc count@hits:uc ?:uc !=:b *U:Cuc +:*Cuc count@a:*Cuc count@j:uc 0`Cuc ::uc 6`uc 1`uc\n";
+  const std::string step = "\t=+:*Cuc _count$2:*Cuc 1`x\n";
   const std::string tail = "\t:U:l 1000000003`l\n\t):uc count@hits:uc\n\t$UE:l 1000000001`l\n\t:UE:l 1000000001`l\n";
   const struct {
     const char *stage;
@@ -273,12 +275,14 @@ TEST_F(CodrelProgram, TheTreesAfterEachStageOnRequest) {
   } stages[] = {
       {"folding", head + loop_top + choice + "\t++:uc count@j:uc 1`uc\n\t:U:l 1000000005`l\n" +
                       "\t$:b <:b ->:i count@j:uc `i " + bound + " 1000000002`l\n" + tail},
-      {"hoisting", head + hoisted_bound + loop_top + choice + "\t++:uc count@j:uc 1`uc\n\t:U:l 1000000005`l\n" +
+      {"hoisting", head + hoisted_bound + "\t=:*Cuc _count$2:*Cuc +:*Cuc count@a:*Cuc 0`x\n" + loop_top +
+                       "\t=+:uc count@hits:uc ?:uc !=:b *U:Cuc _count$2:*Cuc 0`Cuc ::uc 6`uc 1`uc\n" + step +
+                       "\t++:uc count@j:uc 1`uc\n\t:U:l 1000000005`l\n" +
                        "\t$:b <:b ->:i count@j:uc `i _count$1:i 1000000002`l\n" + tail},
-      {"rewriting", head + hoisted_bound + loop_top +
-                        "\t$:b !=:b *U:Cuc +:*Cuc count@a:*Cuc count@j:uc 0`Cuc 400000001`l\n"
+      {"rewriting", head + hoisted_bound + "\t=:*Cuc _count$2:*Cuc count@a:*Cuc\n" + loop_top +
+                        "\t$:b !=:b *U:Cuc _count$2:*Cuc 0`Cuc 400000001`l\n"
                         "\t=+:uc count@hits:uc 1`uc\n\t$U:l 400000002`l\n\t:U:l 400000001`l\n"
-                        "\t=+:uc count@hits:uc 6`uc\n\t:U:l 400000002`l\n\t=+:uc count@j:uc 1`uc\n"
+                        "\t=+:uc count@hits:uc 6`uc\n\t:U:l 400000002`l\n" + step + "\t=+:uc count@j:uc 1`uc\n"
                         "\t:U:l 1000000005`l\n\t$:b <:b ->:i count@j:uc `i _count$1:i 1000000002`l\n" + tail},
   };
   // Each build of the function prints the three stages again; the last

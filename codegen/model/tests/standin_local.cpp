@@ -14,3 +14,5 @@ uint32_t local_param_reg(symbol *param, uint32_t index) {
 uint32_t local_reg_class_for(symbol *s, regset *set) {
   return standin_steer().reg_class ? standin_steer().reg_class(s, set) : 0;
 }
+
+bool local_reg_used_in_place(uint32_t) { return false; }

@@ -262,6 +262,71 @@ rule fsr_from_pointer
   | movff ~1/2L,X1N
   text X0N
 
+# A pointer the allocator keeps in an FSR pair is used where it is: the
+# byte it points at is that pair's INDF, and nothing that reads through it
+# moves the pair for good.
+goal fsr_held
+
+rule fsr_held_pointer
+  goals fsr_held
+  op ID
+  pred ISFSR
+  kind own
+  text SN
+
+rule held_byte_deref
+  goals fsr_byte
+  op *U
+  pred ISBYTE
+  left fsr_held
+  kind left
+  text L+6
+
+# A byte at a constant distance from a pointer kept in a pair: the pair's
+# PLUSW, with the distance in W, leaves the pair where it is. The rules
+# that use it name the distance and the pointer by their paths.
+goal held_offset held_offset_byte
+
+rule held_plus_distance
+  goals held_offset
+  op +
+  pred R_SIGNED_BYTE
+  left fsr_held
+  right word_imm
+  kind none
+  text L
+
+rule held_offset_deref
+  goals held_offset_byte
+  op *U
+  pred ISBYTE
+  left held_offset
+  kind none
+  text L
+
+rule w_from_held_offset
+  goals wreg_byte
+  chain held_offset_byte
+  result wreg
+  kind xreg
+  flags xreg_used
+  code
+  | movlw low(VJ001)
+  | movf SJ000+2,w
+  text XN
+
+rule store_mem_at_held_offset
+  goals stmt
+  op =
+  pred ISBYTE
+  left held_offset_byte
+  right byte_mem
+  kind none
+  clobber wreg
+  code
+  | movlw low(VJ001)
+  | movff R,SJ000+2
+
 # The byte the pair points at.
 # The node's value is the pair that holds the address, so that nothing
 # worked out beside it may load the pair again.
@@ -342,6 +407,14 @@ rule add_mem_fsr_byte
 # through POSTDEC, which leaves the pair where it was. Templates name each
 # byte once, low byte first.
 goal fsr_word
+
+rule held_word_deref
+  goals fsr_word
+  op *U
+  pred WORD
+  left fsr_held
+  kind left
+  text L
 
 rule fsr_word_deref
   goals fsr_word

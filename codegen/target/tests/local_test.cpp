@@ -73,6 +73,12 @@ TEST_F(LocalTest, RegClassForBySize) {
   EXPECT_EQ(local_reg_class_for(p, set), rclass_pick(set, REG_CLASS_FIRST + 7));
   p->targets->class_bits = 0x30000;
   EXPECT_EQ(local_reg_class_for(p, set), rclass_pick(set, REG_CLASS_FIRST + 8));
+  // One the code reads or writes through a byte at a time is worth a pair
+  // where all it reaches is RAM.
+  p->flags2 |= SYM2_WALKED;
+  EXPECT_EQ(local_reg_class_for(p, set), rclass_pick(set, REG_CLASS_FIRST + 7));
+  p->targets->class_bits = 0x50000;
+  EXPECT_EQ(local_reg_class_for(p, set), rclass_pick(set, REG_CLASS_FIRST + 8));
   // Objects fixed in memory stay there.
   byte->flags2 |= SYM2_FIXED;
   EXPECT_EQ(local_reg_class_for(byte, set), 0u);

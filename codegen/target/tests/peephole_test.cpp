@@ -325,6 +325,71 @@ const char *const fsr_kept[] = {
     EQU "l1:\n" PTR_LOAD "\tclrf\tindf0,c\n\tmovf\tpostinc0,w\n\tbra\tl1\n",
 };
 
+// A pointer the allocator keeps in a pair, stepped next to an access
+// through it: the access steps it.
+#define STEP_UP(n) "\tinfsnz\t(fsr" n "),c,f\n\tincf\t(fsr" n "+1),c,f\n"
+#define STEP_DOWN(n) "\tdecf\t(fsr" n "),c,f\n\tmovlw\t0\n\tsubwfb\t(fsr" n "+1),c,f\n"
+#define STEP_TWO(n) "\tmovlw\t02h\n\taddwf\t(fsr" n "),c,f\n\tmovlw\t0\n\taddwfc\t(fsr" n "+1),c,f\n"
+const peep_case step_cases[] = {
+    {"a byte read, then the pair stepped up: POSTINC",
+     "\tclrf\ts\nl1:\n\tmovf\tfsr1+6,w\n\taddwf\t(s),c,f\n" STEP_UP("1") "\tdecfsz\tn,f\n\tbra\tl1\n\treturn\n",
+     "\tclrf\ts\nl1:\n\tmovf\tpostinc1,w\n\taddwf\t(s),c,f\n\tdecfsz\tn,f\n\tbra\tl1\n\treturn\n"},
+    {"stepped down with W loaded again after: POSTDEC, and a store through the other pair POSTINC",
+     "\tclrf\ts\n\tmovf\tfsr1+6,w\n\tmovwf\tfsr2+6\n" STEP_DOWN("1") STEP_UP("2") "l2:\n\tmovlw\t1\n\treturn\n",
+     "\tclrf\ts\n\tmovf\tpostdec1,w\n\tmovwf\tpostinc2\nl2:\n\tmovlw\t1\n\treturn\n"},
+    {"a word written low byte up, high byte down, then stepped by two: both bytes up",
+     "\tclrf\ts\n\tmovff\tx,fsr1+5\n\tmovff\tx+1,fsr1+4\n" STEP_TWO("1") "\tmovf\ty,w\n\treturn\n",
+     "\tclrf\ts\n\tmovff\tx,fsr1+5\n\tmovff\tx+1,postinc1\n\tmovf\ty,w\n\treturn\n"},
+    {"stepped up before a read: PREINC",
+     "\tclrf\ts\n" STEP_UP("2") "\tmovf\ty,w\n\tsubwf\t(fsr2+6),c,w\n\treturn\n",
+     "\tclrf\ts\n\tmovf\ty,w\n\tsubwf\tpreinc2,w\n\treturn\n"},
+};
+
+// Where the step must stay as it is.
+const char *const steps_kept[] = {
+    // a label between the access and the step: another way reaches it
+    "\tclrf\ts\n\tmovf\tfsr1+6,w\nl1:\n" STEP_UP("1") "\treturn\n",
+    // the pair used between, through PLUSW, or a call
+    "\tclrf\ts\n\tmovf\tfsr1+6,w\n\tmovf\tplusw1,w\n" STEP_UP("1") "\treturn\n",
+    "\tclrf\ts\n\tmovf\tfsr1+6,w\n\tcall\t_g\n" STEP_UP("1") "\treturn\n",
+    // the step or the access skipped by a test
+    "\tclrf\ts\n\tmovf\tfsr1+6,w\n\tbtfsc\tx,1\n" STEP_UP("1") "\treturn\n",
+    "\tclrf\ts\n\tbtfsc\tx,1\n\tmovf\tfsr1+6,w\n" STEP_UP("1") "\treturn\n",
+    // W's 0 read after a step down
+    "\tclrf\ts\n\tmovf\tfsr1+6,w\n" STEP_DOWN("1") "\tmovwf\ty\n\treturn\n",
+    // POSTINC already: a second step is a step by two
+    "\tclrf\ts\n\tmovf\tpostinc1,w\n" STEP_UP("1") "\treturn\n",
+};
+
+// ADDWF through a pair reads what the simulator moved through it last: where
+// the way back does not show that to be the byte the pair points at, the
+// sum clears the carry and adds with it.
+const peep_case sum_cases[] = {
+    {"after a read that stepped the pair",
+     "\tclrf\ts\n\tmovf\tpostinc0,w\n\taddwf\tindf0,f\n\treturn\n",
+     "\tclrf\ts\n\tmovf\tpostinc0,w\n\tbcf\tstatus,0,c\n\taddwfc\tindf0,f\n\treturn\n"},
+    {"at a label, and through PREINC always",
+     "\tclrf\ts\n\tlfsr\t1,_x\nl1:\n\taddwf\tpostinc1,f\n\tdecfsz\tn,f\n\tbra\tl1\n\tlfsr\t2,_y\n\taddwf\tpreinc2,w\n\treturn\n",
+     "\tclrf\ts\n\tlfsr\t1,_x\nl1:\n\tbcf\tstatus,0,c\n\taddwfc\tpostinc1,f\n\tdecfsz\tn,f\n\tbra\tl1\n\tlfsr\t2,_y\n"
+     "\tbcf\tstatus,0,c\n\taddwfc\tpreinc2,w\n\treturn\n"},
+};
+
+const char *const sums_kept[] = {
+    // the pair just written, or last reached at the byte it points at
+    "\tclrf\ts\n\tlfsr\t0,_x\n\taddwf\tindf0,f\n\treturn\n",
+    "\tclrf\ts\n\tmovff\tp,fsr0l\n\tmovff\tp+1,fsr0h\n\tmovf\ty,w\n\taddwf\tpostinc0,f\n\treturn\n",
+    "\tclrf\ts\n\tmovf\tindf1,w\n\taddwf\tpostdec1,f\n\treturn\n",
+    // through PLUSW the simulator is right
+    "\tclrf\ts\n\tmovf\tpostinc0,w\n\taddwf\tplusw0,f\n\treturn\n",
+};
+
+TEST(Peephole, PointersKeptInPairsStepWithTheirAccesses) {
+  for (const peep_case &c : step_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const char *text : steps_kept) EXPECT_EQ(improved(text), text);
+  for (const peep_case &c : sum_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const char *text : sums_kept) EXPECT_EQ(improved(text), text);
+}
+
 TEST(Peephole, PairsKeepTheirAddresses) {
   for (const peep_case &c : fsr_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
   for (const char *text : fsr_kept) EXPECT_EQ(improved(text), text);
