@@ -415,6 +415,8 @@ const corpus_case corpus[] = {
     {"byteproducts.c", 200000, {{"ru", 36}, {"rs", 24}, {"rb", 4}, {"rl", 8}}, "18F4620"},
     // Whole products of words widened to longs, and of such words and constants.
     {"wordproducts.c", 500000, {{"uh", 8}, {"uc", 24}, {"sh", 8}, {"sc", 32}}},
+    // Quotients and remainders by constants, worked out in line.
+    {"constdiv.c", 30000000, {{"hu8", 24}, {"hs8", 24}, {"hu16", 32}, {"hs16", 32}}},
     // Division of unsigned words and longs by ten.
     {"divten.c", 100000, {{"rw", 24}, {"dw", 10}, {"rl", 40}, {"digits", 10}}},
     // x = a op b split into x = a; x op= b, and the forms that must stay whole.

@@ -11,6 +11,7 @@
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
+#include "codegen/target/arith.h"
 #include "codegen/target/asmbuf.h"
 #include "codegen/target/emit.h"
 #include "codegen/target/emitq.h"
@@ -932,6 +933,7 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
         wide_shift(n, level).rotate_by_constant(uint32_t(n->right->value), n->op == OP_ROTL);
       break;
     case 37: wide_shift(n, level).rotate_by_count_in_w(n->op == OP_ROTL); break;
+    case 40: arith_divide_by_constant(n, level); break;
     case 27:
       // Program memory beyond 64 KiB: the table pointer's upper byte too.
       if (!quiet && emit_chip().rom_size > 0xFFFF) {

@@ -429,6 +429,9 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     // constant or a register read where it is.
     case P_LWORKED:
       return L && L->op != OP_ID && L->op != OP_DEREF && L->op != OP_CONST && L->op != OP_REG && L->op != OP_INAREG;
+    // A divisor the quotient and remainder are worked out in line for: a
+    // constant the dividend's type holds, other than 0, 1 and -1.
+    case P_DIVCONST: return L && const_fits(R, L) && R->value != 0 && R->value != 1 && R->value != -1;
     case P_ISFSR: return in_fsr(t);
     case P_ISFSR_LEFT: return in_fsr(L);
     case P_ISWREG:

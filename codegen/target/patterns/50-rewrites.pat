@@ -195,6 +195,36 @@ rule mul_long_assign_call
   | [v ___WLON `(ul 0 ef2`ul`ul ] 
   text = L ( ___WLON (2 , -> L `ul -> R `ul ]
 
+# Quotients and remainders of bytes and words by constants are worked out
+# in line from the divisor's reciprocal (macro 40, arith.cpp): no call. An
+# assignment form keeps its call where its target is no byte or word in
+# memory that the sequence can read and then store.
+rule div_mod_byte_const_native
+  goals rewrite
+  op / %
+  pred ISBYTE DIVCONST
+  kind none
+
+rule div_mod_byte_const_assign_native
+  goals rewrite
+  op =/ =%
+  pred ISBYTE DIVCONST
+  left byte_lval
+  kind none
+
+rule div_mod_word_const_native
+  goals rewrite
+  op / %
+  pred WORD DIVCONST
+  kind none
+
+rule div_mod_word_const_assign_native
+  goals rewrite
+  op =/ =%
+  pred WORD DIVCONST
+  left word_mem
+  kind none
+
 # Quotients and remainders, by signedness and width; the assignment forms
 # store the routine's result back.
 

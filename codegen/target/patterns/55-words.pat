@@ -537,3 +537,93 @@ rule mul_widened_byte_const
   code
   | mullw R
   text XN
+
+# Quotients and remainders by constants from the divisor's reciprocal
+# (macro 40, arith.cpp): the word in the node's temporary, whose bytes past
+# the word are the sequence's own; the dividend is read where it is, so it
+# may not be the product in PROD.
+rule div_mod_uword_const_mem
+  goals word_tmp
+  op / %
+  pred UNSWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP3
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_uword_const_tmp
+  goals word_tmp
+  op / %
+  pred UNSWORD DIVCONST
+  left word_tmp
+  right word_const
+  result TEMP3
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_uword_const_in_place
+  goals stmt
+  op =/ =%
+  pred LUNSWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP3
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  | movff ~0/2XN,~0/2L
+  | movff ~1/2XN,~1/2L
+
+rule div_mod_sword_const_mem
+  goals word_tmp
+  op / %
+  pred SIGNWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_sword_const_tmp
+  goals word_tmp
+  op / %
+  pred SIGNWORD DIVCONST
+  left word_tmp
+  right word_const
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_sword_const_in_place
+  goals stmt
+  op =/ =%
+  pred LSIGNWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP5
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  | movff ~0/2XN,~0/2L
+  | movff ~1/2XN,~1/2L

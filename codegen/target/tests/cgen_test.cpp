@@ -177,9 +177,10 @@ TEST_F(CgenTest, AnArgumentInWIsLoadedAfterThePlainStores) {
 }
 
 TEST_F(CgenTest, AStatementNoRuleCoversIsNamedByItsOperator) {
-  // A quotient is only ever a call's: no rule covers the operator itself.
-  tree_node *quotient = bin(OP_DIV, id(a), id(b));
-  tree_node *t = root(bin(OP_ASSIGN, id(w), quotient));
+  // A float quotient is only ever a call's: no rule covers the operator itself.
+  symbol *x = object("_x", type_basic("f")), *y = object("_y", type_basic("f"));
+  tree_node *quotient = bin(OP_DIV, id(x), id(y));
+  tree_node *t = root(bin(OP_ASSIGN, id(x), quotient));
   t->line = 12;
   EXPECT_FALSE(cgen_match_tree(t, GOAL_STATEMENT, all));
   EXPECT_EQ(cgen_failed_node(), quotient);

@@ -102,7 +102,8 @@ struct pic_interp {
       };
       uint32_t f = 0;
       static const std::set<std::string> no_file = {"movlw", "andlw", "iorlw", "addlw", "xorlw", "goto", "bra",
-                                                     "bcf", "bsf", "btg", "btfsc", "btfss", "movlb"};
+                                                     "bcf",   "bsf",   "btg",   "btfsc", "btfss", "movlb",
+                                                     "mullw", "movff", "bc",    "bnc",   "bz",    "bnz"};
       if (!operand.empty() && !no_file.count(m)) f = cell(cell_name(operand));
       cycles++;
       pc++;
@@ -179,6 +180,34 @@ struct pic_interp {
       } else if (m == "subwf") {
         c = f >= w;  // no borrow
         store(f - w);
+      } else if (m == "addwfc") {
+        uint32_t sum = f + w + (c ? 1 : 0);
+        c = sum > 0xFF;
+        store(sum);
+      } else if (m == "subwfb") {
+        uint32_t take = w + (c ? 0 : 1);
+        c = f >= take;  // no borrow
+        store(f - take);
+      } else if (m == "negf") {
+        c = f == 0;
+        store(0 - f);
+      } else if (m == "comf") {
+        store(~f);
+      } else if (m == "mullw" || m == "mulwf") {
+        uint32_t product = w * (m == "mullw" ? literal() : f);
+        cells["prodl"] = product & 0xFF;
+        cells["prodh"] = product >> 8;
+      } else if (m == "movff") {
+        size_t comma = args.find(',');
+        cell(cell_name(args.substr(comma + 1))) = cell(cell_name(args.substr(0, comma)));
+        cycles++;
+      } else if (m == "bc" || m == "bnc" || m == "bz" || m == "bnz") {
+        bool taken = m == "bc" ? c : m == "bnc" ? !c : m == "bz" ? z : !z;
+        if (taken) {
+          if (!labels.count(args)) return error = "no label " + args, false;
+          pc = labels[args];
+          cycles++;
+        }
       } else if (m == "bra") {
         if (!labels.count(args)) return error = "no label " + args, false;
         pc = labels[args];

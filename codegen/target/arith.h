@@ -1,0 +1,27 @@
+// Arithmetic worked out in line from byte products of the hardware
+// multiplier, in place of calls of run-time routines: quotients and
+// remainders by constants from the divisor's reciprocal.
+#pragma once
+#include <cstdint>
+
+struct tree_node;
+
+// How x / d is worked out for every x from 0 to `largest` (below 2^bits):
+// q = (x * multiplier) >> (bits + shift) with the multiplier below 2^bits;
+// or, where no such multiplier is exact, with `add`:
+// q = ((x * multiplier >> bits) + x) >> shift, the sum one bit wider than x.
+struct arith_reciprocal {
+  uint64_t multiplier;
+  uint32_t shift;
+  bool add;
+};
+// For a divisor from 2 to 2^(bits - 1) and bits up to 32.
+arith_reciprocal arith_reciprocal_of(uint32_t divisor, uint32_t bits, uint64_t largest);
+
+// Target macro 40: the quotient or remainder of a byte or a word by a
+// constant (any but 0, 1 and -1) for "/", "%", "=/" and "=%" at `n`. A
+// byte's result is left in W, a word's in the node's temporary, whose
+// bytes after the word are the sequence's own (three bytes unsigned, five
+// signed). The dividend is read where it is, never written.
+void arith_divide_by_constant(tree_node *n, uint32_t level);
+

@@ -1,0 +1,226 @@
+// Quotients and remainders by constants: the reciprocals against the
+// quotient over every dividend of a byte or a word (a model of the
+// sequence's arithmetic), and the code of every byte divisor, and of word
+// divisors of each kind, run in the small interpreter against C's / and %.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codegen/model/ops.h"
+#include "codegen/model/progstate.h"
+#include "codegen/model/regs.h"
+#include "codegen/model/symbols.h"
+#include "codegen/model/target_services.h"
+#include "codegen/model/tree.h"
+#include "codegen/model/types.h"
+#include "codegen/target/arith.h"
+#include "codegen/target/asmbuf.h"
+#include "codegen/target/cgen.h"
+#include "codegen/target/expand.h"
+#include "codegen/target/goals.h"
+#include "codegen/target/tests/macro_fixture.h"
+#include "codegen/target/tests/pic_interp.h"
+
+namespace {
+
+// The quotient as the sequence works it out from the reciprocal.
+uint64_t by_reciprocal(const arith_reciprocal &r, uint32_t bits, uint64_t x) {
+  uint64_t high = x * r.multiplier >> bits;
+  return r.add ? (high + x) >> r.shift : high >> r.shift;
+}
+
+// Divisors of a word worth checking over every dividend: every one up to
+// 1024, and around every power of two and a spread of others above.
+std::vector<uint32_t> word_divisors(uint32_t top) {
+  std::vector<uint32_t> d;
+  for (uint32_t v = 2; v <= 1024 && v <= top; v++) d.push_back(v);
+  for (uint32_t k = 11; k < 16; k++)
+    for (uint32_t v : {(1u << k) - 1, 1u << k, (1u << k) + 1})
+      if (v <= top) d.push_back(v);
+  for (uint32_t v = 1031; v <= top; v += 997) d.push_back(v);
+  d.push_back(top);
+  return d;
+}
+
+TEST(Reciprocals, EveryByteAndWordDividendGivesTheQuotient) {
+  struct {
+    uint32_t bits;
+    uint64_t largest;  // unsigned, or the magnitude of a signed dividend
+    uint32_t top;      // the largest divisor
+  } ranges[] = {{8, 0xFF, 0x80}, {8, 0x80, 0x80}, {16, 0xFFFF, 0x8000}, {16, 0x8000, 0x8000}};
+  for (auto &range : ranges) {
+    std::vector<uint32_t> divisors = range.bits == 8 ? std::vector<uint32_t>{} : word_divisors(range.top);
+    if (range.bits == 8)
+      for (uint32_t d = 2; d <= range.top; d++) divisors.push_back(d);
+    for (uint32_t d : divisors) {
+      arith_reciprocal r = arith_reciprocal_of(d, range.bits, range.largest);
+      ASSERT_LT(r.multiplier, uint64_t(1) << range.bits) << d;
+      for (uint64_t x = 0; x <= range.largest; x++)
+        ASSERT_EQ(by_reciprocal(r, range.bits, x), x / d) << "divisor " << d << " dividend " << x;
+    }
+  }
+}
+
+// For longs, every divisor cannot be run over every dividend: the
+// dividends next to each multiple of the divisor at the top of the range,
+// where a reciprocal too small or too large shows first, and a spread.
+TEST(Reciprocals, LongDividendsNextToMultiplesGiveTheQuotient) {
+  uint32_t divisors[] = {3,     5,          6,          7,          10,         11,        12,        25,
+                         60,    100,        125,        255,        641,        1000,      3600,      10000,
+                         65535, 65537,      86400,      1000000,    6700417,    0x7FFFFFF, 123456789,
+                         0x7FFFFFFF, 0x80000000};
+  for (uint32_t d : divisors) {
+    for (uint64_t largest : {uint64_t(0xFFFFFFFF), uint64_t(0x80000000)}) {
+      arith_reciprocal r = arith_reciprocal_of(d, 32, largest);
+      ASSERT_LT(r.multiplier, uint64_t(1) << 32) << d;
+      std::vector<uint64_t> xs = {0, 1, d - 1u, d, d + 1u, largest, largest - 1};
+      for (uint64_t q = largest / d; q + 64 > largest / d && q > 0; q--)
+        for (uint64_t x : {q * d - 1, q * d, q * d + d - 1})
+          if (x <= largest) xs.push_back(x);
+      for (uint64_t x = 7; x <= largest; x = x * 3 + 1) xs.push_back(x);
+      for (uint64_t x : xs) ASSERT_EQ(by_reciprocal(r, 32, x), x / d) << "divisor " << d << " dividend " << x;
+    }
+  }
+}
+
+TEST(Reciprocals, TheCheapestExactFormIsChosen) {
+  struct {
+    uint32_t divisor, bits;
+    uint64_t largest, multiplier;
+    uint32_t shift;
+    bool add;
+  } cases[] = {
+      {3, 8, 0xFF, 0xAB, 1, false},          // 171 / 512
+      {7, 8, 0xFF, 0x25, 3, true},           // no byte multiplier is exact: 293 / 2048
+      {7, 8, 0x80, 0x93, 2, false},          // but one is, up to 128: 147 / 1024
+      {10, 16, 0xFFFF, 0xCCCD, 3, false},    // 52429 / 2^19
+      {7, 16, 0xFFFF, 0x2493, 3, true},      // 74899 / 2^19
+      {10, 32, 0xFFFFFFFF, 0xCCCCCCCD, 3, false},
+      {4, 16, 0xFFFF, 0x4000, 0, false},     // a power of two: its shift
+  };
+  for (auto &c : cases) {
+    arith_reciprocal r = arith_reciprocal_of(c.divisor, c.bits, c.largest);
+    EXPECT_EQ(r.multiplier, c.multiplier) << c.divisor << " in " << c.bits << " bits";
+    EXPECT_EQ(r.shift, c.shift) << c.divisor << " in " << c.bits << " bits";
+    EXPECT_EQ(r.add, c.add) << c.divisor << " in " << c.bits << " bits";
+  }
+}
+
+struct ArithCodeTest : macro_fixture {
+  symbol *x = nullptr, *q = nullptr;
+
+  static tree_node *num(int32_t v, ctype *type) {
+    tree_node *c = tree_const(v);
+    c->type = type;
+    return c;
+  }
+  // The code of `q = x op d` (or `x op= d`) as one statement.
+  // Objects of unknown banks by default, so that every access selects its
+  // bank; in the access bank for counting cycles.
+  std::string code_of(uint32_t op, int32_t d, ctype *type, bool in_place, bool access = false) {
+    x = access ? placed("_x", type, 0x20) : extern_object("_x", type);
+    q = access ? placed("_q", type, 0x24) : extern_object("_q", type);
+    tree_node *t = in_place ? tree_make(op, tree_ident(x), num(d, type), type)
+                            : tree_make(OP_ASSIGN, tree_ident(q), tree_make(op, tree_ident(x), num(d, type), type), type);
+    root(t);
+    written.clear();
+    expand_reset_statement();
+    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all)) << d;
+    cgen_emit_tree(t, 0);
+    return written;
+  }
+  // Runs the code on the dividend v (of `bytes` bytes); the result's bytes.
+  static uint32_t run(const std::string &code, uint32_t bytes, uint32_t v, bool in_place, uint64_t *cycles = nullptr) {
+    pic_interp pic;
+    pic.cells["_x"] = v & 0xFF;
+    if (bytes == 2) pic.cells["_x+1"] = v >> 8;
+    pic.c = true;  // a carry left over must not leak in
+    pic.w = 0x5A;
+    EXPECT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+    const char *result = in_place ? "_x" : "_q";
+    uint32_t got = pic.cells[result];
+    if (bytes == 2) got |= pic.cells[std::string(result) + "+1"] << 8;
+    // The dividend is read, never written, unless it is the target.
+    if (!in_place) {
+      EXPECT_EQ(pic.cells["_x"] | (bytes == 2 ? pic.cells["_x+1"] << 8 : 0), v) << code;
+    }
+    if (cycles) *cycles = pic.cycles;
+    return got;
+  }
+  static uint32_t expected(uint32_t op, bool is_signed, uint32_t bytes, uint32_t v, int32_t d) {
+    uint32_t mask = bytes == 1 ? 0xFF : 0xFFFF;
+    bool remainder = op == OP_MOD || op == OP_ASMOD;
+    if (!is_signed) {
+      uint32_t u = uint32_t(d) & mask;
+      return (remainder ? v % u : v / u) & mask;
+    }
+    int32_t s = bytes == 1 ? int8_t(v) : int16_t(v);
+    return uint32_t(remainder ? s % d : s / d) & mask;
+  }
+};
+
+// Every byte divisor, signed and unsigned, on every dividend, as a value
+// and in place; the signed ones by negative divisors too.
+TEST_F(ArithCodeTest, EveryByteDivisorGivesCsQuotientAndRemainder) {
+  for (bool is_signed : {false, true}) {
+    ctype *type = is_signed ? type_basic("c") : type_uchar();
+    for (int32_t d = is_signed ? -128 : 2; d <= (is_signed ? 127 : 255); d++) {
+      if (d >= -1 && d <= 1) continue;
+      for (uint32_t op : {OP_DIV, OP_MOD, OP_ASDIV, OP_ASMOD}) {
+        bool in_place = op == OP_ASDIV || op == OP_ASMOD;
+        std::string code = code_of(op, d, type, in_place);
+        ASSERT_EQ(code.find("call"), std::string::npos) << code;
+        for (uint32_t v = 0; v < 256; v++)
+          ASSERT_EQ(run(code, 1, v, in_place), expected(op, is_signed, 1, v, d))
+              << (is_signed ? "signed " : "unsigned ") << v << " op " << op << " " << d << "\n" << code;
+      }
+    }
+  }
+}
+
+// Word divisors of every kind of sequence (plain and widened reciprocals,
+// shifts below and above a byte, divisors above a byte and above half the
+// range, powers of two), on the dividends next to their multiples.
+TEST_F(ArithCodeTest, WordDivisorsGiveCsQuotientAndRemainder) {
+  std::vector<int32_t> divisors = {2,   3,    5,    7,     10,    12,    13,    100,    255,   256,  257,
+                                   641, 1000, 4096, 10000, 32767, 32768, 32769, 40000, 65534, 65535};
+  for (bool is_signed : {false, true}) {
+    ctype *type = is_signed ? type_basic("i") : type_basic("ui");
+    for (int32_t magnitude : divisors) {
+      for (int32_t d : {magnitude, -magnitude}) {
+        if (is_signed ? d > 32767 || d < -32768 : d < 0) continue;
+        std::vector<uint32_t> values = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+        uint32_t step = uint32_t(magnitude);
+        for (uint64_t m = step; m <= 0x10000; m += m < 50 * step ? step : m / 7 / step * step + step)
+          for (int64_t delta : {-1, 0, 1}) values.push_back(uint32_t(int64_t(m) + delta) & 0xFFFF);
+        for (uint64_t m = step; m <= 0x8000; m += m < 20 * step ? step : m / 5 / step * step + step)
+          values.push_back(uint32_t(-int64_t(m)) & 0xFFFF);
+        for (uint32_t op : {OP_DIV, OP_MOD, OP_ASDIV, OP_ASMOD}) {
+          bool in_place = op == OP_ASDIV || op == OP_ASMOD;
+          std::string code = code_of(op, d, type, in_place);
+          ASSERT_EQ(code.find("call"), std::string::npos) << code;
+          for (uint32_t v : values)
+            ASSERT_EQ(run(code, 2, v, in_place), expected(op, is_signed, 2, v, d))
+                << (is_signed ? "signed " : "unsigned ") << v << " op " << op << " " << d << "\n" << code;
+        }
+      }
+    }
+  }
+}
+
+// What the sequences cost, against the division routines' 50 to 400
+// cycles: a byte's remainder by 3 in 7, a word's quotient by 10 in 38,
+// each with the store of its result.
+TEST_F(ArithCodeTest, SequencesTakeFewCycles) {
+  uint64_t cycles = 0;
+  std::string code = code_of(OP_MOD, 3, type_uchar(), false, true);
+  run(code, 1, 200, false, &cycles);
+  EXPECT_LE(cycles, 8u) << code;
+  code = code_of(OP_DIV, 10, type_basic("ui"), false, true);
+  run(code, 2, 65535, false, &cycles);
+  EXPECT_LE(cycles, 42u) << code;
+}
+
+}  // namespace
