@@ -5,6 +5,7 @@
 
 #include "codegen/model/bsr.h"
 #include "codegen/model/ops.h"
+#include "codegen/model/regs.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
@@ -466,3 +467,49 @@ void arith_divide_by_constant(tree_node *n, uint32_t level) {
   }
 }
 
+namespace {
+
+// An operand left in PROD, which the products overwrite.
+bool in_prod(const tree_node *t) {
+  uint32_t g = t && t->count ? t->greg[t->count - 1] : 0;
+  return g == REG_PROD || g == REG_PRODL || g == REG_PRODH;
+}
+
+// Bytes 2 and 3 of the product less the word `by` (cells or a constant),
+// when bit 7 of the byte `sign` is set: a negative word's bits read 2^16
+// more than its value.
+void subtract_when_negative(const writer &w, cell sign, const factor &by) {
+  uint32_t skip = emit_new_label();
+  w.jump_on_sign(sign, false, skip);
+  for (uint32_t j = 0; j < 2; j++) {
+    if (by.constant) w.literal("movlw", by.value >> (8 * j));
+    else w.op("movf", by.bytes[j], ",w");
+    w.op(j ? "subwfb" : "subwf", temp(2 + j), ",f");
+  }
+  w.place(skip);
+}
+
+}  // namespace
+
+void arith_word_product(tree_node *n, uint32_t level) {
+  tree_node *l = n->left, *r = n->right;
+  if (!l || !r || !l->left) return;
+  writer w{n, level, 2};
+  bool l_signed = tree_arith(l->left) == ARITH_SIGNED;
+  bool constant = r->op == OP_CONST;
+  bool r_signed = !constant && r->left && tree_arith(r->left) == ARITH_SIGNED;
+  cell a[2] = {{'L', 0}, {'L', 1}};
+  factor b{constant, constant ? uint32_t(r->value) & 0xFFFF : 0, {{'R', 0}, {'R', 1}}};
+  // The operand in PROD is read into the temporary's spare bytes first.
+  if (in_prod(l) || in_prod(r)) {
+    cell *from = in_prod(l) ? a : b.bytes;
+    for (uint32_t i = 0; i < 2; i++) {
+      w.move(from[i], temp(4 + i));
+      from[i] = temp(4 + i);
+    }
+  }
+  const cell to[4] = {temp(0), temp(1), temp(2), temp(3)};
+  word_products(w, a, b, to, 0);
+  if (l_signed) subtract_when_negative(w, a[1], b);
+  if (r_signed) subtract_when_negative(w, b.bytes[1], factor{false, 0, {a[0], a[1]}});
+}

@@ -1,6 +1,7 @@
 // Arithmetic worked out in line from byte products of the hardware
 // multiplier, in place of calls of run-time routines: quotients and
-// remainders by constants from the divisor's reciprocal.
+// remainders by constants from the divisor's reciprocal, and the whole
+// products of words.
 #pragma once
 #include <cstdint>
 
@@ -25,3 +26,8 @@ arith_reciprocal arith_reciprocal_of(uint32_t divisor, uint32_t bits, uint64_t l
 // signed). The dividend is read where it is, never written.
 void arith_divide_by_constant(tree_node *n, uint32_t level);
 
+// Target macro 41: the whole 32-bit product of two words widened to longs,
+// or of such a word and a constant below 2^16, in the node's temporary (a
+// signed word's product less the other factor times 2^16 when it is
+// negative). The temporary's bytes 4 and 5 take an operand left in PROD.
+void arith_word_product(tree_node *n, uint32_t level);

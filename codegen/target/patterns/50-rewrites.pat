@@ -97,10 +97,10 @@ rule mul_triword_assign_call
   text = L ( ___WLON (2 , -> L `um -> R `um ]
 
 # Two words widened to longs: their whole product from four byte products
-# (___lwmul, ___awmul) in place of the ten of a long product; so too a
-# word widened times a constant that its routine's word holds (for a
-# signed word 1 to 255, which needs no predicate of its own). Words of
-# different signedness take the long routine.
+# in line (57-longs.pat) in place of the ten of a long product; so too a
+# word widened times a constant its word holds (for a signed word 1 to
+# 255, which needs no predicate of its own). Words of different signedness
+# take the long routine.
 goal sword_wide uword_wide sword_const_wide uword_const_wide
 
 rule sword_wide_opnd
@@ -133,49 +133,37 @@ rule uword_const_wide_leaf
   kind none
   text VN
 
-rule mul_widened_sword_const_call
+rule mul_widened_sword_const_native
   goals rewrite
   op *
   pred LONG
   left sword_wide
   right sword_const_wide
   kind none
-  code
-  | [v ___awmul `(l 0 ef2`i`i ] 
-  text -> ( ___awmul (2 , -> L `i -> R `i `W9N
 
-rule mul_widened_uword_const_call
+rule mul_widened_uword_const_native
   goals rewrite
   op *
   pred LONG
   left uword_wide
   right uword_const_wide
   kind none
-  code
-  | [v ___lwmul `(ul 0 ef2`ui`ui ] 
-  text -> ( ___lwmul (2 , -> L `ui -> R `ui `W9N
 
-rule mul_widened_swords_call
+rule mul_widened_swords_native
   goals rewrite
   op *
   pred LONG
   left sword_wide
   right sword_wide
   kind none
-  code
-  | [v ___awmul `(l 0 ef2`i`i ] 
-  text -> ( ___awmul (2 , -> L `i -> R `i `W9N
 
-rule mul_widened_uwords_call
+rule mul_widened_uwords_native
   goals rewrite
   op *
   pred LONG
   left uword_wide
   right uword_wide
   kind none
-  code
-  | [v ___lwmul `(ul 0 ef2`ui`ui ] 
-  text -> ( ___lwmul (2 , -> L `ui -> R `ui `W9N
 
 rule mul_long_call
   goals rewrite

@@ -1360,3 +1360,65 @@ rule long_step
   | movlw ~3/4R
   | Q2N (~3/4L)E2L,f
 
+
+# The whole product of two words widened to longs, or of such a word and a
+# constant its word holds, from four byte products in line (macro 41,
+# arith.cpp); a signed word's product is corrected by the other factor
+# where it is negative. Bytes 4 and 5 of the temporary take an operand
+# that was left in PROD.
+
+rule mul_widened_swords
+  goals long_tmp
+  op *
+  pred LONG
+  left sword_wide
+  right sword_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+rule mul_widened_uwords
+  goals long_tmp
+  op *
+  pred LONG
+  left uword_wide
+  right uword_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+rule mul_widened_sword_const
+  goals long_tmp
+  op *
+  pred LONG
+  left sword_wide
+  right sword_const_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+rule mul_widened_uword_const
+  goals long_tmp
+  op *
+  pred LONG
+  left uword_wide
+  right uword_const_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN

@@ -224,3 +224,91 @@ TEST_F(ArithCodeTest, SequencesTakeFewCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WordProductTest : macro_fixture {
+  static tree_node *num(int32_t v, ctype *type) {
+    tree_node *c = tree_const(v);
+    c->type = type;
+    return c;
+  }
+  // The code of `p = (long)a * (long)b`, or of `(long)a * k` for a constant.
+  std::string code_of(bool is_signed, bool constant, int32_t k) {
+    ctype *word = type_basic(is_signed ? "i" : "ui"), *wide = type_basic(is_signed ? "l" : "ul");
+    tree_node *l = tree_make(OP_CONV, tree_ident(extern_object("_a", word)), nullptr, wide);
+    tree_node *r = constant ? num(k, wide) : tree_make(OP_CONV, tree_ident(extern_object("_b", word)), nullptr, wide);
+    tree_node *t = root(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", wide)), tree_make(OP_MUL, l, r, wide), wide));
+    written.clear();
+    expand_reset_statement();
+    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
+    cgen_emit_tree(t, 0);
+    return written;
+  }
+  static uint32_t run(const std::string &code, uint32_t a, uint32_t b) {
+    pic_interp pic;
+    pic.cells["_a"] = a & 0xFF;
+    pic.cells["_a+1"] = a >> 8;
+    pic.cells["_b"] = b & 0xFF;
+    pic.cells["_b+1"] = b >> 8;
+    pic.c = true;
+    EXPECT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+    uint32_t p = 0;
+    for (uint32_t i = 0; i < 4; i++) p |= pic.cells[std::to_string(i) + "+_p"] << (8 * i);  // a long's bytes by movff
+    return p;
+  }
+};
+
+// Both signs of both words at their edges, and words times constants a
+// word holds (a signed word's 1 to 255).
+TEST_F(WordProductTest, WholeProductsOfWordsAreExact) {
+  const uint32_t words[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x1234, 0x7FFF, 0x8000, 0x8001, 0xABCD, 0xFFFE, 0xFFFF};
+  for (bool is_signed : {false, true}) {
+    std::string code = code_of(is_signed, false, 0);
+    ASSERT_EQ(code.find("call"), std::string::npos) << code;
+    for (uint32_t a : words)
+      for (uint32_t b : words) {
+        uint32_t want = is_signed ? uint32_t(int32_t(int16_t(a)) * int16_t(b)) : a * b;
+        ASSERT_EQ(run(code, a, b), want) << (is_signed ? "signed " : "unsigned ") << a << " * " << b << "\n" << code;
+      }
+    const int32_t constants[] = {1, 2, 45, 0xFF, 0x100, 0x101, 0x1234, 0xFFFF};
+    for (int32_t k : constants) {
+      if (is_signed && k > 0xFF) continue;
+      code = code_of(is_signed, true, k);
+      ASSERT_EQ(code.find("call"), std::string::npos) << code;
+      for (uint32_t a : words) {
+        uint32_t want = is_signed ? uint32_t(int32_t(int16_t(a)) * k) : a * uint32_t(k);
+        ASSERT_EQ(run(code, a, 0), want) << (is_signed ? "signed " : "unsigned ") << a << " * " << k << "\n" << code;
+      }
+    }
+  }
+}
+
+// An operand left in PROD (a product of two bytes) is read out of it
+// before the products overwrite it.
+TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
+  ctype *word = type_basic("ui"), *wide = type_basic("ul"), *byte = type_uchar();
+  auto widened = [&](const char *name) { return tree_make(OP_CONV, tree_ident(extern_object(name, byte)), nullptr, word); };
+  tree_node *bytes = tree_make(OP_MUL, widened("_x"), widened("_y"), word);
+  tree_node *l = tree_make(OP_CONV, bytes, nullptr, wide);
+  tree_node *r = tree_make(OP_CONV, tree_ident(extern_object("_b", word)), nullptr, wide);
+  tree_node *t = root(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", wide)), tree_make(OP_MUL, l, r, wide), wide));
+  ASSERT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
+  written.clear();
+  cgen_emit_tree(t, 0);
+  ASSERT_NE(written.find("mulwf"), std::string::npos) << written;
+  for (uint32_t x : {0u, 3u, 200u, 255u})
+    for (uint32_t b : {0u, 1u, 0x1234u, 0xFFFFu}) {
+      pic_interp pic;
+      pic.cells["_x"] = x;
+      pic.cells["_y"] = 201;
+      pic.cells["_b"] = b & 0xFF;
+      pic.cells["_b+1"] = b >> 8;
+      ASSERT_TRUE(pic.run(written)) << pic.error << "\n" << written;
+      uint32_t p = 0;
+      for (uint32_t i = 0; i < 4; i++) p |= pic.cells[std::to_string(i) + "+_p"] << (8 * i);
+      ASSERT_EQ(p, x * 201 * b) << x << " * 201 * " << b << "\n" << written;
+    }
+}
+
+}  // namespace
