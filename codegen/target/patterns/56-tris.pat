@@ -422,6 +422,7 @@ rule complement_tri
   | E1Ncomf (~2/3XN)E2N,f
   text XN
 
+# The bytes are read from the operand as they are moved (macro 39).
 rule shift_tri_const
   goals tri_tmp
   op << >>
@@ -433,10 +434,7 @@ rule shift_tri_const
   flags xreg_used
   clobber status wreg
   code
-  | movff ~0/3L,~0/3XN
-  | movff ~1/3L,~1/3XN
-  | movff ~2/3L,~2/3XN
-  | E24N
+  | E39N
   text XN
 
 rule shift_tri_const_in_place

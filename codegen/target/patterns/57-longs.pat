@@ -2,7 +2,7 @@
 # shapes as for words, byte by byte from the lowest; a multi-byte operand
 # names its bytes through D, its byte offset, so one text serves them all.
 
-goal long_mem long_const long_imm long_tmp long_opnd call_long fsr_long
+goal long_mem long_const long_imm long_tmp long_opnd call_long fsr_long long_shifted
 
 rule long_mem_id
   goals long_mem
@@ -162,6 +162,19 @@ rule long_op_const_in_place
   | E1LQ2N (~2/4L)E2L,f
   | movlw ~3/4R
   | E1LQ2N (~3/4L)E2L,f
+
+# x ^= y << k, x |= y >> k: the bytes the shift leaves 0 are skipped
+# (macro 42).
+rule long_xor_or_shifted_in_place
+  goals stmt
+  op =^ =|
+  pred DWORD NOTFLOAT
+  left long_mem
+  right long_shifted
+  kind none
+  clobber status wreg
+  code
+  | E42N
 
 rule long_op_in_place
   goals stmt
@@ -558,8 +571,9 @@ rule shift_long_const_in_left_tmp
   | E38N
   text L
 
+# The bytes are read from the operand as they are moved (macro 39).
 rule shift_long_const
-  goals long_tmp
+  goals long_tmp long_shifted
   op << >>
   pred DWORD
   left long_opnd
@@ -569,11 +583,7 @@ rule shift_long_const
   flags xreg_used
   clobber status wreg
   code
-  | movff ~0/4L,~0/4XN
-  | movff ~1/4L,~1/4XN
-  | movff ~2/4L,~2/4XN
-  | movff ~3/4L,~3/4XN
-  | E24N
+  | E39N
   text XN
 
 rule shift_long_const_in_place
