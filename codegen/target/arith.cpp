@@ -1,6 +1,7 @@
 #include "codegen/target/arith.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "codegen/model/bsr.h"
@@ -512,4 +513,52 @@ void arith_word_product(tree_node *n, uint32_t level) {
   word_products(w, a, b, to, 0);
   if (l_signed) subtract_when_negative(w, a[1], b);
   if (r_signed) subtract_when_negative(w, b.bytes[1], factor{false, 0, {a[0], a[1]}});
+}
+
+void arith_op_constant_in_place(tree_node *n, uint32_t level) {
+  tree_node *x = n->left, *c = n->right;
+  if (!x || !c || c->op != OP_CONST) return;
+  uint32_t size = std::min(tree_size(x), 4u), value = uint32_t(c->value);
+  writer w{n, level, size};
+  bool sum = n->op == OP_ASADD || n->op == OP_ASSUB;
+  int32_t in_w = -1;  // the literal W holds
+  bool carry = false;  // a sum's carry is running
+  for (uint32_t i = 0; i < size; i++) {
+    uint32_t k = (value >> (8 * i)) & 0xFF;
+    cell b = dividend(i);
+    const char *mnemonic = nullptr;
+    switch (n->op) {
+      case OP_ASAND:
+        if (k == 0xFF) continue;
+        if (!k) mnemonic = "clrf";
+        break;
+      case OP_ASOR:
+        if (!k) continue;
+        if (k == 0xFF) mnemonic = "setf";
+        break;
+      case OP_ASXOR:
+        if (!k) continue;
+        if (k == 0xFF) mnemonic = "comf";
+        break;
+      default:
+        if (!carry && !k) continue;  // below the first byte that changes
+        // Adding 1 or 0FFh (taking 0FFh or 1) carries as incf or decf does.
+        if (!carry && (k == 1 || k == 0xFF)) mnemonic = (k == 1) == (n->op == OP_ASADD) ? "incf" : "decf";
+        break;
+    }
+    if (mnemonic) {
+      bool whole_byte = !strcmp(mnemonic, "clrf") || !strcmp(mnemonic, "setf");
+      w.op(mnemonic, b, whole_byte ? "" : ",f");
+    } else {
+      if (in_w != int32_t(k)) w.literal("movlw", k);
+      in_w = int32_t(k);
+      const char *form = n->op == OP_ASAND   ? "andwf"
+                         : n->op == OP_ASOR  ? "iorwf"
+                         : n->op == OP_ASXOR ? "xorwf"
+                         : n->op == OP_ASADD ? (carry ? "addwfc" : "addwf")
+                                             : (carry ? "subwfb" : "subwf");
+      w.op(form, b, ",f");
+    }
+    carry = sum;
+  }
 }

@@ -31,3 +31,10 @@ void arith_divide_by_constant(tree_node *n, uint32_t level);
 // signed word's product less the other factor times 2^16 when it is
 // negative). The temporary's bytes 4 and 5 take an operand left in PROD.
 void arith_word_product(tree_node *n, uint32_t level);
+
+// Target macro 43: x += k, -=, &=, |= or ^= for a constant k on a word,
+// three-byte value or long in memory, byte by byte: the bytes k leaves as
+// they are skipped (and a sum's bytes below its first non-zero byte of k),
+// clrf, setf, comf, incf or decf where a byte of k makes them do, W loaded
+// only with a byte it does not hold.
+void arith_op_constant_in_place(tree_node *n, uint32_t level);

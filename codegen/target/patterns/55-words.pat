@@ -627,3 +627,17 @@ rule div_mod_sword_const_in_place
   | E40N
   | movff ~0/2XN,~0/2L
   | movff ~1/2XN,~1/2L
+
+# A constant combined with the object in place byte by byte as its bytes
+# ask (macro 43): bytes it leaves as they are skipped, clrf, setf, comf,
+# incf or decf where they do it, W loaded only with a new byte.
+rule word_op_literal_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred WORD
+  left word_mem
+  right word_const
+  kind none
+  clobber status wreg
+  code
+  | E43N

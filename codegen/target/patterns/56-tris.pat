@@ -115,6 +115,20 @@ rule tri_op_tmp
   | E1Nmovwf (~2/3XN)E2N
   text XN
 
+# A constant combined with the object in place byte by byte as its bytes
+# ask (macro 43): bytes it leaves as they are skipped, clrf, setf, comf,
+# incf or decf where they do it, W loaded only with a new byte.
+rule tri_op_literal_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred TRIWORD NOTFLOAT
+  left tri_mem
+  right tri_const
+  kind none
+  clobber status wreg
+  code
+  | E43N
+
 rule tri_op_const_in_place
   goals stmt
   op =+ =- =& =| =^

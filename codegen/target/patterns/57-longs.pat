@@ -145,6 +145,20 @@ rule long_op_tmp
   | E1Nmovwf (~3/4XN)E2N
   text XN
 
+# A constant combined with the object in place byte by byte as its bytes
+# ask (macro 43): bytes it leaves as they are skipped, clrf, setf, comf,
+# incf or decf where they do it, W loaded only with a new byte.
+rule long_op_literal_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred DWORD NOTFLOAT
+  left long_mem
+  right long_const
+  kind none
+  clobber status wreg
+  code
+  | E43N
+
 rule long_op_const_in_place
   goals stmt
   op =+ =- =& =| =^
@@ -161,6 +175,62 @@ rule long_op_const_in_place
   | movlw ~2/4R
   | E1LQ2N (~2/4L)E2L,f
   | movlw ~3/4R
+  | E1LQ2N (~3/4L)E2L,f
+
+# A word or an unsigned byte widened to a long and added to or taken from
+# a long in place: its bytes, then the carry through the long's high bytes
+# (with the sign's bytes for a signed word), not a copy widened in a
+# temporary.
+rule long_add_uword_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right uword_wide
+  kind none
+  clobber status wreg
+  code
+  | E1Rmovf (~0/2R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | E1Rmovf (~1/2R)E2R,w
+  | E1LQ2N (~1/4L)E2L,f
+  | movlw 0
+  | E1LQ2N (~2/4L)E2L,f
+  | E1LQ2N (~3/4L)E2L,f
+
+rule long_add_ubyte_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right ubyte_wide
+  kind none
+  clobber status wreg
+  code
+  | E1Rmovf (R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | movlw 0
+  | E1LQ2N (~1/4L)E2L,f
+  | E1LQ2N (~2/4L)E2L,f
+  | E1LQ2N (~3/4L)E2L,f
+
+rule long_add_sword_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right sword_wide
+  kind none
+  clobber status wreg
+  code
+  | E1Rmovf (~0/2R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | E1Rmovf (~1/2R)E2R,w
+  | E1LQ2N (~1/4L)E2L,f
+  | movlw 0
+  | E1Rbtfsc (~1/2R)E2R,7
+  | movlw 255
+  | E1LQ2N (~2/4L)E2L,f
   | E1LQ2N (~3/4L)E2L,f
 
 # x ^= y << k, x |= y >> k: the bytes the shift leaves 0 are skipped

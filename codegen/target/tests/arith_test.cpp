@@ -312,3 +312,95 @@ TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+struct InPlaceTest : macro_fixture {
+  static tree_node *num(int32_t v, ctype *type) {
+    tree_node *c = tree_const(v);
+    c->type = type;
+    return c;
+  }
+  std::string code_of(tree_node *t) {
+    root(t);
+    written.clear();
+    expand_reset_statement();
+    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
+    cgen_emit_tree(t, 0);
+    return written;
+  }
+  // An object's bytes as the code names them ("_x+1" or "1+_x").
+  static uint32_t value_of(pic_interp &pic, const std::string &code, const std::string &name, uint32_t bytes) {
+    bool prefixed = code.find("+" + name) != std::string::npos;
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < bytes; i++)
+      v |= pic.cells[prefixed ? std::to_string(i) + "+" + name : i ? name + "+" + std::to_string(i) : name] << (8 * i);
+    return v;
+  }
+  static void set(pic_interp &pic, const std::string &name, uint32_t bytes, uint32_t v) {
+    for (uint32_t i = 0; i < bytes; i++) {
+      pic.cells[i ? name + "+" + std::to_string(i) : name] = (v >> (8 * i)) & 0xFF;
+      pic.cells[std::to_string(i) + "+" + name] = (v >> (8 * i)) & 0xFF;
+    }
+  }
+};
+
+// x op= k for constants of every byte shape (zero, one, all ones, others)
+// on words, three-byte values and longs, against C. (In the access bank:
+// the rule for a word's step by one skips over the high byte's increment,
+// which a bank selection would break.)
+TEST_F(InPlaceTest, ConstantsCombineByteByByte) {
+  const uint32_t constants[] = {1, 0xFF, 0x100, 0xFF00, 0x0101, 0x1234, 0xFFFF, 0x10000, 0xFF0000, 0x12FF00FF,
+                                0xFFFFFFFF, 0x80000000, 0x00FF0001, 0xFFFFFF01};
+  const uint32_t values[] = {0, 1, 0xFF, 0x100, 0xFFFF, 0x12345678, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF};
+  const char *types[] = {"ui", "um", "ul"};
+  for (uint32_t bytes = 2; bytes <= 4; bytes++) {
+    ctype *type = type_basic(types[bytes - 2]);
+    uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+    for (uint32_t op : {OP_ASADD, OP_ASSUB, OP_ASAND, OP_ASOR, OP_ASXOR})
+      for (uint32_t k : constants) {
+        if ((k & mask) != k || !k) continue;
+        std::string code = code_of(tree_make(op, tree_ident(placed("_x", type, 0x20)), num(int32_t(k), type), type));
+        for (uint32_t v : values) {
+          v &= mask;
+          pic_interp pic;
+          set(pic, "_x", bytes, v);
+          pic.c = true;
+          ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+          uint32_t want = op == OP_ASADD ? v + k : op == OP_ASSUB ? v - k : op == OP_ASAND ? v & k : op == OP_ASOR ? v | k : v ^ k;
+          ASSERT_EQ(value_of(pic, code, "_x", bytes), want & mask) << bytes << " bytes, op " << op << " " << k << " on " << v << "\n" << code;
+        }
+      }
+  }
+}
+
+// A long plus or minus a word or an unsigned byte widened to it: the
+// carry runs through the high bytes, a signed word's sign with it.
+TEST_F(InPlaceTest, NarrowOperandsAddIntoALong) {
+  ctype *along = type_basic("ul");
+  struct {
+    const char *type;
+    uint32_t bytes;
+    bool is_signed;
+  } kinds[] = {{"ui", 2, false}, {"i", 2, true}, {"uc", 1, false}};
+  const uint32_t values[] = {0, 1, 0xFF, 0xFFFF, 0x10000, 0x12345678, 0xFFFFFFFF, 0x80000000};
+  const uint32_t narrow[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x7FFF, 0x8000, 0xFFFF};
+  for (auto &k : kinds)
+    for (uint32_t op : {OP_ASADD, OP_ASSUB}) {
+      tree_node *wide = tree_make(OP_CONV, tree_ident(extern_object("_y", type_basic(k.type))), nullptr, along);
+      std::string code = code_of(tree_make(op, tree_ident(extern_object("_x", along)), wide, along));
+      ASSERT_EQ(code.find("clrf"), std::string::npos) << "no widened copy\n" << code;
+      for (uint32_t v : values)
+        for (uint32_t y : narrow) {
+          y &= k.bytes == 1 ? 0xFF : 0xFFFF;
+          pic_interp pic;
+          set(pic, "_x", 4, v);
+          set(pic, "_y", k.bytes, y);
+          ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+          uint32_t w = k.is_signed ? uint32_t(int32_t(int16_t(y))) : y;
+          ASSERT_EQ(value_of(pic, code, "_x", 4), op == OP_ASADD ? v + w : v - w) << v << " op " << op << " " << y << "\n" << code;
+        }
+    }
+}
+
+}  // namespace

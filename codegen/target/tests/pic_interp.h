@@ -132,8 +132,10 @@ struct pic_interp {
         w = (w ^ number(args)) & 0xFF;
         z = w == 0;
       } else if (m == "decf") {
+        c = f != 0;  // no borrow
         store(f - 1);
       } else if (m == "incf") {
+        c = f == 0xFF;
         store(f + 1);
       } else if (m == "swapf") {
         store(((f << 4) | (f >> 4)) & 0xFF);
@@ -212,10 +214,11 @@ struct pic_interp {
         if (!labels.count(args)) return error = "no label " + args, false;
         pc = labels[args];
         cycles++;
-      } else if (m == "decfsz") {
-        uint32_t v = (f - 1) & 0xFF;
-        cell(cell_name(operand)) = v;
-        if (v == 0) {
+      } else if (m == "decfsz" || m == "incfsz" || m == "dcfsnz" || m == "infsnz") {
+        uint32_t v = (m == "decfsz" || m == "dcfsnz" ? f - 1 : f + 1) & 0xFF;
+        if (tail == "w") w = v;
+        else cell(cell_name(operand)) = v;
+        if ((v == 0) == (m[2] == 'c')) {  // decfsz, incfsz skip on 0; dcfsnz, infsnz on not 0
           cycles += is_two_words(pc) ? 2 : 1;
           pc++;
         }
