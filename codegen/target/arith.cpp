@@ -515,6 +515,18 @@ void arith_word_product(tree_node *n, uint32_t level) {
   if (r_signed) subtract_when_negative(w, b.bytes[1], factor{false, 0, {a[0], a[1]}});
 }
 
+uint32_t arith_long_divisor(const tree_node *n, uint32_t which) {
+  if (!n || !n->left || !n->right || n->right->op != OP_CONST) return 0;
+  int32_t v = n->right->value;
+  bool is_signed = tree_arith(n->left) == ARITH_SIGNED;
+  uint32_t magnitude = is_signed && v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v);
+  if (which == 2) return magnitude;
+  if (magnitude < 2 || magnitude > 0x80000000u) return 0;
+  arith_reciprocal r = arith_reciprocal_of(magnitude, 32, is_signed ? 0x80000000u : 0xFFFFFFFFu);
+  if (which == 0) return uint32_t(r.multiplier);
+  return r.shift | (r.add ? 0x80 : 0) | (is_signed && v < 0 ? 0x40 : 0) | (is_signed ? 0x20 : 0);
+}
+
 void arith_op_constant_in_place(tree_node *n, uint32_t level) {
   tree_node *x = n->left, *c = n->right;
   if (!x || !c || c->op != OP_CONST) return;

@@ -32,6 +32,13 @@ void arith_divide_by_constant(tree_node *n, uint32_t level);
 // negative). The temporary's bytes 4 and 5 take an operand left in PROD.
 void arith_word_product(tree_node *n, uint32_t level);
 
+// The constants of the run-time routines (lldivk.c) for a long's quotient
+// or remainder by its constant right operand at `n`: `which` 0 the
+// reciprocal's multiplier, 1 its shift (bit 7 set for the 33-bit form, bit
+// 6 for a negative divisor, bit 5 for a signed dividend), 2 the divisor's
+// magnitude.
+uint32_t arith_long_divisor(const tree_node *n, uint32_t which);
+
 // Target macro 43: x += k, -=, &=, |= or ^= for a constant k on a word,
 // three-byte value or long in memory, byte by byte: the bytes k leaves as
 // they are skipped (and a sum's bytes below its first non-zero byte of k),

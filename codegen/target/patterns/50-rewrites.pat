@@ -316,6 +316,47 @@ rule mod_ulong_ten_assign_call
   | [v ___llmod10 `(ul 0 ef1`ul ] 
   text = L ( ___llmod10 (1 -> L `ul ]
 
+# Longs by other constants: the quotient from the divisor's reciprocal by
+# ___lldivk (the high word of x m and a shift; signed: of |x|, the sign set
+# again), the remainder x - q d by ___llmodk. Macro M of the rewrite text
+# gives the constants: 0 the reciprocal, 1 its shift and signs, 2 the
+# divisor's magnitude.
+rule div_long_const_call
+  goals rewrite
+  op /
+  pred LONG DIVCONST
+  kind none
+  code
+  | [v ___lldivk `(ul 0 ef3`ul`ul`uc ] 
+  text -> ( ___lldivk (3 , , -> L `ul -> M0N `ul -> M1N `uc `W9N
+
+rule mod_long_const_call
+  goals rewrite
+  op %
+  pred LONG DIVCONST
+  kind none
+  code
+  | [v ___llmodk `(ul 0 ef4`ul`ul`uc`ul ] 
+  text -> ( ___llmodk (4 , , , -> L `ul -> M0N `ul -> M1N `uc -> M2N `ul `W9N
+
+rule div_long_const_assign_call
+  goals rewrite
+  op =/
+  pred LLONG DIVCONST
+  kind none
+  code
+  | [v ___lldivk `(ul 0 ef3`ul`ul`uc ] 
+  text = L -> ( ___lldivk (3 , , -> L `ul -> M0N `ul -> M1N `uc `W9L
+
+rule mod_long_const_assign_call
+  goals rewrite
+  op =%
+  pred LLONG DIVCONST
+  kind none
+  code
+  | [v ___llmodk `(ul 0 ef4`ul`ul`uc`ul ] 
+  text = L -> ( ___llmodk (4 , , , -> L `ul -> M0N `ul -> M1N `uc -> M2N `ul `W9L
+
 rule div_mod_ubyte_call
   goals rewrite
   op / %
