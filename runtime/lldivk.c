@@ -22,9 +22,9 @@ unsigned long __lldivk(unsigned long x, unsigned long m, unsigned char shift)
 		x++;
 		negative ^= 0x40;
 	}
-	sum = P(0, 0) >> 8;
-	sum += P(0, 1);
+	sum = P(0, 1);
 	sum += P(1, 0);
+	sum += (unsigned char)(P(0, 0) >> 8);
 	sum >>= 8;
 	sum += P(0, 2);
 	sum += P(1, 1);

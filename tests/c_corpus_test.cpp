@@ -418,6 +418,9 @@ const corpus_case corpus[] = {
     // Quotients and remainders by constants, worked out in line.
     {"constdiv.c", 30000000, {{"hu8", 24}, {"hs8", 24}, {"hu16", 32}, {"hs16", 32}}},
     {"constdivl.c", 20000000, {{"hu32", 40}, {"hs32", 40}}},
+    // Longs times small constants in line; narrow values stored into and
+    // added to longs.
+    {"longfactors.c", 2000000, {{"hp", 16}, {"hw", 8}}},
     // Division of unsigned words and longs by ten.
     {"divten.c", 100000, {{"rw", 24}, {"dw", 10}, {"rl", 40}, {"digits", 10}}},
     // x = a op b split into x = a; x op= b, and the forms that must stay whole.

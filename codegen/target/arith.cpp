@@ -574,3 +574,34 @@ void arith_op_constant_in_place(tree_node *n, uint32_t level) {
     carry = sum;
   }
 }
+
+void arith_long_by_byte_constant(tree_node *n, uint32_t level) {
+  tree_node *c = n->right;
+  if (!n->left || !c || c->op != OP_CONST) return;
+  int32_t v = c->value;
+  uint32_t k = uint32_t(v < 0 ? -v : v) & 0xFF;
+  writer w{n, level, 4};
+  // The byte products of the even bytes set the temporary's bytes; those
+  // of the odd bytes are added in, the top one's low byte alone.
+  for (uint32_t i : {0u, 2u, 1u, 3u}) {
+    w.op("movf", dividend(i), ",w");
+    w.literal("mullw", k);
+    if (!(i & 1)) {
+      w.move_reg("prodl", temp(i));
+      w.move_reg("prodh", temp(i + 1));
+      continue;
+    }
+    w.line("movf\tprodl,w");
+    w.op("addwf", temp(i), ",f");
+    if (i == 3) break;
+    w.line("movf\tprodh,w");
+    w.op("addwfc", temp(2), ",f");
+    w.literal("movlw", 0);
+    w.op("addwfc", temp(3), ",f");
+  }
+  if (v >= 0) return;
+  for (uint32_t i = 0; i < 4; i++) w.op("comf", temp(i), ",f");
+  w.op("incf", temp(0), ",f");
+  w.literal("movlw", 0);
+  for (uint32_t i = 1; i < 4; i++) w.op("addwfc", temp(i), ",f");
+}

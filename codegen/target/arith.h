@@ -45,3 +45,8 @@ uint32_t arith_long_divisor(const tree_node *n, uint32_t which);
 // clrf, setf, comf, incf or decf where a byte of k makes them do, W loaded
 // only with a byte it does not hold.
 void arith_op_constant_in_place(tree_node *n, uint32_t level);
+
+// Target macro 44: the low 32 bits of a long times a constant of magnitude
+// 2 to 255 (predicate BYTEFACTOR) into the node's temporary: four byte
+// products, the result negated for a negative constant.
+void arith_long_by_byte_constant(tree_node *n, uint32_t level);

@@ -1018,6 +1018,7 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
       break;
     case 42: op_with_shifted(n, level); break;
     case 43: arith_op_constant_in_place(n, level); break;
+    case 44: arith_long_by_byte_constant(n, level); break;
     case 36:
       if (n->right && n->right->op == OP_CONST)
         wide_shift(n, level).rotate_by_constant(uint32_t(n->right->value), n->op == OP_ROTL);

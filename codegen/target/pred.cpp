@@ -432,6 +432,9 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     // A divisor the quotient and remainder are worked out in line for: a
     // constant the dividend's type holds, other than 0, 1 and -1.
     case P_DIVCONST: return L && const_fits(R, L) && R->value != 0 && R->value != 1 && R->value != -1;
+    // A factor whose products are one byte product per byte: a constant of
+    // magnitude 2 to 255.
+    case P_BYTEFACTOR: return const_holds(R, [](int32_t v) { return (v >= 2 && v <= 255) || (v <= -2 && v >= -255); });
     case P_ISFSR: return in_fsr(t);
     case P_ISFSR_LEFT: return in_fsr(L);
     case P_ISWREG:

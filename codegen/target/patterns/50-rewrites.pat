@@ -165,6 +165,21 @@ rule mul_widened_uwords_native
   right uword_wide
   kind none
 
+# A long times a constant of magnitude below 100h: four byte products in
+# line (57-longs.pat).
+rule mul_long_byte_factor_native
+  goals rewrite
+  op *
+  pred LONG BYTEFACTOR
+  kind none
+
+rule mul_long_byte_factor_assign_native
+  goals rewrite
+  op =*
+  pred LONG BYTEFACTOR
+  left long_mem
+  kind none
+
 rule mul_long_call
   goals rewrite
   op *

@@ -361,6 +361,51 @@ rule store_long_const
   | movlw ~3/4R
   | E1Lmovwf (~3/4L)E2L
 
+# A word or an unsigned byte widened and stored into a long: its bytes
+# moved and the rest set, without a widened copy in a temporary.
+rule store_long_widened_uword
+  goals stmt
+  op =
+  pred DWORD NOTFLOAT
+  left long_mem
+  right uword_wide
+  kind none
+  code
+  | movff ~0/2R,~0/4L
+  | movff ~1/2R,~1/4L
+  | E1Lclrf (~2/4L)E2L
+  | E1Lclrf (~3/4L)E2L
+
+rule store_long_widened_sword
+  goals stmt
+  op =
+  pred DWORD NOTFLOAT
+  left long_mem
+  right sword_wide
+  kind none
+  clobber wreg
+  code
+  | movff ~0/2R,~0/4L
+  | movff ~1/2R,~1/4L
+  | movlw 0
+  | E1Rbtfsc (~1/2R)E2R,7
+  | movlw 255
+  | E1Lmovwf (~2/4L)E2L
+  | E1Lmovwf (~3/4L)E2L
+
+rule store_long_widened_ubyte
+  goals stmt
+  op =
+  pred DWORD NOTFLOAT
+  left long_mem
+  right ubyte_wide
+  kind none
+  code
+  | movff R,~0/4L
+  | E1Lclrf (~1/4L)E2L
+  | E1Lclrf (~2/4L)E2L
+  | E1Lclrf (~3/4L)E2L
+
 rule store_long
   goals stmt
   op =
@@ -1502,3 +1547,37 @@ rule mul_widened_uword_const
   code
   | E41N
   text XN
+
+# A long times a constant of magnitude 2 to 255 (macro 44): a byte product
+# of each byte added up in the temporary, negated for a negative constant;
+# x *= k stores it back.
+rule mul_long_byte_factor
+  goals long_tmp
+  op *
+  pred LONG BYTEFACTOR
+  left long_opnd
+  right long_const
+  result TEMP4
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E44N
+  text XN
+
+rule mul_long_byte_factor_in_place
+  goals stmt
+  op =*
+  pred LLONG BYTEFACTOR
+  left long_mem
+  right long_const
+  result TEMP4
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E44N
+  | movff ~0/4XN,~0/4L
+  | movff ~1/4XN,~1/4L
+  | movff ~2/4XN,~2/4L
+  | movff ~3/4XN,~3/4L

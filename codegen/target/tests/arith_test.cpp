@@ -403,4 +403,48 @@ TEST_F(InPlaceTest, NarrowOperandsAddIntoALong) {
     }
 }
 
+// A word or an unsigned byte widened and stored into a long.
+TEST_F(InPlaceTest, NarrowValuesStoreIntoALong) {
+  ctype *along = type_basic("ul");
+  struct {
+    const char *type;
+    uint32_t bytes;
+    bool is_signed;
+  } kinds[] = {{"ui", 2, false}, {"i", 2, true}, {"uc", 1, false}};
+  for (auto &k : kinds) {
+    tree_node *wide = tree_make(OP_CONV, tree_ident(extern_object("_y", type_basic(k.type))), nullptr, along);
+    std::string code = code_of(tree_make(OP_ASSIGN, tree_ident(extern_object("_x", along)), wide, along));
+    for (uint32_t y : {0u, 1u, 0x7Fu, 0x80u, 0xFFu, 0x7FFFu, 0x8000u, 0xFFFFu}) {
+      y &= k.bytes == 1 ? 0xFF : 0xFFFF;
+      pic_interp pic;
+      set(pic, "_x", 4, 0xA5A5A5A5);
+      set(pic, "_y", k.bytes, y);
+      ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+      ASSERT_EQ(value_of(pic, code, "_x", 4), k.is_signed ? uint32_t(int32_t(int16_t(y))) : y) << y << "\n" << code;
+    }
+  }
+}
+
+// A long times a constant of magnitude 2 to 255, as a value and in place,
+// both signs, against C's low 32 bits.
+TEST_F(InPlaceTest, LongsTimesByteConstants) {
+  const uint32_t values[] = {0, 1, 0xFF, 0x100, 0xFFFF, 0x12345678, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF};
+  for (const char *type : {"ul", "l"})
+    for (int32_t k : {2, 3, 45, 125, 255, -3, -125, -255})
+      for (bool in_place : {false, true}) {
+        ctype *t = type_basic(type);
+        tree_node *x = tree_ident(extern_object("_x", t));
+        tree_node *tree = in_place ? tree_make(OP_ASMUL, x, num(k, t), t)
+                                   : tree_make(OP_ASSIGN, tree_ident(extern_object("_q", t)), tree_make(OP_MUL, x, num(k, t), t), t);
+        std::string code = code_of(tree);
+        ASSERT_EQ(code.find("call"), std::string::npos) << code;
+        for (uint32_t v : values) {
+          pic_interp pic;
+          set(pic, "_x", 4, v);
+          ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+          ASSERT_EQ(value_of(pic, code, in_place ? "_x" : "_q", 4), v * uint32_t(k)) << v << " * " << k << "\n" << code;
+        }
+      }
+}
+
 }  // namespace
