@@ -119,6 +119,16 @@ rule uword_wide_opnd
   kind left
   text L
 
+# A signed word known never to be negative (a sum of unsigned bytes and
+# constants, say) widens as an unsigned one.
+rule uword_wide_nonneg_opnd
+  goals uword_wide
+  op ->
+  pred SIGNWORD_TO_LONG LNONNEG
+  left word_opnd
+  kind left
+  text L
+
 rule sword_const_wide_leaf
   goals sword_const_wide
   op CONST
