@@ -108,14 +108,26 @@ TEST(Reciprocals, TheCheapestExactFormIsChosen) {
   }
 }
 
-struct ArithCodeTest : macro_fixture {
-  symbol *x = nullptr, *q = nullptr;
-
+// Statements covered and written as the compiler does, for the interpreter.
+struct arith_fixture : macro_fixture {
   static tree_node *num(int32_t v, ctype *type) {
     tree_node *c = tree_const(v);
     c->type = type;
     return c;
   }
+  std::string statement_code(tree_node *t) {
+    root(t);
+    written.clear();
+    expand_reset_statement();
+    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
+    cgen_emit_tree(t, 0);
+    return written;
+  }
+};
+
+struct ArithCodeTest : arith_fixture {
+  symbol *x = nullptr, *q = nullptr;
+
   // The code of `q = x op d` (or `x op= d`) as one statement.
   // Objects of unknown banks by default, so that every access selects its
   // bank; in the access bank for counting cycles.
@@ -124,27 +136,19 @@ struct ArithCodeTest : macro_fixture {
     q = access ? placed("_q", type, 0x24) : extern_object("_q", type);
     tree_node *t = in_place ? tree_make(op, tree_ident(x), num(d, type), type)
                             : tree_make(OP_ASSIGN, tree_ident(q), tree_make(op, tree_ident(x), num(d, type), type), type);
-    root(t);
-    written.clear();
-    expand_reset_statement();
-    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all)) << d;
-    cgen_emit_tree(t, 0);
-    return written;
+    return statement_code(t);
   }
   // Runs the code on the dividend v (of `bytes` bytes); the result's bytes.
   static uint32_t run(const std::string &code, uint32_t bytes, uint32_t v, bool in_place, uint64_t *cycles = nullptr) {
     pic_interp pic;
-    pic.cells["_x"] = v & 0xFF;
-    if (bytes == 2) pic.cells["_x+1"] = v >> 8;
+    pic.set_object("_x", bytes, v);
     pic.c = true;  // a carry left over must not leak in
     pic.w = 0x5A;
     EXPECT_TRUE(pic.run(code)) << pic.error << "\n" << code;
-    const char *result = in_place ? "_x" : "_q";
-    uint32_t got = pic.cells[result];
-    if (bytes == 2) got |= pic.cells[std::string(result) + "+1"] << 8;
+    uint32_t got = pic.object(code, in_place ? "_x" : "_q", bytes);
     // The dividend is read, never written, unless it is the target.
     if (!in_place) {
-      EXPECT_EQ(pic.cells["_x"] | (bytes == 2 ? pic.cells["_x+1"] << 8 : 0), v) << code;
+      EXPECT_EQ(pic.object(code, "_x", bytes), v) << code;
     }
     if (cycles) *cycles = pic.cycles;
     return got;
@@ -227,35 +231,21 @@ TEST_F(ArithCodeTest, SequencesTakeFewCycles) {
 
 namespace {
 
-struct WordProductTest : macro_fixture {
-  static tree_node *num(int32_t v, ctype *type) {
-    tree_node *c = tree_const(v);
-    c->type = type;
-    return c;
-  }
+struct WordProductTest : arith_fixture {
   // The code of `p = (long)a * (long)b`, or of `(long)a * k` for a constant.
-  std::string code_of(bool is_signed, bool constant, int32_t k) {
+  std::string product_code(bool is_signed, bool constant, int32_t k) {
     ctype *word = type_basic(is_signed ? "i" : "ui"), *wide = type_basic(is_signed ? "l" : "ul");
     tree_node *l = tree_make(OP_CONV, tree_ident(extern_object("_a", word)), nullptr, wide);
     tree_node *r = constant ? num(k, wide) : tree_make(OP_CONV, tree_ident(extern_object("_b", word)), nullptr, wide);
-    tree_node *t = root(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", wide)), tree_make(OP_MUL, l, r, wide), wide));
-    written.clear();
-    expand_reset_statement();
-    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
-    cgen_emit_tree(t, 0);
-    return written;
+    return statement_code(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", wide)), tree_make(OP_MUL, l, r, wide), wide));
   }
   static uint32_t run(const std::string &code, uint32_t a, uint32_t b) {
     pic_interp pic;
-    pic.cells["_a"] = a & 0xFF;
-    pic.cells["_a+1"] = a >> 8;
-    pic.cells["_b"] = b & 0xFF;
-    pic.cells["_b+1"] = b >> 8;
+    pic.set_object("_a", 2, a);
+    pic.set_object("_b", 2, b);
     pic.c = true;
     EXPECT_TRUE(pic.run(code)) << pic.error << "\n" << code;
-    uint32_t p = 0;
-    for (uint32_t i = 0; i < 4; i++) p |= pic.cells[std::to_string(i) + "+_p"] << (8 * i);  // a long's bytes by movff
-    return p;
+    return pic.object(code, "_p", 4);
   }
 };
 
@@ -264,7 +254,7 @@ struct WordProductTest : macro_fixture {
 TEST_F(WordProductTest, WholeProductsOfWordsAreExact) {
   const uint32_t words[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x1234, 0x7FFF, 0x8000, 0x8001, 0xABCD, 0xFFFE, 0xFFFF};
   for (bool is_signed : {false, true}) {
-    std::string code = code_of(is_signed, false, 0);
+    std::string code = product_code(is_signed, false, 0);
     ASSERT_EQ(code.find("call"), std::string::npos) << code;
     for (uint32_t a : words)
       for (uint32_t b : words) {
@@ -274,7 +264,7 @@ TEST_F(WordProductTest, WholeProductsOfWordsAreExact) {
     const int32_t constants[] = {1, 2, 45, 0xFF, 0x100, 0x101, 0x1234, 0xFFFF};
     for (int32_t k : constants) {
       if (is_signed && k > 0xFF) continue;
-      code = code_of(is_signed, true, k);
+      code = product_code(is_signed, true, k);
       ASSERT_EQ(code.find("call"), std::string::npos) << code;
       for (uint32_t a : words) {
         uint32_t want = is_signed ? uint32_t(int32_t(int16_t(a)) * k) : a * uint32_t(k);
@@ -292,22 +282,16 @@ TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
   tree_node *bytes = tree_make(OP_MUL, widened("_x"), widened("_y"), word);
   tree_node *l = tree_make(OP_CONV, bytes, nullptr, wide);
   tree_node *r = tree_make(OP_CONV, tree_ident(extern_object("_b", word)), nullptr, wide);
-  tree_node *t = root(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", wide)), tree_make(OP_MUL, l, r, wide), wide));
-  ASSERT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
-  written.clear();
-  cgen_emit_tree(t, 0);
-  ASSERT_NE(written.find("mulwf"), std::string::npos) << written;
+  std::string code = statement_code(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", wide)), tree_make(OP_MUL, l, r, wide), wide));
+  ASSERT_NE(code.find("mulwf"), std::string::npos) << code;
   for (uint32_t x : {0u, 3u, 200u, 255u})
     for (uint32_t b : {0u, 1u, 0x1234u, 0xFFFFu}) {
       pic_interp pic;
-      pic.cells["_x"] = x;
-      pic.cells["_y"] = 201;
-      pic.cells["_b"] = b & 0xFF;
-      pic.cells["_b+1"] = b >> 8;
-      ASSERT_TRUE(pic.run(written)) << pic.error << "\n" << written;
-      uint32_t p = 0;
-      for (uint32_t i = 0; i < 4; i++) p |= pic.cells[std::to_string(i) + "+_p"] << (8 * i);
-      ASSERT_EQ(p, x * 201 * b) << x << " * 201 * " << b << "\n" << written;
+      pic.set_object("_x", 1, x);
+      pic.set_object("_y", 1, 201);
+      pic.set_object("_b", 2, b);
+      ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+      ASSERT_EQ(pic.object(code, "_p", 4), x * 201 * b) << x << " * 201 * " << b << "\n" << code;
     }
 }
 
@@ -315,35 +299,7 @@ TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
 
 namespace {
 
-struct InPlaceTest : macro_fixture {
-  static tree_node *num(int32_t v, ctype *type) {
-    tree_node *c = tree_const(v);
-    c->type = type;
-    return c;
-  }
-  std::string code_of(tree_node *t) {
-    root(t);
-    written.clear();
-    expand_reset_statement();
-    EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all));
-    cgen_emit_tree(t, 0);
-    return written;
-  }
-  // An object's bytes as the code names them ("_x+1" or "1+_x").
-  static uint32_t value_of(pic_interp &pic, const std::string &code, const std::string &name, uint32_t bytes) {
-    bool prefixed = code.find("+" + name) != std::string::npos;
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; i++)
-      v |= pic.cells[prefixed ? std::to_string(i) + "+" + name : i ? name + "+" + std::to_string(i) : name] << (8 * i);
-    return v;
-  }
-  static void set(pic_interp &pic, const std::string &name, uint32_t bytes, uint32_t v) {
-    for (uint32_t i = 0; i < bytes; i++) {
-      pic.cells[i ? name + "+" + std::to_string(i) : name] = (v >> (8 * i)) & 0xFF;
-      pic.cells[std::to_string(i) + "+" + name] = (v >> (8 * i)) & 0xFF;
-    }
-  }
-};
+struct InPlaceTest : arith_fixture {};
 
 // x op= k for constants of every byte shape (zero, one, all ones, others)
 // on words, three-byte values and longs, against C. (In the access bank:
@@ -360,15 +316,15 @@ TEST_F(InPlaceTest, ConstantsCombineByteByByte) {
     for (uint32_t op : {OP_ASADD, OP_ASSUB, OP_ASAND, OP_ASOR, OP_ASXOR})
       for (uint32_t k : constants) {
         if ((k & mask) != k || !k) continue;
-        std::string code = code_of(tree_make(op, tree_ident(placed("_x", type, 0x20)), num(int32_t(k), type), type));
+        std::string code = statement_code(tree_make(op, tree_ident(placed("_x", type, 0x20)), num(int32_t(k), type), type));
         for (uint32_t v : values) {
           v &= mask;
           pic_interp pic;
-          set(pic, "_x", bytes, v);
+          pic.set_object("_x", bytes, v);
           pic.c = true;
           ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
           uint32_t want = op == OP_ASADD ? v + k : op == OP_ASSUB ? v - k : op == OP_ASAND ? v & k : op == OP_ASOR ? v | k : v ^ k;
-          ASSERT_EQ(value_of(pic, code, "_x", bytes), want & mask) << bytes << " bytes, op " << op << " " << k << " on " << v << "\n" << code;
+          ASSERT_EQ(pic.object(code, "_x", bytes), want & mask) << bytes << " bytes, op " << op << " " << k << " on " << v << "\n" << code;
         }
       }
   }
@@ -388,17 +344,17 @@ TEST_F(InPlaceTest, NarrowOperandsAddIntoALong) {
   for (auto &k : kinds)
     for (uint32_t op : {OP_ASADD, OP_ASSUB}) {
       tree_node *wide = tree_make(OP_CONV, tree_ident(extern_object("_y", type_basic(k.type))), nullptr, along);
-      std::string code = code_of(tree_make(op, tree_ident(extern_object("_x", along)), wide, along));
+      std::string code = statement_code(tree_make(op, tree_ident(extern_object("_x", along)), wide, along));
       ASSERT_EQ(code.find("clrf"), std::string::npos) << "no widened copy\n" << code;
       for (uint32_t v : values)
         for (uint32_t y : narrow) {
           y &= k.bytes == 1 ? 0xFF : 0xFFFF;
           pic_interp pic;
-          set(pic, "_x", 4, v);
-          set(pic, "_y", k.bytes, y);
+          pic.set_object("_x", 4, v);
+          pic.set_object("_y", k.bytes, y);
           ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
           uint32_t w = k.is_signed ? uint32_t(int32_t(int16_t(y))) : y;
-          ASSERT_EQ(value_of(pic, code, "_x", 4), op == OP_ASADD ? v + w : v - w) << v << " op " << op << " " << y << "\n" << code;
+          ASSERT_EQ(pic.object(code, "_x", 4), op == OP_ASADD ? v + w : v - w) << v << " op " << op << " " << y << "\n" << code;
         }
     }
 }
@@ -413,14 +369,14 @@ TEST_F(InPlaceTest, NarrowValuesStoreIntoALong) {
   } kinds[] = {{"ui", 2, false}, {"i", 2, true}, {"uc", 1, false}};
   for (auto &k : kinds) {
     tree_node *wide = tree_make(OP_CONV, tree_ident(extern_object("_y", type_basic(k.type))), nullptr, along);
-    std::string code = code_of(tree_make(OP_ASSIGN, tree_ident(extern_object("_x", along)), wide, along));
+    std::string code = statement_code(tree_make(OP_ASSIGN, tree_ident(extern_object("_x", along)), wide, along));
     for (uint32_t y : {0u, 1u, 0x7Fu, 0x80u, 0xFFu, 0x7FFFu, 0x8000u, 0xFFFFu}) {
       y &= k.bytes == 1 ? 0xFF : 0xFFFF;
       pic_interp pic;
-      set(pic, "_x", 4, 0xA5A5A5A5);
-      set(pic, "_y", k.bytes, y);
+      pic.set_object("_x", 4, 0xA5A5A5A5);
+      pic.set_object("_y", k.bytes, y);
       ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
-      ASSERT_EQ(value_of(pic, code, "_x", 4), k.is_signed ? uint32_t(int32_t(int16_t(y))) : y) << y << "\n" << code;
+      ASSERT_EQ(pic.object(code, "_x", 4), k.is_signed ? uint32_t(int32_t(int16_t(y))) : y) << y << "\n" << code;
     }
   }
 }
@@ -436,13 +392,13 @@ TEST_F(InPlaceTest, LongsTimesByteConstants) {
         tree_node *x = tree_ident(extern_object("_x", t));
         tree_node *tree = in_place ? tree_make(OP_ASMUL, x, num(k, t), t)
                                    : tree_make(OP_ASSIGN, tree_ident(extern_object("_q", t)), tree_make(OP_MUL, x, num(k, t), t), t);
-        std::string code = code_of(tree);
+        std::string code = statement_code(tree);
         ASSERT_EQ(code.find("call"), std::string::npos) << code;
         for (uint32_t v : values) {
           pic_interp pic;
-          set(pic, "_x", 4, v);
+          pic.set_object("_x", 4, v);
           ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
-          ASSERT_EQ(value_of(pic, code, in_place ? "_x" : "_q", 4), v * uint32_t(k)) << v << " * " << k << "\n" << code;
+          ASSERT_EQ(pic.object(code, in_place ? "_x" : "_q", 4), v * uint32_t(k)) << v << " * " << k << "\n" << code;
         }
       }
 }

@@ -283,21 +283,6 @@ TEST_F(MacrosTest, SmallMacrosAndMnemonics) {
 // x ^= y << k and x |= y >> k skip the bytes the shift leaves 0.
 struct WideShiftTest : MacrosTest {
   static uint32_t mask_of(uint32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1; }
-  // The object's value, its bytes named as the code names them ("_q+1" or "1+_q").
-  static uint32_t value_of(pic_interp &pic, const std::string &code, const std::string &name, uint32_t bytes) {
-    bool prefixed = code.find("+" + name) != std::string::npos;
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < bytes; i++)
-      v |= pic.cells[prefixed ? std::to_string(i) + "+" + name : i ? name + "+" + std::to_string(i) : name] << (8 * i);
-    return v;
-  }
-  static void set(pic_interp &pic, const std::string &name, uint32_t bytes, uint32_t v) {
-    for (uint32_t i = 0; i < bytes; i++) {
-      uint32_t b = (v >> (8 * i)) & 0xFF;
-      pic.cells[i ? name + "+" + std::to_string(i) : name] = b;
-      pic.cells[std::to_string(i) + "+" + name] = b;
-    }
-  }
   std::string code_of(tree_node *t) {
     written.clear();
     expand_reset_statement();
@@ -323,14 +308,14 @@ TEST_F(WideShiftTest, ConstantShiftsGiveCsValues) {
           for (uint32_t v : values) {
             v &= mask;
             pic_interp pic;
-            set(pic, "_x", bytes, v);
+            pic.set_object("_x", bytes, v);
             pic.c = true;
             ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
             uint32_t want;
             if (op == OP_SHL || op == OP_ASSHL) want = (v << count) & mask;
             else if (!is_signed) want = v >> count;
             else want = uint32_t(int32_t((v ^ top) - top) >> count) & mask;
-            ASSERT_EQ(value_of(pic, code, in_place ? "_x" : "_q", bytes), want)
+            ASSERT_EQ(pic.object(code, in_place ? "_x" : "_q", bytes), want)
                 << bytes << " bytes, " << (is_signed ? "signed " : "unsigned ") << v << " op " << op << " by "
                 << count << "\n" << code;
           }
@@ -354,11 +339,11 @@ TEST_F(WideShiftTest, OrAndXorWithAShiftedValueSkipItsZeroBytes) {
             y &= mask;
             uint32_t x = 0xA5C3E10F & mask;
             pic_interp pic;
-            set(pic, "_x", bytes, x);
-            set(pic, "_y", bytes, y);
+            pic.set_object("_x", bytes, x);
+            pic.set_object("_y", bytes, y);
             ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
             uint32_t s_value = (shift == OP_SHL ? y << count : y >> count) & mask;
-            ASSERT_EQ(value_of(pic, code, "_x", bytes), op == OP_ASXOR ? x ^ s_value : x | s_value) << count << "\n" << code;
+            ASSERT_EQ(pic.object(code, "_x", bytes), op == OP_ASXOR ? x ^ s_value : x | s_value) << count << "\n" << code;
           }
         }
   }

@@ -42,6 +42,22 @@ struct pic_interp {
     return uint32_t(std::stol(t, nullptr, 10));
   }
   uint32_t &cell(const std::string &name) { return name == "wreg" ? w : cells[name]; }
+  // An object of `bytes` bytes, its bytes under both names code gives them
+  // ("_x+1" and "1+_x").
+  void set_object(const std::string &name, uint32_t bytes, uint32_t value) {
+    for (uint32_t i = 0; i < bytes; i++) {
+      cells[i ? name + "+" + std::to_string(i) : name] = (value >> (8 * i)) & 0xFF;
+      cells[std::to_string(i) + "+" + name] = (value >> (8 * i)) & 0xFF;
+    }
+  }
+  // The object's value, its bytes named as `code` names them.
+  uint32_t object(const std::string &code, const std::string &name, uint32_t bytes) {
+    bool prefixed = code.find("+" + name) != std::string::npos;
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < bytes; i++)
+      v |= cells[prefixed ? std::to_string(i) + "+" + name : i ? name + "+" + std::to_string(i) : name] << (8 * i);
+    return v;
+  }
 
   // Runs `text` from its first line until it falls off the end; false on an unknown line.
   bool run(const std::string &text, uint64_t step_limit = 100000000) {
