@@ -421,6 +421,8 @@ const corpus_case corpus[] = {
     // Longs times small constants in line; narrow values stored into and
     // added to longs.
     {"longfactors.c", 2000000, {{"hp", 16}, {"hw", 8}}},
+    // Products of widened words added into and taken from longs in place.
+    {"wordmac.c", 2000000, {{"hm", 24}}},
     // Division of unsigned words and longs by ten.
     {"divten.c", 100000, {{"rw", 24}, {"dw", 10}, {"rl", 40}, {"digits", 10}}},
     // x = a op b split into x = a; x op= b, and the forms that must stay whole.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codegen/model/bsr.h"
 #include "codegen/model/ops.h"
@@ -45,11 +46,14 @@ uint32_t log2_of(uint32_t v) {
   return k;
 }
 
+struct writer;
+
 // A byte of the left or right operand ('L', 'R') or of the node's
-// temporary ('X').
+// temporary ('X'); of another node's (that of the writer `by`) where set.
 struct cell {
   char where;
   uint32_t index;
+  const writer *by = nullptr;
 };
 cell dividend(uint32_t i) { return {'L', i}; }
 cell temp(uint32_t i) { return {'X', i}; }
@@ -75,25 +79,27 @@ struct writer {
     if (c.where == 'X') return "~" + std::to_string(c.index) + "/8XN";
     return "~" + std::to_string(c.index) + "/" + std::to_string(size) + c.where;
   }
+  const writer &of(cell c) const { return c.by ? *c.by : *this; }
   // The temporary's bank is the compiled stack's (macros 3 and 4), whether
   // or not the node's value is left there.
   void op(const char *mnemonic, cell c, const char *tail = "") const {
+    const writer &w = of(c);
     bool x = c.where == 'X';
-    text(x ? "E3N" : std::string("E1") + c.where);
+    w.text(x ? "E3N" : std::string("E1") + c.where);
     out_printf("\t%s\t", mnemonic);
-    text("(" + name(c) + ")" + (x ? "E4N" : std::string("E2") + c.where));
+    w.text("(" + w.name(c) + ")" + (x ? "E4N" : std::string("E2") + c.where));
     out_printf("%s\n", tail);
   }
   void move(cell from, cell to) const {
     out_printf("\tmovff\t");
-    text(name(from));
+    of(from).text(of(from).name(from));
     out_printf(",");
-    text(name(to));
+    of(to).text(of(to).name(to));
     out_printf("\n");
   }
   void move_reg(const char *reg, cell to) const {
     out_printf("\tmovff\t%s,", reg);
-    text(name(to));
+    of(to).text(of(to).name(to));
     out_printf("\n");
   }
   void literal(const char *mnemonic, uint32_t value) const {
@@ -476,43 +482,120 @@ bool in_prod(const tree_node *t) {
   return g == REG_PROD || g == REG_PRODL || g == REG_PRODH;
 }
 
-// Bytes 2 and 3 of the product less the word `by` (cells or a constant),
-// when bit 7 of the byte `sign` is set: a negative word's bits read 2^16
-// more than its value.
-void subtract_when_negative(const writer &w, cell sign, const factor &by) {
+// Bytes 2 and 3 of the product (`high`) less the word `by` (cells or a
+// constant), when bit 7 of the byte `sign` is set: a negative word's bits
+// read 2^16 more than its value. `add`: the product is being taken away,
+// so the correction is added.
+void subtract_when_negative(const writer &w, cell sign, const factor &by, const cell high[2], bool add = false) {
   uint32_t skip = emit_new_label();
   w.jump_on_sign(sign, false, skip);
   for (uint32_t j = 0; j < 2; j++) {
     if (by.constant) w.literal("movlw", by.value >> (8 * j));
     else w.op("movf", by.bytes[j], ",w");
-    w.op(j ? "subwfb" : "subwf", temp(2 + j), ",f");
+    w.op(add ? (j ? "addwfc" : "addwf") : (j ? "subwfb" : "subwf"), high[j], ",f");
   }
   w.place(skip);
+}
+
+// The factors of a product of widened words: their bytes, whether each is
+// signed, and the product's node.
+struct word_factors {
+  cell a[2];
+  factor b;
+  bool a_signed, b_signed;
+};
+
+word_factors factors_of(const tree_node *product, cell a0, cell a1, cell b0, cell b1) {
+  const tree_node *l = product->left, *r = product->right;
+  bool constant = r->op == OP_CONST;
+  return {{a0, a1},
+          {constant, constant ? uint32_t(r->value) & 0xFFFF : 0, {b0, b1}},
+          tree_arith(l->left) == ARITH_SIGNED,
+          !constant && r->left && tree_arith(r->left) == ARITH_SIGNED};
+}
+
+// The operand in PROD, which the products overwrite, is read into the
+// temporary's bytes from `spare_a` or `spare_b` first.
+void keep_out_of_prod(const writer &w, const tree_node *product, word_factors &f, uint32_t spare_a, uint32_t spare_b) {
+  bool left = in_prod(product->left);
+  if (!left && !in_prod(product->right)) return;
+  cell *from = left ? f.a : f.b.bytes;
+  uint32_t spare = left ? spare_a : spare_b;
+  for (uint32_t i = 0; i < 2; i++) {
+    w.move(from[i], temp(spare + i));
+    from[i] = temp(spare + i);
+  }
+}
+
+// Every symbol `lvalue` names appears in `t`, or `lvalue` names none (a
+// fixed address).
+bool may_overlap(const tree_node *lvalue, const tree_node *t) {
+  bool named = false;
+  std::vector<const tree_node *> stack{lvalue};
+  while (!stack.empty()) {
+    const tree_node *x = stack.back();
+    stack.pop_back();
+    if (!x) continue;
+    if (x->op == OP_ID) {
+      named = true;
+      if (tree_uses_symbol(t, x->sym)) return true;
+    }
+    if (op_has_operands(x->op)) stack.push_back(x->left);
+    if (op_is_binary(x->op)) stack.push_back(x->right);
+  }
+  return !named;
 }
 
 }  // namespace
 
 void arith_word_product(tree_node *n, uint32_t level) {
-  tree_node *l = n->left, *r = n->right;
-  if (!l || !r || !l->left) return;
+  if (!n->left || !n->right || !n->left->left) return;
   writer w{n, level, 2};
-  bool l_signed = tree_arith(l->left) == ARITH_SIGNED;
-  bool constant = r->op == OP_CONST;
-  bool r_signed = !constant && r->left && tree_arith(r->left) == ARITH_SIGNED;
-  cell a[2] = {{'L', 0}, {'L', 1}};
-  factor b{constant, constant ? uint32_t(r->value) & 0xFFFF : 0, {{'R', 0}, {'R', 1}}};
-  // The operand in PROD is read into the temporary's spare bytes first.
-  if (in_prod(l) || in_prod(r)) {
-    cell *from = in_prod(l) ? a : b.bytes;
-    for (uint32_t i = 0; i < 2; i++) {
-      w.move(from[i], temp(4 + i));
-      from[i] = temp(4 + i);
-    }
-  }
+  word_factors f = factors_of(n, {'L', 0}, {'L', 1}, {'R', 0}, {'R', 1});
+  keep_out_of_prod(w, n, f, 4, 4);
   const cell to[4] = {temp(0), temp(1), temp(2), temp(3)};
-  word_products(w, a, b, to, 0);
-  if (l_signed) subtract_when_negative(w, a[1], b);
-  if (r_signed) subtract_when_negative(w, b.bytes[1], factor{false, 0, {a[0], a[1]}});
+  word_products(w, f.a, f.b, to, 0);
+  if (f.a_signed) subtract_when_negative(w, f.a[1], f.b, to + 2);
+  if (f.b_signed) subtract_when_negative(w, f.b.bytes[1], factor{false, 0, {f.a[0], f.a[1]}}, to + 2);
+}
+
+void arith_word_product_in_place(tree_node *n, uint32_t level) {
+  tree_node *p = n->right;
+  if (!n->left || !p || !p->left || !p->right || !p->left->left) return;
+  writer w{n, level, 4}, at_product{p, p->count ? p->count - 1u : 0u, 2};
+  const writer *by = &at_product;
+  word_factors f = factors_of(p, {'L', 0, by}, {'L', 1, by}, {'R', 0, by}, {'R', 1, by});
+  keep_out_of_prod(w, p, f, 0, 2);
+  // The total's bytes change between reads of the factors: a factor that
+  // may be part of it is read into the temporary first.
+  if (may_overlap(n->left, p)) {
+    for (uint32_t i = 0; i < 2; i++) {
+      if (f.a[i].by) w.move(f.a[i], temp(i));
+      if (!f.b.constant && f.b.bytes[i].by) w.move(f.b.bytes[i], temp(2 + i));
+    }
+    f.a[0] = temp(0), f.a[1] = temp(1);
+    f.b.bytes[0] = temp(2), f.b.bytes[1] = temp(3);
+  }
+  bool add = n->op == OP_ASADD;
+  const cell total[4] = {{'L', 0}, {'L', 1}, {'L', 2}, {'L', 3}};
+  // Each byte product added in at its place, its carry (or borrow) run up
+  // to the top byte; the sum is taken modulo 2^32, as C's is.
+  for (uint32_t i = 0; i < 2; i++)
+    for (uint32_t j = 0; j < 2; j++) {
+      uint32_t k_byte = (f.b.value >> (8 * j)) & 0xFF, at = i + j;
+      if (f.b.constant && !k_byte) continue;
+      w.op("movf", f.a[i], ",w");
+      if (f.b.constant) w.literal("mullw", k_byte);
+      else w.op("mulwf", f.b.bytes[j]);
+      w.line("movf\tprodl,w");
+      w.op(add ? "addwf" : "subwf", total[at], ",f");
+      w.line("movf\tprodh,w");
+      w.op(add ? "addwfc" : "subwfb", total[at + 1], ",f");
+      if (at + 2 <= 3) w.literal("movlw", 0);
+      for (uint32_t k = at + 2; k <= 3; k++) w.op(add ? "addwfc" : "subwfb", total[k], ",f");
+    }
+  if (f.a_signed) subtract_when_negative(w, f.a[1], f.b, total + 2, !add);
+  if (f.b_signed) subtract_when_negative(w, f.b.bytes[1], factor{false, 0, {f.a[0], f.a[1]}}, total + 2, !add);
 }
 
 uint32_t arith_long_divisor(const tree_node *n, uint32_t which) {

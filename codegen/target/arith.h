@@ -32,6 +32,11 @@ void arith_divide_by_constant(tree_node *n, uint32_t level);
 // negative). The temporary's bytes 4 and 5 take an operand left in PROD.
 void arith_word_product(tree_node *n, uint32_t level);
 
+// Target macro 45: x += or -= such a product, for a long x in memory, each
+// byte product added into x where it falls; the temporary's four bytes take
+// factors in PROD or that may be part of x.
+void arith_word_product_in_place(tree_node *n, uint32_t level);
+
 // The constants of the run-time routines (lldivk.c) for a long's quotient
 // or remainder by its constant right operand at `n`: `which` 0 the
 // reciprocal's multiplier, 1 its shift (bit 7 set for the 33-bit form, bit

@@ -246,6 +246,61 @@ rule long_xor_or_shifted_in_place
   code
   | E42N
 
+# x += (long)a * b and x -= it for a long x in memory: the byte products
+# added into x where they fall (macro 45), with no product in a temporary
+# and no sum of it; the temporary takes a factor left in PROD or one that
+# may be part of x. The product's own text is never used.
+goal word_product
+
+rule word_product_swords
+  goals word_product
+  op *
+  pred LONG
+  left sword_wide
+  right sword_wide
+  kind none
+  text L
+
+rule word_product_uwords
+  goals word_product
+  op *
+  pred LONG
+  left uword_wide
+  right uword_wide
+  kind none
+  text L
+
+rule word_product_sword_const
+  goals word_product
+  op *
+  pred LONG
+  left sword_wide
+  right sword_const_wide
+  kind none
+  text L
+
+rule word_product_uword_const
+  goals word_product
+  op *
+  pred LONG
+  left uword_wide
+  right uword_const_wide
+  kind none
+  text L
+
+rule long_add_word_product_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right word_product
+  result TEMP4
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E45N
+
 rule long_op_in_place
   goals stmt
   op =+ =- =& =| =^

@@ -274,6 +274,58 @@ TEST_F(WordProductTest, WholeProductsOfWordsAreExact) {
   }
 }
 
+// x += (long)a * b and x -= it, for words of both signs and constants,
+// added into x a byte product at a time, against C.
+TEST_F(WordProductTest, ProductsAddIntoALongInPlace) {
+  const uint32_t words[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0x8001, 0xABCD, 0xFFFF};
+  const uint32_t totals[] = {0, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0xA5C3E10F};
+  for (bool is_signed : {false, true})
+    for (int32_t k : {0, 45, 0xFF, 0x1234, 0xFF01}) {  // 0: the word _b
+      if (is_signed && k > 0xFF) continue;
+      for (uint32_t op : {OP_ASADD, OP_ASSUB}) {
+        ctype *word = type_basic(is_signed ? "i" : "ui"), *wide = type_basic(is_signed ? "l" : "ul");
+        tree_node *l = tree_make(OP_CONV, tree_ident(extern_object("_a", word)), nullptr, wide);
+        tree_node *r = k ? num(k, wide) : tree_make(OP_CONV, tree_ident(extern_object("_b", word)), nullptr, wide);
+        std::string code = statement_code(tree_make(op, tree_ident(extern_object("_x", wide)), tree_make(OP_MUL, l, r, wide), wide));
+        ASSERT_EQ(code.find("call"), std::string::npos) << code;
+        for (uint32_t a : words)
+          for (uint32_t b : words)
+            for (uint32_t x : totals) {
+              pic_interp pic;
+              pic.set_object("_a", 2, a);
+              pic.set_object("_b", 2, b);
+              pic.set_object("_x", 4, x);
+              pic.c = true;
+              ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+              uint32_t fa = is_signed ? uint32_t(int32_t(int16_t(a))) : a;
+              uint32_t fb = k ? uint32_t(k) : is_signed ? uint32_t(int32_t(int16_t(b))) : b;
+              uint32_t want = op == OP_ASADD ? x + fa * fb : x - fa * fb;
+              ASSERT_EQ(pic.object(code, "_x", 4), want) << x << " op " << op << " " << a << " * " << fb << "\n" << code;
+            }
+      }
+    }
+}
+
+// A factor that is part of the long itself, x += (long)(int)x * b, is read
+// before the long changes.
+TEST_F(WordProductTest, AFactorInTheTotalIsReadFirst) {
+  ctype *word = type_basic("i"), *wide = type_basic("l");
+  symbol *x_sym = extern_object("_x", wide);
+  tree_node *low = tree_make(OP_CONV, tree_ident(x_sym), nullptr, word);
+  tree_node *l = tree_make(OP_CONV, low, nullptr, wide);
+  tree_node *r = tree_make(OP_CONV, tree_ident(extern_object("_b", word)), nullptr, wide);
+  std::string code = statement_code(tree_make(OP_ASADD, tree_ident(x_sym), tree_make(OP_MUL, l, r, wide), wide));
+  for (uint32_t x : {0u, 0x1234u, 0x8001FFFFu, 0xFFFF8000u})
+    for (uint32_t b : {1u, 0x7FFFu, 0x8000u, 0xFFFFu}) {
+      pic_interp pic;
+      pic.set_object("_x", 4, x);
+      pic.set_object("_b", 2, b);
+      ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+      uint32_t want = x + uint32_t(int32_t(int16_t(x)) * int32_t(int16_t(b)));
+      ASSERT_EQ(pic.object(code, "_x", 4), want) << x << " + (int)x * " << b << "\n" << code;
+    }
+}
+
 // An operand left in PROD (a product of two bytes) is read out of it
 // before the products overwrite it.
 TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
