@@ -598,6 +598,33 @@ void arith_word_product_in_place(tree_node *n, uint32_t level) {
   if (f.b_signed) subtract_when_negative(w, f.b.bytes[1], factor{false, 0, {f.a[0], f.a[1]}}, total + 2, !add);
 }
 
+void arith_word_low_product(tree_node *n, uint32_t level) {
+  if (!n->left || !n->right) return;
+  writer w{n, level, 2};
+  cell a[2] = {{'L', 0}, {'L', 1}}, b[2] = {{'R', 0}, {'R', 1}};
+  // An operand in PROD is read into the temporary's bytes 2 and 3 first.
+  if (in_prod(n->left) || in_prod(n->right)) {
+    cell *from = in_prod(n->left) ? a : b;
+    for (uint32_t i = 0; i < 2; i++) {
+      w.move(from[i], temp(2 + i));
+      from[i] = temp(2 + i);
+    }
+  }
+  // The low word of a b: a0 b0 whole, and the low bytes of a0 b1 and
+  // a1 b0 added into its high byte.
+  w.op("movf", a[0], ",w");
+  w.op("mulwf", b[0]);
+  w.move_reg("prodl", temp(0));
+  w.move_reg("prodh", temp(1));
+  w.op("mulwf", b[1]);
+  w.line("movf\tprodl,w");
+  w.op("addwf", temp(1), ",f");
+  w.op("movf", a[1], ",w");
+  w.op("mulwf", b[0]);
+  w.line("movf\tprodl,w");
+  w.op("addwf", temp(1), ",f");
+}
+
 uint32_t arith_long_divisor(const tree_node *n, uint32_t which) {
   if (!n || !n->left || !n->right || n->right->op != OP_CONST) return 0;
   int32_t v = n->right->value;

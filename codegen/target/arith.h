@@ -37,6 +37,11 @@ void arith_word_product(tree_node *n, uint32_t level);
 // factors in PROD or that may be part of x.
 void arith_word_product_in_place(tree_node *n, uint32_t level);
 
+// Target macro 46: the low word of the product of two words, into the
+// node's temporary from three byte products; bytes 2 and 3 take an
+// operand left in PROD.
+void arith_word_low_product(tree_node *n, uint32_t level);
+
 // The constants of the run-time routines (lldivk.c) for a long's quotient
 // or remainder by its constant right operand at `n`: `which` 0 the
 // reciprocal's multiplier, 1 its shift (bit 7 set for the 33-bit form, bit

@@ -54,6 +54,23 @@ rule mul_word_byte_const_native
   right ubyte_const_wide
   kind none
 
+# Two words: three byte products in line (55-words.pat).
+rule mul_words_native
+  goals rewrite
+  op *
+  pred WORD
+  left word_opnd
+  right word_opnd
+  kind none
+
+rule mul_words_assign_native
+  goals rewrite
+  op =*
+  pred LWORD
+  left word_mem
+  right word_opnd
+  kind none
+
 # Multiplication of two bytes and more: the low part of the product is the
 # same for signed and unsigned operands, so one routine per width serves.
 # The routines' operands have fixed types, so the operands are converted,

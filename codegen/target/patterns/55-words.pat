@@ -524,6 +524,37 @@ rule mul_word_byte_const
   | E1Naddwf (~1/2XN)E2N,f
   text XN
 
+# The low word of the product of two words (macro 46): a0 b0 with the low
+# bytes of a0 b1 and a1 b0 added into its high byte; x *= y stores it.
+rule mul_words
+  goals word_tmp
+  op *
+  pred WORD
+  left word_opnd
+  right word_opnd
+  result TEMP4
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E46N
+  text XN
+
+rule mul_words_in_place
+  goals stmt
+  op =*
+  pred LWORD
+  left word_mem
+  right word_opnd
+  result TEMP4
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E46N
+  | movff ~0/2XN,~0/2L
+  | movff ~1/2XN,~1/2L
+
 # The same by a constant.
 rule mul_widened_byte_const
   goals word_reg

@@ -326,6 +326,36 @@ TEST_F(WordProductTest, AFactorInTheTotalIsReadFirst) {
     }
 }
 
+// The low word of a * b, as a value, in place (x *= y) and with an operand
+// in PROD (a product of two bytes), against C.
+TEST_F(WordProductTest, LowWordsOfProductsOfWords) {
+  const uint32_t words[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x1234, 0x7FFF, 0x8000, 0xABCD, 0xFFFF};
+  ctype *word = type_basic("ui"), *byte = type_uchar();
+  enum { VALUE, IN_PLACE, FROM_PROD } forms[] = {VALUE, IN_PLACE, FROM_PROD};
+  for (auto form : forms) {
+    tree_node *l = tree_ident(extern_object("_a", word));
+    if (form == FROM_PROD) {
+      auto widened = [&](const char *name) { return tree_make(OP_CONV, tree_ident(extern_object(name, byte)), nullptr, word); };
+      l = tree_make(OP_MUL, widened("_x"), widened("_y"), word);
+    }
+    tree_node *r = tree_ident(extern_object("_b", word));
+    std::string code = statement_code(form == IN_PLACE ? tree_make(OP_ASMUL, l, r, word)
+                                                       : tree_make(OP_ASSIGN, tree_ident(extern_object("_p", word)), tree_make(OP_MUL, l, r, word), word));
+    ASSERT_EQ(code.find("call"), std::string::npos) << code;
+    for (uint32_t a : words)
+      for (uint32_t b : words) {
+        if (form == FROM_PROD && a > 0xFF) continue;
+        pic_interp pic;
+        pic.set_object("_a", 2, a);
+        pic.set_object("_b", 2, b);
+        pic.set_object("_x", 1, a);  // a = x * 1
+        pic.set_object("_y", 1, 1);
+        ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+        ASSERT_EQ(pic.object(code, form == IN_PLACE ? "_a" : "_p", 2), (a * b) & 0xFFFF) << a << " * " << b << "\n" << code;
+      }
+  }
+}
+
 // An operand left in PROD (a product of two bytes) is read out of it
 // before the products overwrite it.
 TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
