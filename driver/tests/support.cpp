@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/registry.h"
 #include "driver/driver.h"
 #include "driver/memory.h"
@@ -144,7 +144,7 @@ void run_driver_options(const std::vector<std::string> &args) {
   driver_check_options();
 }
 
-static std::string shell_quoted(const std::string &text) {
+std::string shell_quoted(const std::string &text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
