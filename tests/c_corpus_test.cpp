@@ -762,6 +762,9 @@ const apart_limit apart_limits[] = {
     {"bigstackirq.c", "(491) (593)"}, {"bigvalues.c", "(491) (593)"},  {"wparam.c", "(491) (593)"},
     {"wparam_edge.c", "(491) (593)"}, {"bigcopies.c", "(593)"},        {"bigobjects.c", "(593)"},
     {"idatagaps.c", "(593)"},          {"statetables.c", "(491) (593)"},
+    // Program memory: the whole program fills 82% of it, and compiled
+    // apart its code is larger (593 for its text psect).
+    {"constdiv.c", "(593)"},
     // A function pointer an object's function takes (or keeps where other
     // objects reach it) may be given another object's functions: its
     // argument area is left to them to name, and here none does.
