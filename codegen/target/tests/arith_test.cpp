@@ -381,7 +381,15 @@ TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
 
 namespace {
 
-struct InPlaceTest : arith_fixture {};
+struct InPlaceTest : arith_fixture {
+  // The narrow values widened to longs.
+  struct narrow_kind {
+    const char *type;
+    uint32_t bytes;
+    bool is_signed;
+  };
+  static constexpr narrow_kind kinds[] = {{"ui", 2, false}, {"i", 2, true}, {"uc", 1, false}};
+};
 
 // x op= k for constants of every byte shape (zero, one, all ones, others)
 // on words, three-byte values and longs, against C. (In the access bank:
@@ -416,11 +424,6 @@ TEST_F(InPlaceTest, ConstantsCombineByteByByte) {
 // carry runs through the high bytes, a signed word's sign with it.
 TEST_F(InPlaceTest, NarrowOperandsAddIntoALong) {
   ctype *along = type_basic("ul");
-  struct {
-    const char *type;
-    uint32_t bytes;
-    bool is_signed;
-  } kinds[] = {{"ui", 2, false}, {"i", 2, true}, {"uc", 1, false}};
   const uint32_t values[] = {0, 1, 0xFF, 0xFFFF, 0x10000, 0x12345678, 0xFFFFFFFF, 0x80000000};
   const uint32_t narrow[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x7FFF, 0x8000, 0xFFFF};
   for (auto &k : kinds)
@@ -444,11 +447,6 @@ TEST_F(InPlaceTest, NarrowOperandsAddIntoALong) {
 // A word or an unsigned byte widened and stored into a long.
 TEST_F(InPlaceTest, NarrowValuesStoreIntoALong) {
   ctype *along = type_basic("ul");
-  struct {
-    const char *type;
-    uint32_t bytes;
-    bool is_signed;
-  } kinds[] = {{"ui", 2, false}, {"i", 2, true}, {"uc", 1, false}};
   for (auto &k : kinds) {
     tree_node *wide = tree_make(OP_CONV, tree_ident(extern_object("_y", type_basic(k.type))), nullptr, along);
     std::string code = statement_code(tree_make(OP_ASSIGN, tree_ident(extern_object("_x", along)), wide, along));
