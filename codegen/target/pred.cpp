@@ -467,6 +467,14 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     case P_BYTEFACTOR: return const_holds(R, [](int32_t v) { return (v >= 2 && v <= 255) || (v <= -2 && v >= -255); });
     // The left operand is never negative: its sign extension is a zero one.
     case P_LNONNEG: return largest_value(L) >= 0;
+    // The left operand is read through an address worked out at run time,
+    // not an object's address plus constants, which memory rules name.
+    case P_LINDIRECT: {
+      if (!L || L->op != OP_DEREF) return false;
+      const tree_node *a = L->left;
+      while (a && (a->op == OP_CONV || (a->op == OP_ADD && is_const(a->right)))) a = a->left;
+      return !(a && a->op == OP_ADDR);
+    }
     case P_ISFSR: return in_fsr(t);
     case P_ISFSR_LEFT: return in_fsr(L);
     case P_ISWREG:
