@@ -6,20 +6,17 @@ unsigned long __lldiv10(unsigned long x)
 #define B(i) (((unsigned char *)&x)[i])
 	unsigned int mid;
 	unsigned char q, r = 0;
-	unsigned long quotient;
-	/* The quotient's bytes go through a pointer, from the top: the
-	 * dividend's are still read, and the compiler cannot mistake a store
-	 * of its low byte for one of the whole. */
-	unsigned char *p = (unsigned char *)&quotient + 3;
 
+	/* Each quotient byte takes the place of the dividend's byte its step
+	 * has read for the last time. */
 	DIV10_FIRST(B(3), q, r, mid);
-	*p-- = q;
+	B(3) = q;
 	DIV10_STEP(B(2), q, r, mid);
-	*p-- = q;
+	B(2) = q;
 	DIV10_STEP(B(1), q, r, mid);
-	*p-- = q;
+	B(1) = q;
 	DIV10_STEP(B(0), q, r, mid);
-	*p = q;
-	return quotient;
+	B(0) = q;
+	return x;
 #undef B
 }

@@ -424,6 +424,14 @@ const corpus_case corpus[] = {
     {"byteproducts.c", 200000, {{"ru", 36}, {"rs", 24}, {"rb", 4}, {"rl", 8}}, "18F4620"},
     // Whole products of words widened to longs, and of such words and constants.
     {"wordproducts.c", 500000, {{"uh", 8}, {"uc", 24}, {"sh", 8}, {"sc", 32}}},
+    // Quotients and remainders by constants, worked out in line.
+    {"constdiv.c", 30000000, {{"hu8", 24}, {"hs8", 24}, {"hu16", 32}, {"hs16", 32}}},
+    {"constdivl.c", 20000000, {{"hu32", 40}, {"hs32", 40}}},
+    // Longs times small constants in line; narrow values stored into and
+    // added to longs.
+    {"longfactors.c", 2000000, {{"hp", 16}, {"hw", 8}}},
+    // Products of widened words added into and taken from longs in place.
+    {"wordmac.c", 2000000, {{"hm", 24}}},
     // Division of unsigned words and longs by ten.
     {"divten.c", 100000, {{"rw", 24}, {"dw", 10}, {"rl", 40}, {"digits", 10}}},
     // x = a op b split into x = a; x op= b, and the forms that must stay whole.
@@ -765,6 +773,9 @@ const apart_limit apart_limits[] = {
     {"bigstackirq.c", "(491) (593)"}, {"bigvalues.c", "(491) (593)"},  {"wparam.c", "(491) (593)"},
     {"wparam_edge.c", "(491) (593)"}, {"bigcopies.c", "(593)"},        {"bigobjects.c", "(593)"},
     {"idatagaps.c", "(593)"},          {"statetables.c", "(491) (593)"},
+    // Program memory: the whole program fills 82% of it, and compiled
+    // apart its code is larger (593 for its text psect).
+    {"constdiv.c", "(593)"},
     // A function pointer an object's function takes (or keeps where other
     // objects reach it) may be given another object's functions: its
     // argument area is left to them to name, and here none does.

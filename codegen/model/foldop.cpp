@@ -49,6 +49,24 @@ tree_node *additive_tail(tree_node *n) {
   return n;
 }
 
+// x & 0FFh, & 0FFFFh or & 0FFFFFFh on a wider integer is x's low bytes
+// widened: (T)(unsigned char)x and so on, which reads and widens those
+// bytes alone (and gives a product or sum its operand's real width). A
+// volatile x is read whole, as written.
+tree_node *mask_to_conversion(tree_node *n, uint32_t c) {
+  uint32_t bytes = c == 0xFF ? 1 : c == 0xFFFF ? 2 : c == 0xFFFFFF ? 3 : 0;
+  tree_node *x = n->left;
+  if (!bytes || bytes >= tree_size(n) || tree_size(x) != tree_size(n) || is_floating(n) || tree_is_pointer(n) ||
+      tree_is_pointer(x) || is_bit_typed(x) || tree_is_volatile(x) || x->op == OP_BITFIELD)
+    return n;
+  ctype *type = n->type;
+  tree_free(n->right);
+  take_place(x, n);
+  free_shell(n);
+  fold_changed();
+  return tree_convert_to(tree_convert_to(x, type_for_size(bytes, ARITH_UNSIGNED)), type);
+}
+
 // The common ending of %, =%, &, =&, =*, / and =/.
 tree_node *tail(tree_node *n) {
   if (!is_const(n->right)) return n;
@@ -81,6 +99,7 @@ tree_node *tail(tree_node *n) {
     if (m && c == m && (n->op == OP_ASAND || tree_size(n->left) == tree_size(n))) return keep_left(n);
     if (n->op == OP_AND && !(c & 1) && is_conversion(n->left) && is_bit_typed(n->left->left))
       return tree_replace_by_const(n, 0);
+    if (n->op == OP_AND) return mask_to_conversion(n, c);
   }
   return n;
 }

@@ -25,6 +25,7 @@
 #include "codegen/model/treetext.h"
 #include "codegen/model/types.h"
 #include "codegen/model/walk.h"
+#include "codegen/target/arith.h"
 #include "codegen/target/expand.h"
 #include "codegen/target/macros.h"
 #include "codegen/target/pattab.h"
@@ -926,6 +927,11 @@ const char *cgen_subst_text(const tree_node *n, const char *text) {
         case 'Q': snprintf(buffer, sizeof buffer, "%s", cgen_operator_name(of->op)); break;
         case 'W': snprintf(buffer, sizeof buffer, "%s", type_word(of, item.has_number && item.number == 9)); break;
         case 'Z': snprintf(buffer, sizeof buffer, "%u", tree_size(of)); break;
+        // A long's division by its constant right operand: the constants
+        // of its routine, as the intermediate code writes a 32-bit value.
+        case 'M':
+          snprintf(buffer, sizeof buffer, "%d", int32_t(arith_long_divisor(of, item.has_number ? item.number : 0)));
+          break;
       }
       out += buffer;
       p = next;

@@ -12,6 +12,7 @@
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
+#include "codegen/target/arith.h"
 #include "codegen/target/asmbuf.h"
 #include "codegen/target/emit.h"
 #include "codegen/target/emitq.h"
@@ -99,15 +100,19 @@ void emit_byte_shift(tree_node *n, uint32_t level) {
 }
 
 // Shifts of objects of one to four bytes in place: the left operand of a
-// shift assignment, or the node's own temporary for a shift's value.
+// shift assignment, or the node's own temporary for a shift's value; a
+// constant shift may also read its bytes from the left operand as it
+// moves them into the temporary.
 struct wide_shift {
   tree_node *n;
   uint32_t level, size;
   bool right, arithmetic;
   std::string select, text;  // bank selector and operand of the shifted object
+  std::string source;        // operand the bytes are read from: the object's own, or "L"
 
   // on_left: a shift's value worked out in its left operand's own temporary.
-  wide_shift(tree_node *node, uint32_t lvl, bool on_left = false) : n(node), level(lvl) {
+  // from_left: worked out in the node's temporary from the left operand.
+  wide_shift(tree_node *node, uint32_t lvl, bool on_left = false, bool from_left = false) : n(node), level(lvl) {
     bool in_place = on_left || n->op == OP_ASSHL || n->op == OP_ASSHR || n->op == OP_ROTL || n->op == OP_ROTR;
     size = tree_size(in_place ? n->left : n);
     if (size < 1) size = 1;
@@ -116,8 +121,13 @@ struct wide_shift {
     arithmetic = right && n->left && tree_arith(n->left) == ARITH_SIGNED;
     select = in_place ? "L" : "N";
     text = in_place ? "L" : "XN";
+    source = from_left ? "L" : text;
   }
   std::string byte(uint32_t i) const { return "~" + std::to_string(i) + "/" + std::to_string(size) + text; }
+  std::string source_byte(uint32_t i) const {
+    return "~" + std::to_string(i) + "/" + std::to_string(size) + source;
+  }
+  bool from_source() const { return source != text; }
   // One instruction on byte i, with its bank selected first.
   void op(const char *mnemonic, uint32_t i, const char *tail) const {
     expand_text(n, level, "E1" + select);
@@ -125,12 +135,32 @@ struct wide_shift {
     expand_text(n, level, "(" + byte(i) + ")E2" + select);
     out_printf("%s\n", tail);
   }
+  // Byte `from` of the source into byte `to`.
   void move(uint32_t from, uint32_t to) const {
     out_printf("\tmovff\t");
-    expand_text(n, level, byte(from));
+    expand_text(n, level, source_byte(from));
     out_printf(",");
     expand_text(n, level, byte(to));
     out_printf("\n");
+  }
+  // Byte i of the source into W.
+  void source_to_w(uint32_t i) const {
+    std::string e = from_source() ? "L" : select;
+    expand_text(n, level, "E1" + e);
+    out_printf("\tmovf\t");
+    expand_text(n, level, "(" + source_byte(i) + ")E2" + e);
+    out_printf(",w\n");
+  }
+  // `bits` rounds over bytes low to high the other way, W holding the
+  // byte beyond `high` (right) or below `low` (left) that the bits come from.
+  void rotate_through_w(uint32_t bits, uint32_t low, uint32_t high, bool to_right) const {
+    for (uint32_t k = 0; k < bits; k++) {
+      out_printf(to_right ? "\trrcf\twreg,f\n" : "\trlcf\twreg,f\n");
+      if (to_right)
+        for (uint32_t i = high + 1; i-- > low;) op("rrcf", i, ",f");
+      else
+        for (uint32_t i = low; i <= high; i++) op("rlcf", i, ",f");
+    }
   }
   // One bit over bytes low to high (both included), the carry coming in:
   // the sign bit for an arithmetic shift (through W when W is free).
@@ -161,16 +191,47 @@ struct wide_shift {
     rotate_once(low, high, true);
     out_printf("\tdecfsz\twreg,f\n\tbra\tl%u\n", label);
   }
+  // Words of code of a rotation by `bits` over `bytes` bytes, unrolled
+  // or as a loop counted in W, as rotate() writes it.
+  static uint32_t rotate_words(uint32_t bits, uint32_t bytes) {
+    uint32_t per = bytes + 1;
+    return bits * per <= per + 5 ? bits * per : per + 3;
+  }
+  // Five to seven bits are shifted the short way round: a byte further,
+  // then 8 - bits back, the bits coming back from the byte that the wider
+  // move dropped, read into W first (logical shifts only). It takes from
+  // half to a third of the cycles, unrolled as it must be (W holds that
+  // byte), where that is no more than eight words longer.
+  bool short_way_round(uint32_t whole, uint32_t bits) const {
+    if (bits < 5 || arithmetic || whole + 1 >= size) return false;
+    bool copy = whole || from_source();
+    uint32_t moved = copy ? 2 * (size - whole) : 0;
+    uint32_t the_long_way = moved + whole + rotate_words(bits, size - whole);
+    uint32_t the_short_way = 1 + 2 * (size - whole - 1) + whole + 1 + (8 - bits) * (size - whole + 1);
+    return the_short_way <= the_long_way + 8;
+  }
   void by_constant(uint32_t count) const {
     if (count >= 8 * size) count = 8 * size - 1;
     uint32_t whole = count / 8, bits = count % 8;
+    bool back = short_way_round(whole, bits);
+    if (back) {
+      whole++;
+      source_to_w(right ? whole - 1 : size - whole);
+    }
+    bool copy = whole || from_source();
     if (!right) {
-      for (uint32_t i = size; whole && i-- > whole;) move(i - whole, i);
+      for (uint32_t i = size; copy && i-- > whole;) move(i - whole, i);
       for (uint32_t i = 0; i < whole; i++) op("clrf", i, "");
-      if (bits) rotate(bits, whole, size - 1);
+      if (back) rotate_through_w(8 - bits, whole - 1, size - 1, true);
+      else if (bits) rotate(bits, whole, size - 1);
       return;
     }
-    for (uint32_t i = 0; whole && i + whole < size; i++) move(i + whole, i);
+    for (uint32_t i = 0; copy && i + whole < size; i++) move(i + whole, i);
+    if (back) {
+      for (uint32_t i = size - whole; i < size; i++) op("clrf", i, "");
+      rotate_through_w(8 - bits, 0, size - whole, false);
+      return;
+    }
     if (whole && arithmetic) {
       out_printf("\tmovlw\t0\n");
       op("btfsc", size - 1 - whole, ",7");
@@ -308,6 +369,30 @@ struct wide_shift {
     out_printf("\tdecfsz\twreg,f\n\tbra\tl%u\nl%u:\n", loop, done);
   }
 };
+
+// x ^= s or x |= s for s a value shifted by a constant: the bytes the
+// shift leaves 0 (below a left shift's whole bytes, above a logical right
+// shift's) change nothing and are neither read nor written.
+void op_with_shifted(tree_node *n, uint32_t level) {
+  const tree_node *s = n->right;
+  if (!s || !s->right || s->right->op != OP_CONST || !n->left) return;
+  uint32_t size = std::min(tree_size(n->left), 4u), count = uint32_t(s->right->value);
+  bool right = shifts_right(s->op), logical = !(right && s->left && tree_arith(s->left) == ARITH_SIGNED);
+  uint32_t whole = std::min(count / 8, size);
+  uint32_t low = right ? 0 : whole, high = right && logical ? size - whole : size;
+  std::string per = "/" + std::to_string(size);
+  for (uint32_t i = low; i < high; i++) {
+    std::string b = "~" + std::to_string(i) + per;
+    expand_text(n, level, "E1R");
+    out_printf("\tmovf\t");
+    expand_text(n, level, "(" + b + "R)E2R");
+    out_printf(",w\n");
+    expand_text(n, level, "E1L");
+    out_printf("\t%swf\t", cgen_operator_name(n->op));
+    expand_text(n, level, "(" + b + "L)E2L");
+    out_printf(",f\n");
+  }
+}
 
 // `cycles` of single-cycle and two-cycle no-operations.
 void emit_pad(uint32_t cycles) {
@@ -935,11 +1020,22 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
     case 38:
       if (n->right && n->right->op == OP_CONST) wide_shift(n, level, true).by_constant(uint32_t(n->right->value));
       break;
+    case 39:
+      if (n->right && n->right->op == OP_CONST)
+        wide_shift(n, level, false, true).by_constant(uint32_t(n->right->value));
+      break;
+    case 42: op_with_shifted(n, level); break;
+    case 43: arith_op_constant_in_place(n, level); break;
+    case 44: arith_long_by_byte_constant(n, level); break;
     case 36:
       if (n->right && n->right->op == OP_CONST)
         wide_shift(n, level).rotate_by_constant(uint32_t(n->right->value), n->op == OP_ROTL);
       break;
     case 37: wide_shift(n, level).rotate_by_count_in_w(n->op == OP_ROTL); break;
+    case 40: arith_divide_by_constant(n, level); break;
+    case 41: arith_word_product(n, level); break;
+    case 45: arith_word_product_in_place(n, level); break;
+    case 46: arith_word_low_product(n, level); break;
     case 27:
       // Program memory beyond 64 KiB: the table pointer's upper byte too.
       if (!quiet && emit_chip().rom_size > 0xFFFF) {

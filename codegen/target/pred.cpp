@@ -1,9 +1,11 @@
 #include "codegen/model/messages.h"
 #include "codegen/target/pred.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "codegen/model/ops.h"
 #include "codegen/model/ptrtargets.h"
 #include "codegen/model/args.h"
 #include "codegen/model/regs.h"
@@ -122,6 +124,31 @@ bool has_register(const tree_node *t) { return (is_id(t) && sym_held_reg(t->sym)
 // An automatic variable, or one living in a register.
 bool is_auto_or_register_id(const tree_node *t) {
   return is_id(t) && (t->sym->sclass == SC_AUTO || sym_held_reg(t->sym));
+}
+
+// The largest value an integer expression can have when it is never
+// negative, from its operands' types and constants: an unsigned value's
+// range, sums, products, masks and right shifts of such values; -1 where
+// it may be negative or is not known.
+int64_t largest_value(const tree_node *t, uint32_t depth = 0) {
+  if (!t || depth > 8 || floating(t) || is_pointer(t)) return -1;
+  uint32_t bytes = size(t);
+  if (bytes == 0 || bytes > 4) return -1;
+  int64_t top = arith(t) == ARITH_UNSIGNED ? (int64_t(1) << (8 * bytes)) - 1 : (int64_t(1) << (8 * bytes - 1)) - 1;
+  int64_t l = -1, r = -1, v = -1;
+  if (op_has_operands(t->op) && t->left) l = largest_value(t->left, depth + 1);
+  if (op_is_binary(t->op) && t->right) r = largest_value(t->right, depth + 1);
+  switch (t->op) {
+    case OP_CONST: v = t->value >= 0 ? t->value : arith(t) == ARITH_UNSIGNED ? int64_t(uint32_t(t->value)) & top : -1; break;
+    case OP_CONV: v = size(t->left) <= bytes || (l >= 0 && l <= top) ? l : -1; break;
+    case OP_ADD: v = l >= 0 && r >= 0 ? l + r : -1; break;
+    case OP_MUL: v = l >= 0 && r >= 0 && (!l || r <= top / l) ? l * r : -1; break;
+    case OP_AND: v = l >= 0 && r >= 0 ? std::min(l, r) : std::max(l, r); break;
+    case OP_SHR: v = l >= 0 && t->right && t->right->op == OP_CONST ? l >> (t->right->value & 31) : -1; break;
+  }
+  if (v > top) v = -1;  // it may wrap
+  if (v < 0 && arith(t) == ARITH_UNSIGNED) v = top;
+  return v;
 }
 
 int32_t operand_bank(const tree_node *t) { return emit_operand_bank(t, t ? t->count : 0, false, nullptr); }
@@ -433,6 +460,14 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     // constant or a register read where it is.
     case P_LWORKED:
       return L && L->op != OP_ID && L->op != OP_DEREF && L->op != OP_CONST && L->op != OP_REG && L->op != OP_INAREG;
+    // A divisor the quotient and remainder are worked out in line for: a
+    // constant the dividend's type holds, other than 0, 1 and -1.
+    case P_DIVCONST: return L && const_fits(R, L) && R->value != 0 && R->value != 1 && R->value != -1;
+    // A factor whose products are one byte product per byte: a constant of
+    // magnitude 2 to 255.
+    case P_BYTEFACTOR: return const_holds(R, [](int32_t v) { return (v >= 2 && v <= 255) || (v <= -2 && v >= -255); });
+    // The left operand is never negative: its sign extension is a zero one.
+    case P_LNONNEG: return largest_value(L) >= 0;
     // The left operand is read through an address worked out at run time,
     // not an object's address plus constants, which memory rules name.
     case P_LINDIRECT: {

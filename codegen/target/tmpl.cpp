@@ -184,7 +184,7 @@ const char *read_code_item(const char *p, tmpl_item *item, std::string *error) {
 }
 
 const char *read_subst_item(const char *p, tmpl_item *item) {
-  if (*p && strchr("TCANOQWZ", *p)) {
+  if (*p && strchr("TCANOQWZM", *p)) {
     const char *q = p + 1;
     char digit = is_digit(*q) ? *q++ : 0;
     if (*q == 'N' || *q == 'L' || *q == 'R') {

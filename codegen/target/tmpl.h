@@ -20,9 +20,9 @@
 // Any other upper-case letter is an error; every other character is plain.
 // A template that begins "#error" is one text, never expanded.
 //
-// Rewrite texts (TMPL_SUBST): "T", "C", "A", "N", "O", "Q", "W" or "Z", an
-// optional digit and a selector "N", "L" or "R" make a macro; every other
-// character is copied, so every text reads.
+// Rewrite texts (TMPL_SUBST): "T", "C", "A", "N", "O", "Q", "W", "Z" or
+// "M", an optional digit and a selector "N", "L" or "R" make a macro; every
+// other character is copied, so every text reads.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -29,6 +29,8 @@ namespace target {
 #include "library/wordprod.h"
 #include "library/awmul.c"
 #include "library/lwmul.c"
+#include "library/lldivk.c"
+#include "library/llmodk.c"
 }  // namespace target
 
 namespace {
@@ -83,6 +85,31 @@ TEST(WideRoutines, LongPairs) {
       ASSERT_EQ(product, w.mul(a, b)) << a << " *= " << b;
     }
   }
+}
+
+// The routines of quotients and remainders by constants do what the code
+// generator asks of them for any reciprocal and shift (its tests check
+// that those give the quotients): the high word of x m, plus x for the
+// 33-bit form, shifted; a signed x (bit 5) through |x|, negated by its
+// sign and bit 6; the remainder x less the quotient times d.
+TEST(WideRoutines, QuotientsByReciprocals) {
+  std::vector<uint64_t> values = samples(width{32});
+  for (uint64_t x : values)
+    for (uint64_t m : values)
+      for (uint32_t shift : {0u, 1u, 3u, 8u, 15u, 31u, 0x81u, 0x83u, 0x90u, 0x9Fu}) {
+        auto quotient = [&](uint64_t a) { return uint32_t(((a * m >> 32) + (shift & 0x80 ? a : 0)) >> (shift & 0x1F)); };
+        uint32_t q = quotient(x), d = uint32_t(m >> 7 | 1);
+        ASSERT_EQ(target::__lldivk(uint32_t(x), uint32_t(m), uint8_t(shift)), q) << x << " " << m << " " << shift;
+        ASSERT_EQ(target::__llmodk(uint32_t(x), uint32_t(m), uint8_t(shift), d), uint32_t(x - q * d));
+        int32_t sx = int32_t(uint32_t(x));
+        uint32_t qa = quotient(sx < 0 ? uint32_t(-int64_t(sx)) : uint32_t(sx));
+        for (uint32_t negative : {0u, 0x40u}) {
+          bool flip = (sx < 0) != (negative != 0);
+          ASSERT_EQ(target::__lldivk(uint32_t(sx), uint32_t(m), uint8_t(shift | 0x20 | negative)), flip ? 0 - qa : qa);
+          uint32_t qs = sx < 0 ? 0 - qa : qa;
+          ASSERT_EQ(target::__llmodk(uint32_t(sx), uint32_t(m), uint8_t(shift | 0x20 | negative), d), uint32_t(sx) - qs * d);
+        }
+      }
 }
 
 // Whole products of words, for the words' edges and a sample of every

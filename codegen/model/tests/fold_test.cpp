@@ -266,6 +266,23 @@ TEST_F(FoldTest, RangeTestsAreOneUnsignedCompare) {
 }
 
 // A statement x = a op b done as x = a; x op= b, and those kept whole.
+// A mask of a narrower unsigned type's bits is that type's conversion,
+// widened back (an object is then read at its low bytes: the identifier
+// takes the narrow type); a volatile object is read whole, a mask of
+// other bits stays.
+TEST_F(FoldTest, MasksOfLowBytesAreConversions) {
+  const stage_case cases[] = {
+      {"& _l -> 255 `l", "-> _l `l"},
+      {"& _l -> 65535 `l", "-> _l `l"},
+      {"& _x -> 255 `i", "-> _x `i"},
+      {"& + _l _l -> 255 `l", "-> << _l 1`c `l"},  // 2l, shifted as a byte
+      {"& _u -> 65535 `ui", "_u"},
+      {"& _vol -> 255 `i", "& _vol 255`i"},
+      {"& _l -> 127 `l", "& _l 127`l"},
+  };
+  CHECK_CASES(cases);
+}
+
 TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
   const stage_case cases[] = {
       {"= _u ^ << _u -> 1 `ui -> 4129 `ui", "; =<< _u 1`uc =^ _u 4129`ui"},  // the CRC step

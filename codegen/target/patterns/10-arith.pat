@@ -92,3 +92,32 @@ rule shift_left_byte
   clobber status
   code
   | E1LE16N
+
+# Quotients and remainders by constants from the divisor's reciprocal
+# (macro 40, arith.cpp), in W; the dividend is read where it is, so its
+# own code may use W.
+rule div_mod_byte_const
+  goals wreg_byte
+  op / %
+  pred ISBYTE DIVCONST
+  left byte_opnd
+  right byte_const
+  result wreg
+  kind xreg
+  flags xreg_used left_uses_xy
+  clobber status prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_byte_const_in_place
+  goals stmt
+  op =/ =%
+  pred ISBYTE DIVCONST
+  left byte_lval
+  right byte_const
+  kind none
+  clobber status wreg prod
+  code
+  | E40N
+  | E1Lmovwf (L)E2L

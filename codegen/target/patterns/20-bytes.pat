@@ -203,6 +203,20 @@ rule negate_w
   | negf wreg
   text L
 
+# W doubled: one addition, no product.
+rule shift_left_w_once
+  goals wreg_byte
+  op <<
+  pred ISBYTE
+  left wreg_byte
+  right @one
+  kind left
+  flags left_into_wanted
+  clobber status
+  code
+  | addwf wreg,w
+  text L
+
 rule shift_left_w
   goals wreg_byte
   op <<

@@ -79,6 +79,53 @@ rule opnd_from_result
   kind left
   text L
 
+# The same shifted by 8 to 15 and combined with a word in place: its low
+# byte is 0, so only the high byte changes (an addition of 0 carries
+# nothing), by the byte in W shifted by the count less 8.
+goal wreg_high count_eight
+
+rule count_eight_leaf
+  goals count_eight
+  op CONST
+  pred EIGHT
+  kind none
+  text VN
+
+rule widened_byte_up_eight
+  goals wreg_high
+  op <<
+  pred WORD
+  left wreg_index
+  right count_eight
+  kind left
+  flags left_into_wanted
+  text L
+
+rule widened_byte_high
+  goals wreg_high
+  op <<
+  pred WORD RCOUNT_8_15
+  left wreg_index
+  right byte_const
+  kind left
+  flags left_into_wanted
+  clobber prod
+  code
+  | mullw 1<<(R-8)
+  | movf prodl,w
+  text L
+
+rule word_op_high_in_place
+  goals stmt
+  op =^ =| =+ =-
+  pred WORD
+  left word_mem
+  right wreg_high
+  kind none
+  clobber status
+  code
+  | E1LONwf (~1/2L)E2L,f
+
 # An unsigned byte widened to a word and shifted left by a constant: the
 # multiplier's product is the word (55-words.pat has the same for a
 # product), its low byte moved up for a count of 8 or more.
@@ -111,8 +158,11 @@ rule shift_widened_byte_left_high
   | clrf prodl,c
   text XN
 
+goal word_shifted
+
+# The bytes are read from the operand as they are moved (macro 39).
 rule shift_word_const
-  goals word_tmp
+  goals word_tmp word_shifted
   op << >>
   pred WORD
   left word_opnd
@@ -122,10 +172,21 @@ rule shift_word_const
   flags xreg_used
   clobber status wreg
   code
-  | movff ~0/2L,~0/2XN
-  | movff ~1/2L,~1/2XN
-  | E24N
+  | E39N
   text XN
+
+# x ^= y << k, x |= y >> k: the byte the shift leaves 0 is skipped
+# (macro 42).
+rule word_xor_or_shifted_in_place
+  goals stmt
+  op =^ =|
+  pred WORD
+  left word_mem
+  right word_shifted
+  kind none
+  clobber status wreg
+  code
+  | E42N
 
 rule shift_word_const_in_place
   goals stmt

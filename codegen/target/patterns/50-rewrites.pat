@@ -54,6 +54,23 @@ rule mul_word_byte_const_native
   right ubyte_const_wide
   kind none
 
+# Two words: three byte products in line (55-words.pat).
+rule mul_words_native
+  goals rewrite
+  op *
+  pred WORD
+  left word_opnd
+  right word_opnd
+  kind none
+
+rule mul_words_assign_native
+  goals rewrite
+  op =*
+  pred LWORD
+  left word_mem
+  right word_opnd
+  kind none
+
 # Multiplication of two bytes and more: the low part of the product is the
 # same for signed and unsigned operands, so one routine per width serves.
 # The routines' operands have fixed types, so the operands are converted,
@@ -97,10 +114,10 @@ rule mul_triword_assign_call
   text = L ( ___WLON (2 , -> L `um -> R `um ]
 
 # Two words widened to longs: their whole product from four byte products
-# (___lwmul, ___awmul) in place of the ten of a long product; so too a
-# word widened times a constant that its routine's word holds (for a
-# signed word 1 to 255, which needs no predicate of its own). Words of
-# different signedness take the long routine.
+# in line (57-longs.pat) in place of the ten of a long product; so too a
+# word widened times a constant its word holds (for a signed word 1 to
+# 255, which needs no predicate of its own). Words of different signedness
+# take the long routine.
 goal sword_wide uword_wide sword_const_wide uword_const_wide
 
 rule sword_wide_opnd
@@ -119,6 +136,16 @@ rule uword_wide_opnd
   kind left
   text L
 
+# A signed word known never to be negative (a sum of unsigned bytes and
+# constants, say) widens as an unsigned one.
+rule uword_wide_nonneg_opnd
+  goals uword_wide
+  op ->
+  pred SIGNWORD_TO_LONG LNONNEG
+  left word_opnd
+  kind left
+  text L
+
 rule sword_const_wide_leaf
   goals sword_const_wide
   op CONST
@@ -133,49 +160,52 @@ rule uword_const_wide_leaf
   kind none
   text VN
 
-rule mul_widened_sword_const_call
+rule mul_widened_sword_const_native
   goals rewrite
   op *
   pred LONG
   left sword_wide
   right sword_const_wide
   kind none
-  code
-  | [v ___awmul `(l 0 ef2`i`i ] 
-  text -> ( ___awmul (2 , -> L `i -> R `i `W9N
 
-rule mul_widened_uword_const_call
+rule mul_widened_uword_const_native
   goals rewrite
   op *
   pred LONG
   left uword_wide
   right uword_const_wide
   kind none
-  code
-  | [v ___lwmul `(ul 0 ef2`ui`ui ] 
-  text -> ( ___lwmul (2 , -> L `ui -> R `ui `W9N
 
-rule mul_widened_swords_call
+rule mul_widened_swords_native
   goals rewrite
   op *
   pred LONG
   left sword_wide
   right sword_wide
   kind none
-  code
-  | [v ___awmul `(l 0 ef2`i`i ] 
-  text -> ( ___awmul (2 , -> L `i -> R `i `W9N
 
-rule mul_widened_uwords_call
+rule mul_widened_uwords_native
   goals rewrite
   op *
   pred LONG
   left uword_wide
   right uword_wide
   kind none
-  code
-  | [v ___lwmul `(ul 0 ef2`ui`ui ] 
-  text -> ( ___lwmul (2 , -> L `ui -> R `ui `W9N
+
+# A long times a constant of magnitude below 100h: four byte products in
+# line (57-longs.pat).
+rule mul_long_byte_factor_native
+  goals rewrite
+  op *
+  pred LONG BYTEFACTOR
+  kind none
+
+rule mul_long_byte_factor_assign_native
+  goals rewrite
+  op =*
+  pred LONG BYTEFACTOR
+  left long_mem
+  kind none
 
 rule mul_long_call
   goals rewrite
@@ -194,6 +224,36 @@ rule mul_long_assign_call
   code
   | [v ___WLON `(ul 0 ef2`ul`ul ] 
   text = L ( ___WLON (2 , -> L `ul -> R `ul ]
+
+# Quotients and remainders of bytes and words by constants are worked out
+# in line from the divisor's reciprocal (macro 40, arith.cpp): no call. An
+# assignment form keeps its call where its target is no byte or word in
+# memory that the sequence can read and then store.
+rule div_mod_byte_const_native
+  goals rewrite
+  op / %
+  pred ISBYTE DIVCONST
+  kind none
+
+rule div_mod_byte_const_assign_native
+  goals rewrite
+  op =/ =%
+  pred ISBYTE DIVCONST
+  left byte_lval
+  kind none
+
+rule div_mod_word_const_native
+  goals rewrite
+  op / %
+  pred WORD DIVCONST
+  kind none
+
+rule div_mod_word_const_assign_native
+  goals rewrite
+  op =/ =%
+  pred WORD DIVCONST
+  left word_mem
+  kind none
 
 # Quotients and remainders, by signedness and width; the assignment forms
 # store the routine's result back.
@@ -297,6 +357,47 @@ rule mod_ulong_ten_assign_call
   code
   | [v ___llmod10 `(ul 0 ef1`ul ] 
   text = L ( ___llmod10 (1 -> L `ul ]
+
+# Longs by other constants: the quotient from the divisor's reciprocal by
+# ___lldivk (the high word of x m and a shift; signed: of |x|, the sign set
+# again), the remainder x - q d by ___llmodk. Macro M of the rewrite text
+# gives the constants: 0 the reciprocal, 1 its shift and signs, 2 the
+# divisor's magnitude.
+rule div_long_const_call
+  goals rewrite
+  op /
+  pred LONG DIVCONST
+  kind none
+  code
+  | [v ___lldivk `(ul 0 ef3`ul`ul`uc ] 
+  text -> ( ___lldivk (3 , , -> L `ul -> M0N `ul -> M1N `uc `W9N
+
+rule mod_long_const_call
+  goals rewrite
+  op %
+  pred LONG DIVCONST
+  kind none
+  code
+  | [v ___llmodk `(ul 0 ef4`ul`ul`uc`ul ] 
+  text -> ( ___llmodk (4 , , , -> L `ul -> M0N `ul -> M1N `uc -> M2N `ul `W9N
+
+rule div_long_const_assign_call
+  goals rewrite
+  op =/
+  pred LLONG DIVCONST
+  kind none
+  code
+  | [v ___lldivk `(ul 0 ef3`ul`ul`uc ] 
+  text = L -> ( ___lldivk (3 , , -> L `ul -> M0N `ul -> M1N `uc `W9L
+
+rule mod_long_const_assign_call
+  goals rewrite
+  op =%
+  pred LLONG DIVCONST
+  kind none
+  code
+  | [v ___llmodk `(ul 0 ef4`ul`ul`uc`ul ] 
+  text = L -> ( ___llmodk (4 , , , -> L `ul -> M0N `ul -> M1N `uc -> M2N `ul `W9L
 
 rule div_mod_ubyte_call
   goals rewrite

@@ -557,6 +557,37 @@ rule mul_word_byte_const
   | E1Naddwf (~1/2XN)E2N,f
   text XN
 
+# The low word of the product of two words (macro 46): a0 b0 with the low
+# bytes of a0 b1 and a1 b0 added into its high byte; x *= y stores it.
+rule mul_words
+  goals word_tmp
+  op *
+  pred WORD
+  left word_opnd
+  right word_opnd
+  result TEMP4
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E46N
+  text XN
+
+rule mul_words_in_place
+  goals stmt
+  op =*
+  pred LWORD
+  left word_mem
+  right word_opnd
+  result TEMP4
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E46N
+  | movff ~0/2XN,~0/2L
+  | movff ~1/2XN,~1/2L
+
 # The same by a constant.
 rule mul_widened_byte_const
   goals word_reg
@@ -570,3 +601,107 @@ rule mul_widened_byte_const
   code
   | mullw R
   text XN
+
+# Quotients and remainders by constants from the divisor's reciprocal
+# (macro 40, arith.cpp): the word in the node's temporary, whose bytes past
+# the word are the sequence's own; the dividend is read where it is, so it
+# may not be the product in PROD.
+rule div_mod_uword_const_mem
+  goals word_tmp
+  op / %
+  pred UNSWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP3
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_uword_const_tmp
+  goals word_tmp
+  op / %
+  pred UNSWORD DIVCONST
+  left word_tmp
+  right word_const
+  result TEMP3
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_uword_const_in_place
+  goals stmt
+  op =/ =%
+  pred LUNSWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP3
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  | movff ~0/2XN,~0/2L
+  | movff ~1/2XN,~1/2L
+
+rule div_mod_sword_const_mem
+  goals word_tmp
+  op / %
+  pred SIGNWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_sword_const_tmp
+  goals word_tmp
+  op / %
+  pred SIGNWORD DIVCONST
+  left word_tmp
+  right word_const
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  text XN
+
+rule div_mod_sword_const_in_place
+  goals stmt
+  op =/ =%
+  pred LSIGNWORD DIVCONST
+  left word_mem
+  right word_const
+  result TEMP5
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E40N
+  | movff ~0/2XN,~0/2L
+  | movff ~1/2XN,~1/2L
+
+# A constant combined with the object in place byte by byte as its bytes
+# ask (macro 43): bytes it leaves as they are skipped, clrf, setf, comf,
+# incf or decf where they do it, W loaded only with a new byte.
+rule word_op_literal_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred WORD
+  left word_mem
+  right word_const
+  kind none
+  clobber status wreg
+  code
+  | E43N

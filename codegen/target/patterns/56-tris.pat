@@ -115,6 +115,20 @@ rule tri_op_tmp
   | E1Nmovwf (~2/3XN)E2N
   text XN
 
+# A constant combined with the object in place byte by byte as its bytes
+# ask (macro 43): bytes it leaves as they are skipped, clrf, setf, comf,
+# incf or decf where they do it, W loaded only with a new byte.
+rule tri_op_literal_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred TRIWORD NOTFLOAT
+  left tri_mem
+  right tri_const
+  kind none
+  clobber status wreg
+  code
+  | E43N
+
 rule tri_op_const_in_place
   goals stmt
   op =+ =- =& =| =^
@@ -422,6 +436,7 @@ rule complement_tri
   | E1Ncomf (~2/3XN)E2N,f
   text XN
 
+# The bytes are read from the operand as they are moved (macro 39).
 rule shift_tri_const
   goals tri_tmp
   op << >>
@@ -433,10 +448,7 @@ rule shift_tri_const
   flags xreg_used
   clobber status wreg
   code
-  | movff ~0/3L,~0/3XN
-  | movff ~1/3L,~1/3XN
-  | movff ~2/3L,~2/3XN
-  | E24N
+  | E39N
   text XN
 
 rule shift_tri_const_in_place

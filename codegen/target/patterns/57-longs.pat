@@ -2,7 +2,7 @@
 # shapes as for words, byte by byte from the lowest; a multi-byte operand
 # names its bytes through D, its byte offset, so one text serves them all.
 
-goal long_mem long_const long_imm long_tmp long_opnd call_long fsr_long
+goal long_mem long_const long_imm long_tmp long_opnd call_long fsr_long long_shifted
 
 rule long_mem_id
   goals long_mem
@@ -145,6 +145,20 @@ rule long_op_tmp
   | E1Nmovwf (~3/4XN)E2N
   text XN
 
+# A constant combined with the object in place byte by byte as its bytes
+# ask (macro 43): bytes it leaves as they are skipped, clrf, setf, comf,
+# incf or decf where they do it, W loaded only with a new byte.
+rule long_op_literal_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred DWORD NOTFLOAT
+  left long_mem
+  right long_const
+  kind none
+  clobber status wreg
+  code
+  | E43N
+
 rule long_op_const_in_place
   goals stmt
   op =+ =- =& =| =^
@@ -162,6 +176,130 @@ rule long_op_const_in_place
   | E1LQ2N (~2/4L)E2L,f
   | movlw ~3/4R
   | E1LQ2N (~3/4L)E2L,f
+
+# A word or an unsigned byte widened to a long and added to or taken from
+# a long in place: its bytes, then the carry through the long's high bytes
+# (with the sign's bytes for a signed word), not a copy widened in a
+# temporary.
+rule long_add_uword_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right uword_wide
+  kind none
+  clobber status wreg
+  code
+  | E1Rmovf (~0/2R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | E1Rmovf (~1/2R)E2R,w
+  | E1LQ2N (~1/4L)E2L,f
+  | movlw 0
+  | E1LQ2N (~2/4L)E2L,f
+  | E1LQ2N (~3/4L)E2L,f
+
+rule long_add_ubyte_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right ubyte_wide
+  kind none
+  clobber status wreg
+  code
+  | E1Rmovf (R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | movlw 0
+  | E1LQ2N (~1/4L)E2L,f
+  | E1LQ2N (~2/4L)E2L,f
+  | E1LQ2N (~3/4L)E2L,f
+
+rule long_add_sword_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right sword_wide
+  kind none
+  clobber status wreg
+  code
+  | E1Rmovf (~0/2R)E2R,w
+  | E1LONwf (~0/4L)E2L,f
+  | E1Rmovf (~1/2R)E2R,w
+  | E1LQ2N (~1/4L)E2L,f
+  | movlw 0
+  | E1Rbtfsc (~1/2R)E2R,7
+  | movlw 255
+  | E1LQ2N (~2/4L)E2L,f
+  | E1LQ2N (~3/4L)E2L,f
+
+# x ^= y << k, x |= y >> k: the bytes the shift leaves 0 are skipped
+# (macro 42).
+rule long_xor_or_shifted_in_place
+  goals stmt
+  op =^ =|
+  pred DWORD NOTFLOAT
+  left long_mem
+  right long_shifted
+  kind none
+  clobber status wreg
+  code
+  | E42N
+
+# x += (long)a * b and x -= it for a long x in memory: the byte products
+# added into x where they fall (macro 45), with no product in a temporary
+# and no sum of it; the temporary takes a factor left in PROD or one that
+# may be part of x. The product's own text is never used.
+goal word_product
+
+rule word_product_swords
+  goals word_product
+  op *
+  pred LONG
+  left sword_wide
+  right sword_wide
+  kind none
+  text L
+
+rule word_product_uwords
+  goals word_product
+  op *
+  pred LONG
+  left uword_wide
+  right uword_wide
+  kind none
+  text L
+
+rule word_product_sword_const
+  goals word_product
+  op *
+  pred LONG
+  left sword_wide
+  right sword_const_wide
+  kind none
+  text L
+
+rule word_product_uword_const
+  goals word_product
+  op *
+  pred LONG
+  left uword_wide
+  right uword_const_wide
+  kind none
+  text L
+
+rule long_add_word_product_in_place
+  goals stmt
+  op =+ =-
+  pred DWORD NOTFLOAT
+  left long_mem
+  right word_product
+  result TEMP4
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E45N
 
 rule long_op_in_place
   goals stmt
@@ -277,6 +415,51 @@ rule store_long_const
   | E1Lmovwf (~2/4L)E2L
   | movlw ~3/4R
   | E1Lmovwf (~3/4L)E2L
+
+# A word or an unsigned byte widened and stored into a long: its bytes
+# moved and the rest set, without a widened copy in a temporary.
+rule store_long_widened_uword
+  goals stmt
+  op =
+  pred DWORD NOTFLOAT
+  left long_mem
+  right uword_wide
+  kind none
+  code
+  | movff ~0/2R,~0/4L
+  | movff ~1/2R,~1/4L
+  | E1Lclrf (~2/4L)E2L
+  | E1Lclrf (~3/4L)E2L
+
+rule store_long_widened_sword
+  goals stmt
+  op =
+  pred DWORD NOTFLOAT
+  left long_mem
+  right sword_wide
+  kind none
+  clobber wreg
+  code
+  | movff ~0/2R,~0/4L
+  | movff ~1/2R,~1/4L
+  | movlw 0
+  | E1Rbtfsc (~1/2R)E2R,7
+  | movlw 255
+  | E1Lmovwf (~2/4L)E2L
+  | E1Lmovwf (~3/4L)E2L
+
+rule store_long_widened_ubyte
+  goals stmt
+  op =
+  pred DWORD NOTFLOAT
+  left long_mem
+  right ubyte_wide
+  kind none
+  code
+  | movff R,~0/4L
+  | E1Lclrf (~1/4L)E2L
+  | E1Lclrf (~2/4L)E2L
+  | E1Lclrf (~3/4L)E2L
 
 rule store_long
   goals stmt
@@ -558,8 +741,9 @@ rule shift_long_const_in_left_tmp
   | E38N
   text L
 
+# The bytes are read from the operand as they are moved (macro 39).
 rule shift_long_const
-  goals long_tmp
+  goals long_tmp long_shifted
   op << >>
   pred DWORD
   left long_opnd
@@ -569,11 +753,7 @@ rule shift_long_const
   flags xreg_used
   clobber status wreg
   code
-  | movff ~0/4L,~0/4XN
-  | movff ~1/4L,~1/4XN
-  | movff ~2/4L,~2/4XN
-  | movff ~3/4L,~3/4XN
-  | E24N
+  | E39N
   text XN
 
 rule shift_long_const_in_place
@@ -1360,3 +1540,99 @@ rule long_step
   | movlw ~3/4R
   | Q2N (~3/4L)E2L,f
 
+
+# The whole product of two words widened to longs, or of such a word and a
+# constant its word holds, from four byte products in line (macro 41,
+# arith.cpp); a signed word's product is corrected by the other factor
+# where it is negative. Bytes 4 and 5 of the temporary take an operand
+# that was left in PROD.
+
+rule mul_widened_swords
+  goals long_tmp
+  op *
+  pred LONG
+  left sword_wide
+  right sword_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+rule mul_widened_uwords
+  goals long_tmp
+  op *
+  pred LONG
+  left uword_wide
+  right uword_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+rule mul_widened_sword_const
+  goals long_tmp
+  op *
+  pred LONG
+  left sword_wide
+  right sword_const_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+rule mul_widened_uword_const
+  goals long_tmp
+  op *
+  pred LONG
+  left uword_wide
+  right uword_const_wide
+  result TEMP6
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E41N
+  text XN
+
+# A long times a constant of magnitude 2 to 255 (macro 44): a byte product
+# of each byte added up in the temporary, negated for a negative constant;
+# x *= k stores it back.
+rule mul_long_byte_factor
+  goals long_tmp
+  op *
+  pred LONG BYTEFACTOR
+  left long_opnd
+  right long_const
+  result TEMP4
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E44N
+  text XN
+
+rule mul_long_byte_factor_in_place
+  goals stmt
+  op =*
+  pred LLONG BYTEFACTOR
+  left long_mem
+  right long_const
+  result TEMP4
+  kind none
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E44N
+  | movff ~0/4XN,~0/4L
+  | movff ~1/4XN,~1/4L
+  | movff ~2/4XN,~2/4L
+  | movff ~3/4XN,~3/4L

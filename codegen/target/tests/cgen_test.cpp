@@ -180,9 +180,10 @@ TEST_F(CgenTest, AnArgumentInWIsLoadedAfterThePlainStores) {
 }
 
 TEST_F(CgenTest, AStatementNoRuleCoversIsNamedByItsOperator) {
-  // A quotient is only ever a call's: no rule covers the operator itself.
-  tree_node *quotient = bin(OP_DIV, id(a), id(b));
-  tree_node *t = root(bin(OP_ASSIGN, id(w), quotient));
+  // A float quotient is only ever a call's: no rule covers the operator itself.
+  symbol *x = object("_x", type_basic("f")), *y = object("_y", type_basic("f"));
+  tree_node *quotient = bin(OP_DIV, id(x), id(y));
+  tree_node *t = root(bin(OP_ASSIGN, id(x), quotient));
   t->line = 12;
   EXPECT_FALSE(cgen_match_tree(t, GOAL_STATEMENT, all));
   EXPECT_EQ(cgen_failed_node(), quotient);
@@ -352,31 +353,28 @@ TEST_F(CgenTest, AWidenedByteTimesAByteConstantIsOneMultiply) {
   auto product = [&](tree_node *factor) {
     return tree_make(OP_MUL, un(OP_CONV, id(b), word), factor, word);
   };
+  // Every product of words is worked out in line; by a byte constant
+  // with one multiply.
   struct {
     const char *what;
     tree_node *factor;
-    bool call;
+    bool one_multiply;
   } cases[] = {
-      {"3", num(3, word), false},
-      {"255", num(255, word), false},
-      {"256", num(256, word), true},
-      {"a word", id(w), true},
+      {"3", num(3, word), true},
+      {"255", num(255, word), true},
+      {"256", num(256, word), false},
+      {"a word", id(w), false},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
     tree_node *p = product(c.factor);
-    tree_node *rewritten = cgen_rewrite(p);
-    if (!c.call) {
-      EXPECT_EQ(rewritten, nullptr);
-      tree_node *t = root(bin(OP_ASSIGN, id(w), p));
-      EXPECT_NE(code_of(t).find("\tmullw\t"), std::string::npos) << written;
-      continue;
-    }
-    ASSERT_NE(rewritten, nullptr);
-    root(rewritten);
-    tree_node *call = tree_find_call(rewritten);
-    ASSERT_NE(call, nullptr);
-    EXPECT_STREQ(call->left->sym->name, "___wmul");
+    EXPECT_EQ(cgen_rewrite(p), nullptr);
+    std::string code = code_of(root(bin(OP_ASSIGN, id(w), p)));
+    EXPECT_EQ(code.find("call"), std::string::npos) << code;
+    size_t multiplies = 0;
+    for (size_t at = code.find("\tmul"); at != std::string::npos; at = code.find("\tmul", at + 1)) multiplies++;
+    if (c.one_multiply) EXPECT_EQ(multiplies, 1u) << code;
+    else EXPECT_GT(multiplies, 1u) << code;
   }
 }
 

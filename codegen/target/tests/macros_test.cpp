@@ -277,4 +277,76 @@ TEST_F(MacrosTest, SmallMacrosAndMnemonics) {
   EXPECT_EQ(emit_new_label(), 30002u);
 }
 
+// Constant shifts of words, three-byte values and longs: as a value read
+// from the operand into the node's temporary, and in place; every count,
+// both directions, both signs, against C on values of every byte shape.
+// x ^= y << k and x |= y >> k skip the bytes the shift leaves 0.
+struct WideShiftTest : MacrosTest {
+  static uint32_t mask_of(uint32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1; }
+  std::string code_of(tree_node *t) {
+    written.clear();
+    expand_reset_statement();
+    EXPECT_TRUE(cgen_match_tree(t, GOAL_STMT, all));
+    cgen_emit_tree(t, 0);
+    return written;
+  }
+};
+
+TEST_F(WideShiftTest, ConstantShiftsGiveCsValues) {
+  const uint32_t values[] = {0, 1, 0x80, 0xFF, 0x8000, 0x12345678, 0x80000001, 0x7FFFFFFF, 0xFFFFFFFF, 0xA5C3E10F};
+  const char *types[][2] = {{"ui", "i"}, {"um", "m"}, {"ul", "l"}};
+  for (uint32_t bytes = 2; bytes <= 4; bytes++)
+    for (bool is_signed : {false, true}) {
+      ctype *type = type_basic(types[bytes - 2][is_signed]);
+      uint32_t mask = mask_of(bytes), top = 1u << (8 * bytes - 1);
+      for (uint32_t op : {OP_SHL, OP_SHR, OP_ASSHL, OP_ASSHR})
+        for (uint32_t count = 1; count < 8 * bytes; count++) {
+          bool in_place = op == OP_ASSHL || op == OP_ASSHR;
+          tree_node *shift = tree_make(op, tree_ident(extern_object("_x", type)), num(int32_t(count), type_uchar()), type);
+          tree_node *t = root(in_place ? shift : tree_make(OP_ASSIGN, tree_ident(extern_object("_q", type)), shift, type));
+          std::string code = code_of(t);
+          for (uint32_t v : values) {
+            v &= mask;
+            pic_interp pic;
+            pic.set_object("_x", bytes, v);
+            pic.c = true;
+            ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+            uint32_t want;
+            if (op == OP_SHL || op == OP_ASSHL) want = (v << count) & mask;
+            else if (!is_signed) want = v >> count;
+            else want = uint32_t(int32_t((v ^ top) - top) >> count) & mask;
+            ASSERT_EQ(pic.object(code, in_place ? "_x" : "_q", bytes), want)
+                << bytes << " bytes, " << (is_signed ? "signed " : "unsigned ") << v << " op " << op << " by "
+                << count << "\n" << code;
+          }
+        }
+    }
+}
+
+TEST_F(WideShiftTest, OrAndXorWithAShiftedValueSkipItsZeroBytes) {
+  for (uint32_t bytes : {2u, 4u}) {
+    ctype *type = type_basic(bytes == 2 ? "ui" : "ul");
+    uint32_t mask = mask_of(bytes);
+    for (uint32_t op : {OP_ASXOR, OP_ASOR})
+      for (uint32_t shift : {OP_SHL, OP_SHR})
+        for (uint32_t count : {1u, 5u, 8u, 13u, 17u, 24u, 29u}) {
+          if (count >= 8 * bytes) continue;
+          tree_node *s = tree_make(shift, tree_ident(extern_object("_y", type)), num(int32_t(count), type_uchar()), type);
+          std::string code = code_of(root(tree_make(op, tree_ident(extern_object("_x", type)), s, type)));
+          // One movf and one xorwf or iorwf for each byte that can change.
+          EXPECT_EQ(count_of(code, op == OP_ASXOR ? "xorwf" : "iorwf"), bytes - count / 8) << code;
+          for (uint32_t y : {0u, 0xFFFFFFFFu, 0x12345678u, 0x80000001u}) {
+            y &= mask;
+            uint32_t x = 0xA5C3E10F & mask;
+            pic_interp pic;
+            pic.set_object("_x", bytes, x);
+            pic.set_object("_y", bytes, y);
+            ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+            uint32_t s_value = (shift == OP_SHL ? y << count : y >> count) & mask;
+            ASSERT_EQ(pic.object(code, "_x", bytes), op == OP_ASXOR ? x ^ s_value : x | s_value) << count << "\n" << code;
+          }
+        }
+  }
+}
+
 }  // namespace

@@ -42,6 +42,22 @@ struct pic_interp {
     return uint32_t(std::stol(t, nullptr, 10));
   }
   uint32_t &cell(const std::string &name) { return name == "wreg" ? w : cells[name]; }
+  // An object of `bytes` bytes, its bytes under both names code gives them
+  // ("_x+1" and "1+_x").
+  void set_object(const std::string &name, uint32_t bytes, uint32_t value) {
+    for (uint32_t i = 0; i < bytes; i++) {
+      cells[i ? name + "+" + std::to_string(i) : name] = (value >> (8 * i)) & 0xFF;
+      cells[std::to_string(i) + "+" + name] = (value >> (8 * i)) & 0xFF;
+    }
+  }
+  // The object's value, its bytes named as `code` names them.
+  uint32_t object(const std::string &code, const std::string &name, uint32_t bytes) {
+    bool prefixed = code.find("+" + name) != std::string::npos;
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < bytes; i++)
+      v |= cells[prefixed ? std::to_string(i) + "+" + name : i ? name + "+" + std::to_string(i) : name] << (8 * i);
+    return v;
+  }
 
   // Runs `text` from its first line until it falls off the end; false on an unknown line.
   bool run(const std::string &text, uint64_t step_limit = 100000000) {
@@ -102,7 +118,8 @@ struct pic_interp {
       };
       uint32_t f = 0;
       static const std::set<std::string> no_file = {"movlw", "andlw", "iorlw", "addlw", "xorlw", "goto", "bra",
-                                                     "bcf", "bsf", "btg", "btfsc", "btfss", "movlb"};
+                                                     "bcf",   "bsf",   "btg",   "btfsc", "btfss", "movlb",
+                                                     "mullw", "movff", "bc",    "bnc",   "bz",    "bnz"};
       if (!operand.empty() && !no_file.count(m)) f = cell(cell_name(operand));
       cycles++;
       pc++;
@@ -131,8 +148,10 @@ struct pic_interp {
         w = (w ^ number(args)) & 0xFF;
         z = w == 0;
       } else if (m == "decf") {
+        c = f != 0;  // no borrow
         store(f - 1);
       } else if (m == "incf") {
+        c = f == 0xFF;
         store(f + 1);
       } else if (m == "swapf") {
         store(((f << 4) | (f >> 4)) & 0xFF);
@@ -179,14 +198,43 @@ struct pic_interp {
       } else if (m == "subwf") {
         c = f >= w;  // no borrow
         store(f - w);
+      } else if (m == "addwfc") {
+        uint32_t sum = f + w + (c ? 1 : 0);
+        c = sum > 0xFF;
+        store(sum);
+      } else if (m == "subwfb") {
+        uint32_t take = w + (c ? 0 : 1);
+        c = f >= take;  // no borrow
+        store(f - take);
+      } else if (m == "negf") {
+        c = f == 0;
+        store(0 - f);
+      } else if (m == "comf") {
+        store(~f);
+      } else if (m == "mullw" || m == "mulwf") {
+        uint32_t product = w * (m == "mullw" ? literal() : f);
+        cells["prodl"] = product & 0xFF;
+        cells["prodh"] = product >> 8;
+      } else if (m == "movff") {
+        size_t comma = args.find(',');
+        cell(cell_name(args.substr(comma + 1))) = cell(cell_name(args.substr(0, comma)));
+        cycles++;
+      } else if (m == "bc" || m == "bnc" || m == "bz" || m == "bnz") {
+        bool taken = m == "bc" ? c : m == "bnc" ? !c : m == "bz" ? z : !z;
+        if (taken) {
+          if (!labels.count(args)) return error = "no label " + args, false;
+          pc = labels[args];
+          cycles++;
+        }
       } else if (m == "bra") {
         if (!labels.count(args)) return error = "no label " + args, false;
         pc = labels[args];
         cycles++;
-      } else if (m == "decfsz") {
-        uint32_t v = (f - 1) & 0xFF;
-        cell(cell_name(operand)) = v;
-        if (v == 0) {
+      } else if (m == "decfsz" || m == "incfsz" || m == "dcfsnz" || m == "infsnz") {
+        uint32_t v = (m == "decfsz" || m == "dcfsnz" ? f - 1 : f + 1) & 0xFF;
+        if (tail == "w") w = v;
+        else cell(cell_name(operand)) = v;
+        if ((v == 0) == (m[2] == 'c')) {  // decfsz, incfsz skip on 0; dcfsnz, infsnz on not 0
           cycles += is_two_words(pc) ? 2 : 1;
           pc++;
         }

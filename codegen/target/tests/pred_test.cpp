@@ -422,6 +422,36 @@ TEST_F(PredTest, ShapesOfTheOperands) {
   EXPECT_FALSE(pred_eval(P_BSF_SHIFT, bsf(OP_SHL, 128)));
 }
 
+// A signed word widened from a value that is never negative widens as an
+// unsigned one; the range comes from unsigned operands, constants, sums,
+// products, masks and shifts, and anything that may wrap or be negative
+// gives up.
+TEST_F(PredTest, OperandsKnownNeverNegative) {
+  ctype *byte = basic(1, ARITH_UNSIGNED), *sbyte = basic(1, ARITH_SIGNED), *word = basic(2, ARITH_SIGNED);
+  auto widened = [&](ctype *from) { return tree_make(OP_CONV, id(object("_b", from)), nullptr, word); };
+  auto k = [&](int32_t v) { return leaf(OP_CONST, word, v); };
+  struct {
+    const char *what;
+    tree_node *value;
+    bool nonneg;
+  } cases[] = {
+      {"(int)u8 + 1", tree_make(OP_ADD, widened(byte), k(1), word), true},
+      {"(int)s8 + 1", tree_make(OP_ADD, widened(sbyte), k(1), word), false},
+      {"(int)u8 * 100", tree_make(OP_MUL, widened(byte), k(100), word), true},
+      {"(int)u8 * 200: may wrap", tree_make(OP_MUL, widened(byte), k(200), word), false},
+      {"(int)u8 + -1", tree_make(OP_ADD, widened(byte), k(-1), word), false},
+      {"w & 7FFFh", tree_make(OP_AND, id(object("_w", word)), k(0x7FFF), word), true},
+      {"w & 8000h", tree_make(OP_AND, id(object("_w", word)), k(-0x8000), word), false},
+      {"((int)u8 + 255) >> 1", tree_make(OP_SHR, tree_make(OP_ADD, widened(byte), k(255), word), k(1), word), true},
+      {"a signed word", id(object("_w", word)), false},
+  };
+  for (auto &c : cases) {
+    tree_node *n = tree_make(OP_CONV, c.value, nullptr, basic(4, ARITH_SIGNED));
+    EXPECT_EQ(pred_eval(P_LNONNEG, n), c.nonneg) << c.what;
+    tree_free(n);
+  }
+}
+
 TEST_F(PredTest, ANumberWithoutATestReportsItsName) {
   tree_node *n = constant(1, 0);
   EXPECT_TRUE(pred_eval(P_ALWAYS_TRUE, n));
