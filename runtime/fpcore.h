@@ -43,6 +43,10 @@ typedef double __fl;
 /* Exponent field 255 and a fraction: above infinity in magnitude. */
 #define FP32_IS_NAN(x) (((x) & 0x7FFFFFFF) > FP32_INF)
 
+/* The fraction of a 32-bit float, not 0 when any bit of it is: under
+ * exponent field 255 it makes a NaN. */
+#define FL_FRAC(x) ((FP32_BYTE(FL_BITS(x), 2) & 0x7F) | FP32_BYTE(FL_BITS(x), 1) | FP32_BYTE(FL_BITS(x), 0))
+
 /* The 24-bit format's fields, from its pattern's bytes. */
 #define FT_EXP(x) ((unsigned char)(FP32_BYTE(FT_BITS(x), 2) << 1 | FP32_BYTE(FT_BITS(x), 1) >> 7))
 #define FT_IS_NAN(x) ((FT_BITS(x) & 0x7FFFFF) > FT_INF)
@@ -60,7 +64,6 @@ extern __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char 
 extern __ft __ftround(unsigned char sign, int exp, __fp32 mant);
 extern __ft __ftadd(__ft a, __ft b);
 extern __fp32 __fpadd(__fp32 a, __fp32 b, unsigned char frac);
-extern __fp32 __fpmul(__fp32 a, __fp32 b, unsigned char frac);
 extern __fp32 __fpdiv(__fp32 a, __fp32 b, unsigned char frac);
 /* The order of a and b: bit 0 set when a >= b, bit 1 when a <= b, so 3
  * when they are equal and 0 when either is a NaN. */

@@ -18,7 +18,6 @@ typedef uint32_t __fl;
 #include "runtime/fpcore.h"
 #include "runtime/fpround.c"
 #include "runtime/fpadd.c"
-#include "runtime/fpmul.c"
 #include "runtime/fpdiv.c"
 #include "runtime/fpge.c"
 #include "runtime/fptol.c"
