@@ -24,6 +24,7 @@ typedef long __fps32;
 typedef float __ft;
 #if sizeof(double) == 4
 typedef double __fl;
+#define FP_DOUBLE32
 #endif
 #define FT_BITS(x) (*(__fp24 *)&(x))
 #define FL_BITS(x) (*(__fp32 *)&(x))
@@ -63,7 +64,9 @@ extern __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char 
  * format work on their own 16-bit mantissas and round through it. */
 extern __ft __ftround(unsigned char sign, int exp, __fp32 mant);
 extern __ft __ftadd(__ft a, __ft b);
-extern __fp32 __fpadd(__fp32 a, __fp32 b, unsigned char frac);
+#ifdef FP_DOUBLE32
+extern __fl __fladd(__fl a, __fl b);
+#endif
 extern __fp32 __fpdiv(__fp32 a, __fp32 b, unsigned char frac);
 /* The order of a and b: bit 0 set when a >= b, bit 1 when a <= b, so 3
  * when they are equal and 0 when either is a NaN. */
