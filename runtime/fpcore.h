@@ -65,9 +65,13 @@ extern __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char 
 extern __ft __ftround(unsigned char sign, int exp, __fp32 mant);
 extern __ft __ftadd(__ft a, __ft b);
 #ifdef FP_DOUBLE32
+/* The 32-bit float nearest mant * 2^(exp - 158) (ties to even) with the
+ * sign bit sign (0 or 80h): infinity when too large, a zero of the sign
+ * when too small for a normal number. mant is not 0; its lowest byte is
+ * a guard byte when the leading 1 is at bit 31, its lowest bit sticky. */
+extern __fl __flround(unsigned char sign, int exp, __fp32 mant);
 extern __fl __fladd(__fl a, __fl b);
 #endif
-extern __fp32 __fpdiv(__fp32 a, __fp32 b, unsigned char frac);
 /* The order of a and b: bit 0 set when a >= b, bit 1 when a <= b, so 3
  * when they are equal and 0 when either is a NaN. */
 extern unsigned char __fpge(__fp32 a, __fp32 b);

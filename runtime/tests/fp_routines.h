@@ -18,10 +18,10 @@ typedef uint32_t __fl;
 #define int short
 #include "runtime/fpcore.h"
 #include "runtime/fpround.c"
-#include "runtime/fpdiv.c"
 #include "runtime/fpge.c"
 #include "runtime/fptol.c"
 #include "runtime/ftround.c"
+#include "runtime/flround.c"
 #include "runtime/fladd.c"
 #include "runtime/flsub.c"
 #include "runtime/flmul.c"
