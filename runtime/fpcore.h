@@ -54,10 +54,6 @@ typedef double __fl;
 #define FT_INF 0x7F8000
 #define FT_NAN 0x7FC000
 
-/* The result of mant * 2^(exp - 157) with the given sign, rounded to the
- * nearest (ties to even) with frac fraction bits: infinity when too large,
- * a zero of the sign when too small for a normal number or mant is 0. */
-extern __fp32 __fpround(unsigned char sign, int exp, __fp32 mant, unsigned char frac);
 /* The 24-bit float nearest mant * 2^(exp - 150) (ties to even) with the
  * sign bit sign (0 or 80h): infinity when too large, a zero of the sign when
  * too small for a normal number or mant is 0. The operations of the 24-bit

@@ -17,7 +17,6 @@ typedef uint32_t __fl;
 #define FP_DOUBLE32
 #define int short
 #include "runtime/fpcore.h"
-#include "runtime/fpround.c"
 #include "runtime/fpge.c"
 #include "runtime/fptol.c"
 #include "runtime/ftround.c"
