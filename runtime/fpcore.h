@@ -1,15 +1,12 @@
-/* The floating-point routines' shared core. Both formats are IEEE single
- * bit patterns: the 24-bit one is the top 24 bits of the 32-bit one, so a
+/* What the floating-point routines share. Both formats are IEEE single bit
+ * patterns: the 24-bit one is the top 24 bits of the 32-bit one, so a
  * 24-bit operand shifted left 8 is the 32-bit pattern of the same value.
- * The 32-bit operations run once, on 32-bit patterns, rounding to the
- * precision (fraction bits: 15 or 23) their caller asks for; the 24-bit
- * format's arithmetic works on its own 16-bit mantissas and rounds through
- * __ftround, and meets the 32-bit core only to convert to long.
- *
- * Inside the 32-bit core, a value is a sign, a biased exponent and a
- * mantissa whose hidden bit stands at bit 30 when normalized: value =
- * mant / 2^30 * 2^(exp - 127). Bits below the kept fraction are guard
- * bits, the lowest one sticky. */
+ * Each format's arithmetic works on its own mantissas, a byte at a time,
+ * with a guard byte below them (its lowest bit sticky): 16 bits in the
+ * 24-bit format, rounded through __ftround; 24 bits in the 32-bit one,
+ * whose sums and products round where they are made and whose quotients
+ * and conversions from long round through __flround. Both formats convert
+ * to long through __fptol. */
 #ifndef FPCORE_H
 #define FPCORE_H
 
@@ -31,7 +28,6 @@ typedef double __fl;
 #endif
 
 #define FP32_SIGN 0x80000000
-#define FP32_EXP_MASK 0x7F800000
 #define FP32_FRAC_MASK 0x007FFFFF
 #define FP32_INF 0x7F800000
 #define FP32_NAN 0x7FC00000
@@ -68,10 +64,8 @@ extern __ft __ftadd(__ft a, __ft b);
 extern __fl __flround(unsigned char sign, int exp, __fp32 mant);
 extern __fl __fladd(__fl a, __fl b);
 #endif
-/* The order of a and b: bit 0 set when a >= b, bit 1 when a <= b, so 3
- * when they are equal and 0 when either is a NaN. */
-extern unsigned char __fpge(__fp32 a, __fp32 b);
-/* The value with its fraction cut off, as a long; see __fltol. */
+/* The value of a 32-bit pattern with its fraction cut off, as a long; see
+ * fptol.c. */
 extern __fps32 __fptol(__fp32 f);
 
 #endif

@@ -17,10 +17,9 @@ typedef uint32_t __fl;
 #define FP_DOUBLE32
 #define int short
 #include "runtime/fpcore.h"
-#include "runtime/fpge.c"
 #include "runtime/fptol.c"
-#include "runtime/ftround.c"
 #include "runtime/flround.c"
+#include "runtime/ftround.c"
 #include "runtime/fladd.c"
 #include "runtime/flsub.c"
 #include "runtime/flmul.c"
