@@ -28,17 +28,11 @@ typedef double __fl;
 #endif
 
 #define FP32_SIGN 0x80000000
-#define FP32_FRAC_MASK 0x007FFFFF
 #define FP32_INF 0x7F800000
 #define FP32_NAN 0x7FC00000
 /* Byte i of a pattern in memory, lowest first: the exponent field from the
  * top two and the sticky bit in the lowest cost no 32-bit operation. */
 #define FP32_BYTE(x, i) (((unsigned char *)&(x))[i])
-#define FP32_EXP(x) ((unsigned char)(FP32_BYTE(x, 3) << 1 | FP32_BYTE(x, 2) >> 7))
-/* The fraction with its hidden bit, as a 24-bit integer. */
-#define FP32_MANT(x) (((x) & FP32_FRAC_MASK) | 0x800000)
-/* Exponent field 255 and a fraction: above infinity in magnitude. */
-#define FP32_IS_NAN(x) (((x) & 0x7FFFFFFF) > FP32_INF)
 
 /* The fraction of a 32-bit float, not 0 when any bit of it is: under
  * exponent field 255 it makes a NaN. */
