@@ -68,14 +68,15 @@ __fl __flmul(__fl a, __fl b)
 		M(2) = LO(t);
 		M(3) = HI(t);
 		/* The product of two mantissas of [1, 2) is below 4: its leading
-		 * 1 is at bit 31 or 30 of mant. */
+		 * 1 is at bit 31 or 30 of mant, and up a place in the second case
+		 * (eb, at least 1, can give the exponent the 1 less). */
+		if (!(M(3) & 0x80)) {
+			mant <<= 1;
+			eb--;
+		}
 		exp = ea;
 		exp += eb;
 		exp -= 126;
-		if (!(M(3) & 0x80)) {
-			mant <<= 1;
-			exp--;
-		}
 		/* The guard byte against half the last place kept. */
 		if ((M(0) & 0x80) && ((M(0) & 0x7F) || (M(1) & 1))) {
 			M(1)++;
