@@ -168,6 +168,7 @@ struct asm_line_info {
   uint32_t offset = 0;
   asm_psect *psect = nullptr;
   bool placed = false;
+  bool trace = false;  // a "file" or "line" directive: the listing shows the C line instead
 };
 
 // Call-graph and debug facts gathered for the records of the same names.
@@ -238,6 +239,9 @@ struct asm_state {
   // Position and listing. A line's text is kept only for a listing: the
   // comments alone of a large program take megabytes.
   bool keep_line_text = true;
+  // The relocatable listing and the final listing's name, for the LISTRELOC
+  // record; empty without a listing.
+  std::string listing_relocatable, listing_final;
   std::vector<std::string> line_texts;  // by line, under keep_line_text
   int eval_depth = 0;
   int line = 0;

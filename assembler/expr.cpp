@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/alert.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "assembler/expr.h"
 #include "common/alert.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 
@@ -163,8 +163,17 @@ bool encode_file(encoding *enc, const insn_desc *insn) {
   }
   uint16_t w = insn->opcode;
   if (insn->form == FORM_FBA) {
-    if (!absolute_in(st, *ops.exprs[1], 0, 7, "bit number", &n)) return false;
-    w |= (uint16_t)(n << 9);
+    asm_value bit;
+    if (!eval_operand(st, *ops.exprs[1], &bit)) return false;
+    if (bit.is_absolute() || !bit.masked) {
+      if (!absolute_in(st, *ops.exprs[1], 0, 7, "bit number", &n)) return false;
+      w |= (uint16_t)(n << 9);
+    } else {
+      // The bit of a bit address the link places, as "(x)&7": the number
+      // goes to bits 1-3 of the high byte, above the access bit.
+      add_expr_reloc(item, 1, IO_RELOC_EXPR_BITS | 4,
+                     expr_op(IO_OP_SHL, expr_op(IO_OP_AND, expr_tree(bit), expr_const(7)), expr_const(1)));
+    }
   }
   if (insn->form == FORM_FDA) w |= (uint16_t)((ops.d < 0 ? 1 : ops.d) << 9);
 

@@ -5,7 +5,7 @@
 #include "common/alert.h"
 #include "common/osdep.h"
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   if (status != 0) quelm_cleanup();
   exit(status);
 }

@@ -6,7 +6,7 @@
 
 #include "assembler/expr.h"
 #include "common/alert.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 
@@ -37,15 +37,29 @@ struct writer {
   }
 };
 
+void ident_body(io_builder *b) {
+  io_builder_init(b, maps);
+  io_add_bytes(b, maps->m32, 4);
+  io_add_bytes(b, maps->m16, 2);
+  io_add_string(b, "PIC18");
+  io_add_u8(b, 3);
+  io_add_u8(b, 5);
+}
+
 void write_ident(writer &out) {
   io_builder b;
-  io_builder_init(&b, maps);
-  io_add_bytes(&b, maps->m32, 4);
-  io_add_bytes(&b, maps->m16, 2);
-  io_add_string(&b, "PIC18");
-  io_add_u8(&b, 3);
-  io_add_u8(&b, 5);
+  ident_body(&b);
   out.record(IO_IDENT, b);
+}
+
+// The relocatable listing the final link turns into the listing named.
+void write_listing_names(writer &out) {
+  if (out.st->listing_relocatable.empty()) return;
+  io_builder b;
+  io_builder_init(&b, maps);
+  io_add_string(&b, out.st->listing_relocatable.c_str());
+  io_add_string(&b, out.st->listing_final.c_str());
+  out.record(IO_LISTRELOC, b);
 }
 
 void write_psects(writer &out) {
@@ -351,35 +365,14 @@ bool asm_write_object(asm_state *st, FILE *fp, const char *name) {
   write_symbols(out);
   write_signatures(out);
   write_call_graph(out);
+  write_listing_names(out);
   write_ranges_and_start(out);
   return out.ok && !out.w.failed;
 }
 
-bool asm_write_listing(asm_state *st, FILE *fp, const char *version) {
-  std::vector<std::vector<const asm_item *>> by_line(st->lines.size());
-  for (const asm_item &item : st->items)
-    if (item.statement >= 0) by_line[item.statement].push_back(&item);
-  fprintf(fp, "quelm %s  %s\n\n", version ? version : "", st->source.c_str());
-  for (size_t i = 0; i < st->lines.size(); i++) {
-    const asm_line_info &info = st->lines[i];
-    const char *text = i < st->line_texts.size() ? st->line_texts[i].c_str() : "";
-    std::string bytes;
-    for (const asm_item *item : by_line[i]) {
-      for (size_t b = 0; b + 1 < item->bytes.size(); b += 2) {
-        char word[8];
-        snprintf(word, sizeof word, "%04X ", item->bytes[b] | item->bytes[b + 1] << 8);
-        bytes += word;
-      }
-      if (item->bytes.size() & 1) {
-        char byte[8];
-        snprintf(byte, sizeof byte, "%02X ", item->bytes.back());
-        bytes += byte;
-      }
-    }
-    if (info.placed)
-      fprintf(fp, "%6X  %-20s %5d %s\n", info.offset, bytes.c_str(), info.line, text);
-    else
-      fprintf(fp, "%6s  %-20s %5d %s\n", "", "", info.line, text);
-  }
-  return !ferror(fp);
+void asm_write_ident(io_writer *w) {
+  io_builder b;
+  ident_body(&b);
+  write_record(w, IO_IDENT, b.length, b.data);
 }
+

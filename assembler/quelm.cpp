@@ -10,6 +10,7 @@
 
 #include "assembler/asm.h"
 #include "assembler/chip.h"
+#include "assembler/listing.h"
 #include "assembler/objwrite.h"
 #include "assembler/source.h"
 #include "common/alert.h"
@@ -185,8 +186,16 @@ int quelm_run(const quelm_options &o) {
     }
   } origin_end;
 
+  // With an object the listing is made relocatable beside it, and the link
+  // writes the listing named; without one it is written at once.
+  bool relocatable_listing = !o.listing.empty() && !o.assembly_output;
+  if (relocatable_listing) {
+    st.listing_relocatable = replace_extension(o.output, ".rlf");
+    st.listing_final = o.listing;
+  }
+  const std::string &listing_path = relocatable_listing ? st.listing_relocatable : o.listing;
   const char *source = o.source.c_str();
-  for (const std::string *output : {&o.output, &o.listing})
+  for (const std::string *output : {&o.output, &listing_path, &o.listing})
     if (!output->empty() && !msg_output_not_input(output->c_str(), &source, 1)) return 1;
   std::string text;
   if (!read_text(o.source, &text)) {
@@ -205,13 +214,17 @@ int quelm_run(const quelm_options &o) {
     quelm_cleanup();
     return 1;
   }
-  if (!o.listing.empty()) {
-    FILE *fp = os_out_open(&listing_file, o.listing.c_str(), "w");
+  if (!listing_path.empty()) {
+    std::string title = os_basename(o.listing.c_str());
+    FILE *fp = os_out_open(&listing_file, listing_path.c_str(), relocatable_listing ? "wb" : "w");
+    bool written = fp && (relocatable_listing ? asm_listing_write_relocatable(&st, fp, listing_path.c_str(),
+                                                                              o.version.c_str(), title)
+                                              : asm_listing_write_text(&st, fp, o.version.c_str(), title));
     if (!fp) {
-      msg(ASM_MSG_WRITE, "listing", o.listing.c_str());
-    } else if (!asm_write_listing(&st, fp, o.version.c_str()) || !os_out_commit(&listing_file)) {
+      msg(ASM_MSG_WRITE, "listing", listing_path.c_str());
+    } else if (!written || !os_out_commit(&listing_file)) {
       os_out_abandon(&listing_file);
-      msg(MSG_WRITE_FAILED, "listing", o.listing.c_str());
+      if (!msg_failed()) msg(MSG_WRITE_FAILED, "listing", listing_path.c_str());
     }
   }
   if (msg_failed()) {

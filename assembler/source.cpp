@@ -14,7 +14,7 @@
 #include "assembler/expr.h"
 #include "assembler/insns.h"
 #include "common/alert.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 bool asm_psect::is_abs() const { return flags & IO_PSECT_ABS; }
 bool asm_psect::is_bit() const { return flags & IO_PSECT_BIT; }
@@ -378,6 +378,7 @@ void dir_end(directive_ctx &d) {
 }
 
 void dir_file(directive_ctx &d) {
+  d.st->lines[d.st->statement].trace = true;
   std::string text = trim(d.operands);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   d.st->pending_file = text;
@@ -392,6 +393,7 @@ void dir_file(directive_ctx &d) {
 }
 
 void dir_line(directive_ctx &d) {
+  d.st->lines[d.st->statement].trace = true;
   int64_t n;
   if (want_count(d, "line", 1, 1) && absolute(d.st, d.list[0], 0, 0x7FFFFFFF, "line number", &n)) {
     d.st->pending_line = (int)n;

@@ -89,9 +89,15 @@ function(tovra_fuzzer name)
     return()
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  # The tree's own warnings, errors where the tree's are: the fuzzers build
+  # the programs' sources with another compiler, which finds other things.
+  set(warnings -Wall -Wextra -Wno-unused-parameter)
+  if(TOVRA_WERROR)
+    list(APPEND warnings -Werror)
+  endif()
   add_custom_command(OUTPUT ${out}
     COMMAND ${TOVRA_CLANGXX} -std=c++20 -g -O1 -fno-omit-frame-pointer
-            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined ${warnings}
             -I${CMAKE_SOURCE_DIR} "-DTOVRA_STAGE=\"${TOVRA_STAGE}\"" ${F_FLAGS}
             ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${F_SOURCES} -o ${out}
     DEPENDS ${name}.cpp ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_quiet.h

@@ -3,16 +3,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/alert.h"
+
+namespace {
+
+enum { MSG_OUT_OF_MEMORY = 3341 };
+
+// Set aside at start-up and let go when memory runs out, so that the
+// message saying so (and the program's exit routine) still find some.
+constexpr size_t RESERVE_BYTES = 1 << 20;
+void *reserve;
+
+// The C++ library's allocations (containers, strings) fail here instead of
+// throwing std::bad_alloc, which nothing catches.
+void new_failed() { alloc_out_of_memory(0); }
+
+struct alloc_setup {
+  alloc_setup() {
+    reserve = malloc(RESERVE_BYTES);
+    std::set_new_handler(new_failed);
+  }
+};
+alloc_setup setup;
+
+}  // namespace
+
+void alloc_out_of_memory(size_t size) {
+  static bool reported;
+  free(reserve);
+  reserve = nullptr;
+  if (!reported) {
+    reported = true;
+    if (size) fprintf(stderr, "can't allocate %zu bytes of memory\n", size);
+    msg(MSG_OUT_OF_MEMORY);
+  }
+  msg_exit_failure(1);
+}
 
 void *xalloc(size_t size) {
   // calloc(1, 0) may legally give null; callers never test the result.
   void *p = calloc(1, size ? size : 1);
-  if (!p) {
-    fprintf(stderr, "can't allocate %zu bytes of memory\n", size);
-    msg_exit_failure(1);
-  }
+  if (!p) alloc_out_of_memory(size);
   return p;
 }
 
@@ -57,6 +90,53 @@ char *str_append(char *a, const char *b) {
   char *s = str_concat(a, b);
   xfree(a);
   return s;
+}
+
+char *str_quote(const char *text) {
+  size_t n = 2;
+  for (const char *p = text; *p; p++) n += 4;
+  char *q = static_cast<char *>(xalloc(n + 1));
+  char *w = q;
+  *w++ = '"';
+  for (const char *p = text; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\' || c == '"') {
+      *w++ = '\\';
+      *w++ = char(c);
+    } else if (c < ' ' || c == 0x7F) {
+      w += snprintf(w, 5, "\\%03o", c);
+    } else {
+      *w++ = char(c);
+    }
+  }
+  *w++ = '"';
+  return q;
+}
+
+char *str_unquote(const char *body, size_t length) {
+  char *u = static_cast<char *>(xalloc(length + 1));
+  char *w = u;
+  for (size_t k = 0; k < length; k++) {
+    char c = body[k];
+    if (c == '\\' && k + 1 < length) {
+      char e = body[k + 1];
+      if (e == '\\' || e == '"') {
+        *w++ = e;
+        k++;
+        continue;
+      }
+      if (e >= '0' && e <= '7') {
+        int v = 0, digits = 0;
+        for (k++; digits < 3 && k < length && body[k] >= '0' && body[k] <= '7'; k++, digits++)
+          v = v * 8 + (body[k] - '0');
+        k--;
+        *w++ = char(v);
+        continue;
+      }
+    }
+    *w++ = c;
+  }
+  return u;
 }
 
 namespace {

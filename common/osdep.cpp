@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <csignal>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "common/alert.h"
 #include "common/alloc.h"
 
-extern char **environ;
+
+// A temporary file or folder cannot be made (fatal: the folder, the reason).
+enum { MSG_NO_TEMPORARY = 3290 };
 
 void os_assert_fail(const char *expression, const char *module) {
   fflush(stdout);
@@ -57,6 +60,7 @@ struct stop_signals_held {
 
 struct os_temp_node {
   char *path;
+  bool folder;  // removed with the files in it
   os_temp_node *next;
 };
 
@@ -68,11 +72,26 @@ static void remove_temps_at_exit() {
   if (!keep_temps) os_remove_temps();
 }
 
+// A folder holds only files: the programs given one as their temporary
+// folder make no folders in it.
+static void remove_temp(const os_temp_node *node) {
+  if (!node->folder) {
+    unlink(node->path);
+    return;
+  }
+  if (DIR *d = opendir(node->path)) {
+    while (dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+  }
+  rmdir(node->path);
+}
+
 void os_remove_temps() {
   stop_signals_held held;
   while (os_temp_node *node = temp_list) {
     temp_list = node->next;
-    unlink(node->path);
+    remove_temp(node);
     xfree(node->path);
     xfree(node);
   }
@@ -80,10 +99,11 @@ void os_remove_temps() {
 
 void os_keep_temps(int flag) { keep_temps = flag; }
 
-static void register_temp(const char *path) {
+static void register_temp(const char *path, bool folder = false) {
   os_temp_node *node = static_cast<os_temp_node *>(xalloc(sizeof(os_temp_node)));
   if (!node) return;
   node->path = str_dup(path);
+  node->folder = folder;
   node->next = nullptr;
   if (!node->path) {
     xfree(node);
@@ -105,27 +125,35 @@ static std::string temp_directory() {
   return "/tmp";
 }
 
-char *os_tempname() {
-  std::string path = temp_directory();
-  if (path.back() != '/') path += '/';
-  path += "tov";
-  std::string pattern = path + "XXXXXX";
+// A fresh file (or folder) of the temporary folder, made by the system
+// under a name no one else can take first. A folder that takes none stops
+// the program: a name made up instead could be taken, or planted as a link
+// to another file, by anyone who can write there.
+static char *make_temp(bool folder) {
+  std::string dir = temp_directory();
+  std::string pattern = dir + (dir.back() == '/' ? "" : "/") + "tovXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  stop_signals_held held;  // made and registered before a stop signal can end the program
-  int fd = mkstemp(name.data());
-  if (fd >= 0) {
-    close(fd);
-  } else {
-    // The folder cannot hold a file: hand back a name anyway so the caller's
-    // own attempt to create it reports the failure with the name.
-    static unsigned serial;
-    snprintf(name.data(), name.size(), "%s%06u", path.c_str(),
-             unsigned(getpid() + serial++) % 1000000u);
+  int error;
+  {
+    stop_signals_held held;  // made and registered before a stop signal can end the program
+    int fd = -1;
+    bool made = folder ? mkdtemp(name.data()) != nullptr : (fd = mkstemp(name.data())) >= 0;
+    error = errno;
+    if (made) {
+      if (fd >= 0) close(fd);
+      register_temp(name.data(), folder);
+      return str_dup(name.data());
+    }
   }
-  register_temp(name.data());
-  return str_dup(name.data());
+  errno = error;
+  msg(MSG_NO_TEMPORARY, dir.c_str());
+  msg_exit_failure(1);
 }
+
+char *os_tempname() { return make_temp(false); }
+
+char *os_tempdir() { return make_temp(true); }
 
 // A name beside the path: the same folder, a hidden name that holds the
 // path's own and a unique tail.
@@ -267,7 +295,9 @@ void note_child(int) {}
 // can arrive, and nothing here allocates.
 void end_on_stop_signal(int sig) {
   unlink_pending_outputs();
-  for (os_temp_node *node = temp_list; node && !keep_temps; node = node->next) unlink(node->path);
+  // A folder goes only when empty: walking one is not safe in a handler.
+  for (os_temp_node *node = temp_list; node && !keep_temps; node = node->next)
+    node->folder ? rmdir(node->path) : unlink(node->path);
   if (last_on_stop) last_on_stop(sig);
   signal(sig, SIG_DFL);
   sigset_t set;
@@ -337,6 +367,38 @@ time_t os_time(time_t *out) {
     zone_set = true;
   }
   return time(out);
+}
+
+// Seconds since 1970 up to the end of year 9999, as reproducible builds
+// define the variable; anything else is not taken.
+static bool source_date_epoch(time_t *out) {
+  const char *text = getenv("SOURCE_DATE_EPOCH");
+  if (!text || !*text || strlen(text) > 12) return false;
+  unsigned long long value = 0;
+  for (const char *p = text; *p; p++) {
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+    value = value * 10 + unsigned(*p - '0');
+  }
+  if (value > 253402300799ull) return false;
+  *out = time_t(value);
+  return true;
+}
+
+time_t os_build_time() {
+  time_t when;
+  return source_date_epoch(&when) ? when : time(nullptr);
+}
+
+struct tm os_build_tm() {
+  struct tm parts {};
+  time_t when;
+  if (source_date_epoch(&when)) {
+    gmtime_r(&when, &parts);
+  } else {
+    when = time(nullptr);
+    localtime_r(&when, &parts);
+  }
+  return parts;
 }
 
 // Neither Windows family: the plain flag.
@@ -548,27 +610,95 @@ static int exit_status_of(int status) {
   return -1;
 }
 
+static char *spawn_temp_folder;
+
+void os_spawn_temp_dir(const char *folder) {
+  xfree(spawn_temp_folder);
+  spawn_temp_folder = folder ? str_dup(folder) : nullptr;
+}
+
+namespace {
+struct spawn_setup {
+  const char *path;
+  char *const *argv;
+  const char *error_path;  // standard error goes there, or null
+  bool own_group;          // a process group of its own
+  const sigset_t *mask;    // the signal mask the program starts with
+};
+
+// The child, between fork and exec; on failure its reason goes up the pipe.
+[[noreturn]] void child_exec(const spawn_setup &setup, pid_t parent, int report) {
+  if (setup.own_group) setpgid(0, 0);
+  // The program must not outlive the one that started it, however that one
+  // ends: a killed build would otherwise leave it running on its own,
+  // holding the caller's pipes. A parent already gone has not sent it.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  // Signals ignored by whoever started us are not the program's to ignore.
+  for (int sig : stop_signals) signal(sig, SIG_DFL);
+  signal(SIGCHLD, SIG_DFL);
+  sigprocmask(SIG_SETMASK, setup.mask, nullptr);
+  if (spawn_temp_folder)
+    for (const char *name : {"TEMP", "TMP", "TMPDIR"}) setenv(name, spawn_temp_folder, 1);
+  bool ready = true;
+  if (setup.error_path) {
+    int fd = open(setup.error_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ready = fd >= 0 && dup2(fd, STDERR_FILENO) >= 0;
+  }
+  if (ready) execvp(setup.path, setup.argv);
+  int error = errno;
+  if (write(report, &error, sizeof error) < 0) {
+  }
+  _exit(127);
+}
+
+// The child's process id, or -1 with errno set when the program could not
+// be started (the child is then reaped).
+pid_t start_child(const spawn_setup &setup) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    child_exec(setup, parent, report[1]);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    int error = errno;
+    close(report[0]);
+    errno = error;
+    return -1;
+  }
+  int error = 0;
+  ssize_t n;
+  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n != ssize_t(sizeof error)) return pid;  // the exec closed the pipe: it runs
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  errno = error;
+  return -1;
+}
+}  // namespace
+
 // With stop signals caught: the program runs in a process group of its own
 // (a terminal's interrupt reaches the driver alone), and a stop signal ends
 // that whole group; the wait sleeps with the signals blocked but for the
 // sleep itself, so none can slip in between a test and the sleep.
-static int spawn_and_wait_stoppable(const char *path, char *const argv[], const posix_spawn_file_actions_t *actions) {
+static int spawn_and_wait_stoppable(spawn_setup setup) {
   if (stop_signal) return 128 + stop_signal;
-  sigset_t blocked, previous, defaults;
+  sigset_t blocked, previous;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGCHLD);
   for (int sig : stop_signals) sigaddset(&blocked, sig);
   sigprocmask(SIG_BLOCK, &blocked, &previous);
-  defaults = blocked;
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigmask(&attributes, &previous);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  pid_t pid;
+  setup.own_group = true;
+  setup.mask = &previous;
   int result = -1;
-  if (posix_spawnp(&pid, path, actions, &attributes, argv, environ) == 0) {
+  pid_t pid = start_child(setup);
+  if (pid > 0) {
     bool ended = false;
     for (;;) {
       if (stop_signal && !ended) {
@@ -585,21 +715,23 @@ static int spawn_and_wait_stoppable(const char *path, char *const argv[], const 
       if (done == 0) sigsuspend(&previous);
     }
   }
-  posix_spawnattr_destroy(&attributes);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;
 }
 
 // The exit status of the program; a program ended by a signal gives 128 plus
 // the signal number, as shells report it; -1 when it cannot be started.
-static int spawn_and_wait(const char *path, char *const argv[], const posix_spawn_file_actions_t *actions) {
+static int spawn_and_wait(const char *path, char *const argv[], const char *error_path) {
   if (!path || !*path) return -1;
   char *fallback[] = {const_cast<char *>(path), nullptr};
   fflush(nullptr);  // the child must not see our pending output after its own
-  if (catching_stop_signals) return spawn_and_wait_stoppable(path, argv ? argv : fallback, actions);
-  pid_t pid;
-  if (posix_spawnp(&pid, path, actions, nullptr, argv ? argv : fallback, environ) != 0)
-    return -1;
+  spawn_setup setup = {path, argv ? argv : fallback, error_path, false, nullptr};
+  if (catching_stop_signals) return spawn_and_wait_stoppable(setup);
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  setup.mask = &mask;
+  pid_t pid = start_child(setup);
+  if (pid < 0) return -1;
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
@@ -609,13 +741,7 @@ static int spawn_and_wait(const char *path, char *const argv[], const posix_spaw
 int os_spawn(const char *path, char *const argv[]) { return spawn_and_wait(path, argv, nullptr); }
 
 int os_spawn_errors_to(const char *path, char *const argv[], const char *error_path) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  int status = -1;
-  if (posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path, O_WRONLY | O_CREAT | O_TRUNC, 0600) == 0)
-    status = spawn_and_wait(path, argv, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
+  return spawn_and_wait(path, argv, error_path);
 }
 
 // ---- Files and texts ----

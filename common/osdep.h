@@ -16,8 +16,12 @@ typedef int (*os_compare_fn)(const void *a, const void *b);
 #define OS_ASSERT(condition, module) OS_ASSERT_NAMED(condition, #condition, module)
 
 // A fresh temporary file name (TEMP, then TMP, then TMPDIR, then "/tmp"),
-// created race-free and removed at program exit unless kept.
+// created race-free and removed at program exit unless kept. A folder that
+// takes no file stops the program with a message naming it and the reason.
 char *os_tempname();
+// The same for a folder of the program's own (mode 0700), removed at exit
+// with the files in it.
+char *os_tempdir();
 void os_keep_temps(int flag);
 // Removes the registered temporary files now (also run at exit).
 void os_remove_temps();
@@ -53,6 +57,12 @@ char *os_progname();
 char *os_quote(const char *text);
 int os_setenv(const char *name, const char *value);
 time_t os_time(time_t *out);
+// The time a program records in what it writes: SOURCE_DATE_EPOCH when it
+// holds a number of seconds (so that a build can be repeated byte for
+// byte), else the current time. The broken-down form is in UTC for the
+// former, in local time for the latter.
+time_t os_build_time();
+struct tm os_build_tm();
 uint32_t os_platform_flags();
 
 char *os_path_join(const char *dir, const char *name);
@@ -70,11 +80,15 @@ void *os_bsearch(const void *key, const void *base, size_t count, size_t size,
 
 // Runs the program and waits: its exit status, 128 + the signal number when
 // a signal ended it, or -1 when it cannot be started. A name without "/" is
-// searched for in PATH.
+// searched for in PATH. The program gets SIGTERM when the one that started
+// it ends first, however that ended (SIGKILL too), so that none lives on.
 int os_spawn(const char *path, char *const argv[]);
 // The same with the program's standard error written to the file named
 // (created, or emptied first); -1 also when that cannot be arranged.
 int os_spawn_errors_to(const char *path, char *const argv[], const char *error_path);
+// Programs started from now on get this folder as their temporary folder
+// (TEMP, TMP and TMPDIR); null: the program's own.
+void os_spawn_temp_dir(const char *folder);
 
 bool os_file_exists(const char *path);
 // True when the open file and the path name one file (so writing the path

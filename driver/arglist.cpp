@@ -1,6 +1,9 @@
 #include "driver/arglist.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "common/llist.h"
 #include "common/osdep.h"
 #include "common/registry.h"
+#include "common/vector.h"
 #include "driver/outputs.h"
 #include "driver/state.h"
 
@@ -31,6 +35,8 @@ void arglist_free(arglist *list) {
     xfree(item);
   }
   ll_free(list->items);
+  for (uint32_t i = 0; i < vec_size(list->outputs); i++) xfree(vec_get(list->outputs, i));
+  vec_free(list->outputs);
   xfree(list);
 }
 
@@ -89,6 +95,11 @@ void arglist_prependf_flags(arglist *list, uint32_t flags, const char *format, .
 
 void arglist_prepend_copy_flags(arglist *list, uint32_t flags, const char *text) {
   if (text) arglist_prepend_flags(list, flags, str_dup(text));
+}
+
+void arglist_output(arglist *list, const std::string &path) {
+  if (!list->outputs) list->outputs = vec_new_default();
+  vec_push(list->outputs, str_dup(path.c_str()));
 }
 
 // ---- The pass runner ----
@@ -186,6 +197,49 @@ static char *command_of(arglist *list, std::vector<char *> &argv) {
   return reg_install_path(REG_DIR_BIN, name);
 }
 
+// What a pass writes while it makes an output: a draft beside it, named
+// after it with a dot and six letters or digits, renamed into place when
+// whole and removed by the pass when it fails, but left when a signal
+// killed it. The drafts there now, of every output of the list.
+static std::vector<std::string> output_drafts(const arglist *list) {
+  std::vector<std::string> drafts;
+  for (uint32_t i = 0; i < vec_size(list->outputs); i++) {
+    const char *output = static_cast<const char *>(vec_get(list->outputs, i));
+    char *folder = os_dirname(output);
+    std::string dir = folder ? folder : ".";
+    xfree(folder);
+    std::string stem = std::string(os_basename(output)) + ".";
+    DIR *d = opendir(dir.c_str());
+    if (!d) continue;
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) continue;
+      bool draft = true;
+      for (size_t k = stem.size(); k < name.size(); k++) draft = draft && isalnum(uint8_t(name[k]));
+      if (draft) drafts.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  return drafts;
+}
+
+// The drafts a failed pass left that were not there before it ran.
+static void remove_left_drafts(const arglist *list, const std::vector<std::string> &before) {
+  for (const std::string &draft : output_drafts(list))
+    if (std::find(before.begin(), before.end(), draft) == before.end()) unlink(draft.c_str());
+}
+
+// Passes make their temporary files in a folder of the build's own, so
+// that nothing of a pass killed by a signal is left behind.
+static void give_passes_a_temp_folder() {
+  static bool given;
+  if (given) return;
+  given = true;
+  char *folder = os_tempdir();
+  os_spawn_temp_dir(folder);
+  xfree(folder);
+}
+
 void pass_count_failure(int pass, int status) {
   drv.failed_passes++;
   if (!drv.formats_in_force) msg(908, pass_names[pass], status);
@@ -212,7 +266,10 @@ bool pass_run(arglist *list) {
   bool ok = true;
   if (drv.verbose && !skipped) show_command(path ? path : name, argv.data());
   if (!drv.noexec && !skipped) {
+    give_passes_a_temp_folder();
+    std::vector<std::string> drafts = output_drafts(list);
     int status = path ? os_spawn(path, argv.data()) : -1;
+    if (status > 128) remove_left_drafts(list, drafts);
     if (os_stop_signal()) prog_exit(2);
     if (status == -1) {
       // The spawn service gives no reason; the file's own status does.
@@ -233,7 +290,10 @@ bool pass_run(arglist *list) {
 int pass_run_quietly(arglist *list, const char *errors) {
   std::vector<char *> argv;
   char *path = command_of(list, argv);
+  give_passes_a_temp_folder();
+  std::vector<std::string> drafts = output_drafts(list);
   int status = path ? os_spawn_errors_to(path, argv.data(), errors) : -1;
+  if (status > 128) remove_left_drafts(list, drafts);
   if (os_stop_signal()) prog_exit(2);
   xfree(path);
   arglist_free(list);

@@ -3,8 +3,10 @@
 // runner, the only place where the driver starts another program.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct ll_list;
+struct vec;
 
 enum { ARG_FIXED = 0, ARG_CONFIGURABLE = 1 };
 
@@ -16,6 +18,7 @@ struct arglist_item {
 struct arglist {
   int pass;
   ll_list *items;  // of arglist_item
+  vec *outputs;    // owned paths of the files the pass writes
 };
 
 arglist *arglist_new(int pass);
@@ -35,6 +38,9 @@ void arglist_prependf(arglist *list, const char *format, ...) __attribute__((for
 void arglist_prependf_flags(arglist *list, uint32_t flags, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 void arglist_prepend_copy_flags(arglist *list, uint32_t flags, const char *text);
+// Names a file the pass writes (the path, not the argument that holds it):
+// what a pass killed while writing it leaves beside it is removed.
+void arglist_output(arglist *list, const std::string &path);
 
 // Runs the pass and frees the list. Under --getoption the pass's configurable
 // arguments go to its option file instead; under --setoption they come from

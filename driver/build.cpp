@@ -88,7 +88,7 @@ void make_temporaries() {
 
 void delete_build_files() {
   if (drv.temps_made)
-    for (const std::string *name : {&drv.cg_temp, &drv.usb_temp, &drv.spool_temp, &drv.map_temp})
+    for (const std::string *name : {&drv.cg_temp, &drv.usb_temp, &drv.spool_temp})
       if (!name->empty()) file_remove(name->c_str());
   for (const std::string &f : drv.generated_files) file_remove(f.c_str());
   stage_remove();
@@ -334,35 +334,27 @@ static void back_end() {
   if (!drv.pass1 && !driver_failed()) {
     std::string base = out_file("");
     bool assemble = !drv.stop_at_asm || (drv.opt & (OPT_ASM | OPT_ASMFILE));
-    if ((generated || pass_codegen(base, codegen_inputs(), false)) && !(drv.output & OUT_LPP) && assemble)
-      pass_assemble(base, drv.cg_temp.c_str(), false);
+    bool listed = drv.asmlist && !drv.getoption && !drv.noexec;
+    if ((generated || pass_codegen(base, codegen_inputs(), false)) && !(drv.output & OUT_LPP) && assemble &&
+        pass_assemble(base, drv.cg_temp.c_str(), false) && listed)
+      // The listing names the program's assembly as -S would name it, not
+      // the temporary file it was read from.
+      stage_rename_in_text(base + "lst", drv.cg_temp, base + "as");
   }
   if (!drv.pass1) drv.objects.insert(drv.objects.begin(), out_file("obj"));
 }
 
 // ---- Link and outputs ----
 
-static std::string temporary_with(const char *extension) {
-  char *temp = os_tempname();
-  std::string name = std::string(temp) + "." + extension;
-  xfree(temp);
-  return name;
-}
-
+// The link stages need a symbol file and a map file even when the user
+// wants neither: then they are work files.
 static void link_files() {
-  if (drv.symbol_off) {
-    // The link stages need a symbol file even when the user wants none.
-    drv.symbol_path = temporary_with("sym");
-    drv.generated_files.push_back(drv.symbol_path);
-  } else {
+  if (drv.symbol_off)
+    drv.symbol_path = stage_work("link.sym");
+  else
     drv.symbol_path = stage_output(drv.symbol_file.empty() ? out_file("sym") : drv.symbol_file);
-  }
   std::string map_wanted = !drv.map_file.empty() ? drv.map_file : drv.map_wanted ? out_file("map") : "";
-  if (!map_wanted.empty()) {
-    drv.map_path = stage_output(map_wanted);
-  } else {
-    drv.map_path = drv.map_temp = temporary_with("map");
-  }
+  drv.map_path = map_wanted.empty() ? stage_work("link.map") : stage_output(map_wanted);
 }
 
 // Every image is made in the staging folder; true when all were.
@@ -388,28 +380,30 @@ static void link() {
     os_setenv("ZVQ_MSG_FORMAT", "Advisory #%n: %f; %l: %s");
   }
   drv.linked_object = stage_work("l.obj");
-  char *function_list = os_path_join(drv.obj_dir.c_str(), "funclist");
-  char *relative = os_rel_path(function_list);
-  symt_set_function_list(stage_output(relative).c_str());
-  xfree(relative);
-  xfree(function_list);
+  symt_set_function_list(stage_work("funclist").c_str());
   bool linked = link_stages();
+  // The link's text files name the files where the user finds them, before
+  // the symbol converter reads the symbol file.
+  if (linked && !drv.getoption && !drv.noexec)
+    for (const std::string *file : {&drv.symbol_path, &drv.map_path}) stage_final_names_in_text(*file);
   bool made = linked && image_outputs() && !driver_failed() && !drv.getoption && !drv.noexec;
-  if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1)
+  if (drv.sources.size() == 1 && drv.input_count == 1 && drv.objects.size() == 1) {
     file_remove(drv.objects.front().c_str());
-  // Nothing was linked when the passes were not run.
+    if (drv.asmlist) file_remove(replace_ext(drv.objects.front().c_str(), "rlf").c_str());
+  }
   // The summaries read the map file and the hex log where they were made
-  // (a map file may go to a device or pipe that cannot be read back). The
-  // outputs then replace the old ones, only when all of them were made
-  // whole, the images last.
+  // (a map file may go to a device or pipe that cannot be read back), when
+  // the passes ran: else nothing was linked. The outputs then replace the
+  // old ones, only when all of them were made whole, the images last.
   if (linked && !drv.getoption && !drv.noexec)
     summary_after_link(drv.map_path.c_str(), stage_output(out_file("hxl")));
-  if (made) stage_install();
-  if (!drv.cross_ref_file.empty() && !driver_failed()) pass_xref();
+  if (made && !drv.cross_ref_file.empty()) made = pass_xref();
+  // A failure of the summaries or of the listing leaves the old files too.
+  if (made && !driver_failed()) stage_install();
 }
 
 void driver_build() {
-  if (drv.cross_ref) {
+  if (drv.cross_ref && !driver_failed()) {
     drv.cross_ref_temp = stage_work("tallik.tmp");
     int fd = open(drv.cross_ref_temp.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
     if (fd >= 0) close(fd);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "common/registry.h"
 #include "common/vector.h"
@@ -61,6 +61,10 @@ static void class_range_arg(arglist *list, const char *name) {
   xfree(text);
 }
 
+// An object compiled on its own (-C), whose RAM objects and compiled stack
+// the link places among those of the objects it is linked with.
+static bool separate_object() { return drv.compile_only && !drv.pass1 && !drv.pre_only && !(drv.output & OUT_LIB); }
+
 void codegen_target_args(arglist *list) {
   if (!(drv.errata & ERRATA_LFSR)) arglist_add_copy(list, "-MLFSROK");
   if (drv.double_type == DOUBLE_32) arglist_add_copy(list, "-MIEEE_DBL");
@@ -69,8 +73,10 @@ void codegen_target_args(arglist *list) {
   else if (drv.opt & OPT_SPACE)
     arglist_add_copy(list, "-MSPACEOPT");
   arglist_add_copy(list, drv.emi == 4 ? "-MEMI_WORD" : "-MEMI_BYTE");
-  // Code outside the library calls its functions: each is a root.
-  if (drv.output & OUT_LIB) arglist_add_copy(list, "-MLIBRARY");
+  // Code outside the library calls its functions: each is a root. So it
+  // is for an object compiled on its own.
+  if ((drv.output & OUT_LIB) || separate_object()) arglist_add_copy(list, "-MLIBRARY");
+  if (separate_object()) arglist_add_copy(list, "-MSEPARATE");
   mem_class *code = ms_find_class(mem_spaces, "CODE");
   arglist_addf(list, "-PPIC%s,1,%ld,%u,%u,%u,%d", drv.chip->name, long(code ? cls_top(code) : 0),
                unsigned(drv.errata), unsigned(drv.chip->stack_depth), (drv.runtime & RUNTIME_INIT) ? 1u : 0u,
@@ -106,6 +112,8 @@ static arglist *codegen_args(const codegen_files &files, const std::vector<std::
   codegen_target_args(list);
   if (analysis) arglist_add_copy(list, "-fp");
   arglist_addf(list, "-A%s", files.assembly.c_str());
+  arglist_output(list, files.assembly);
+  if (!analysis) arglist_output(list, files.debug);
   if (!files.report.empty()) arglist_addf(list, "-L%s", files.report.c_str());
 
   // What the user's own objects define and tell about their functions.
@@ -116,8 +124,13 @@ static arglist *codegen_args(const codegen_files &files, const std::vector<std::
       arglist_addf(list, "-B%s", s->name);
   }
   // The compiled stack's psect the objects lay out theirs in: this build's
-  // goes in the same, as the link lays out one call graph in one psect.
-  if (*obj_stack_psect()) arglist_addf(list, "-PSTACK=%s", obj_stack_psect());
+  // goes in the same, as the link lays out one call graph in one psect. An
+  // object compiled on its own takes the one every such object of the chip
+  // takes: a bank of its own, the second where the chip has one.
+  if (*obj_stack_psect())
+    arglist_addf(list, "-PSTACK=%s", obj_stack_psect());
+  else if (separate_object())
+    arglist_addf(list, "-PSTACK=param%d", drv.chip->bank_count > 1 ? 1 : 0);
   vec *triples = obj_fninfo_triples();
   for (uint32_t i = 0; i < vec_size(triples); i++) {
     const obj_fninfo_triple *t = static_cast<const obj_fninfo_triple *>(vec_get(triples, i));

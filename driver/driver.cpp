@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "driver/build.h"
 #include "driver/chipinfo.h"
+#include "driver/files.h"
 #include "driver/memory.h"
 #include "driver/option_table.h"
 #include "driver/options.h"
@@ -56,7 +57,10 @@ static char *keep_arg(std::string text) { return rewritten_args.emplace_back(std
 
 bool rewrite_legacy_options(int argc, char **argv) {
   bool rewritten = false, studio = false;
-  for (int i = 1; i < argc; i++) {
+  // Words after "--" are files, whatever they look like.
+  int end = 1;
+  while (end < argc && strcmp(argv[end], "--") != 0) end++;
+  for (int i = 1; i < end; i++) {
     std::string now = legacy_form(argv[i], studio);
     if (now.empty()) continue;
     argv[i] = keep_arg(now);
@@ -64,7 +68,7 @@ bool rewrite_legacy_options(int argc, char **argv) {
   }
   if (!studio) return rewritten;
   // The studio names its output after an object-like file; the image is hex.
-  for (int i = 1; i < argc; i++) {
+  for (int i = 1; i < end; i++) {
     const char *arg = argv[i];
     const char *dot = strrchr(arg, '.');
     if (!starts_with(arg, "-O") || strlen(arg) <= 2 || !dot || strcasecmp(dot, ".obj") == 0) continue;
@@ -85,7 +89,7 @@ void driver_start(int argc, char **argv) {
   msg_set_error_limit(20);
 }
 
-static void keep_file(const char *name) { drv.input_files.push_back(name); }
+static void keep_file(const char *name) { drv.input_files.push_back(file_word(name)); }
 
 void driver_read_options(int argc, char **argv) {
   if (argc <= 1) {

@@ -8,7 +8,7 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "common/vector.h"
 #include "driver/arglist.h"
@@ -36,16 +36,18 @@ std::string replace_ext(const char *path, const char *ext) {
 
 std::string base_replace_ext(const char *path, const char *ext) { return replace_ext(os_basename(path), ext); }
 
+std::string file_word(const std::string &name) { return name[0] == '-' ? "./" + name : name; }
+
 std::string dir_file(const char *path, const char *ext, const char *directory) {
   std::string name = base_replace_ext(path, ext);
-  if (!directory || !*directory) return name;
+  if (!directory || !*directory) return file_word(name);
   char *joined = os_path_join(directory, name.c_str());
-  if (!joined) return name;
+  if (!joined) return file_word(name);
   char *relative = os_rel_path(joined);
   std::string result = relative ? relative : joined;
   xfree(relative);
   xfree(joined);
-  return result;
+  return file_word(result);
 }
 
 std::string out_file(const char *ext) { return dir_file(drv.out_name.c_str(), ext, drv.out_dir.c_str()); }

@@ -22,7 +22,11 @@ bool is_asm_source(const char *name);
 std::string replace_ext(const char *path, const char *ext);
 // replace_ext of the path's last component.
 std::string base_replace_ext(const char *path, const char *ext);
-// base_replace_ext placed in the directory (relative when below the current one).
+// A name beginning with "-" with "./" in front, so that no pass takes a
+// file for one of its options.
+std::string file_word(const std::string &name);
+// base_replace_ext placed in the directory (relative when below the current
+// one), as file_word gives it.
 std::string dir_file(const char *path, const char *ext, const char *directory);
 // An output or side file: the output base name in the output folder.
 std::string out_file(const char *ext);

@@ -25,6 +25,7 @@ bool pass_listing(const std::string &base, const char *source) {
   arglist *list = arglist_new(PASS_LISTING);
   arglist_add_copy(list, source);
   arglist_addf(list, "%slst", base.c_str());
+  arglist_output(list, base + "lst");
   return pass_run(list);
 }
 
@@ -91,8 +92,10 @@ bool pass_preprocess(const std::string &base, const char *source) {
     if (!toolchain || std::find(drv.user_pp_args.begin(), drv.user_pp_args.end(), k) == drv.user_pp_args.end())
       arglist_add_copy(list, drv.pp_args[k].c_str());
   if (drv.formats_in_force) arglist_add_copy(list, "-E1");
-  if (drv.ide == IDE_MORVEL)
+  if (drv.ide == IDE_MORVEL) {
     arglist_addf(list, "-LM-%s", obj_file(source, "d").c_str());
+    arglist_output(list, obj_file(source, "d"));
+  }
   else if (drv.scandep)
     arglist_add_copy(list, "-L");
   arglist_add_copy(list, "-D_AMBRITE_CODE_");
@@ -113,6 +116,7 @@ bool pass_preprocess(const std::string &base, const char *source) {
   }
   bool dependencies = drv.scandep && drv.ide != IDE_MORVEL;
   arglist_addf(list, "%s%s", base.c_str(), dependencies ? "dep" : "pre");
+  arglist_output(list, base + (dependencies ? "dep" : "pre"));
   return pass_run(list);
 }
 
@@ -134,13 +138,17 @@ bool pass_parse(const std::string &base) {
   if (drv.stop_at_asm || drv.asmlist) arglist_add_copy(list, "-S");
   if (drv.cross_ref) arglist_addf(list, "-c%s", drv.cross_ref_temp.c_str());
   if (drv.strict) arglist_add_copy(list, "-strict");
-  if (drv.proto) arglist_addf(list, "-p%spro", base.c_str());
+  if (drv.proto) {
+    arglist_addf(list, "-p%spro", base.c_str());
+    arglist_output(list, base + "pro");
+  }
   arglist_add_copy(list, "-u");
   arglist_add_copy(list, "-fp");
   if (drv.ide == IDE_MORVEL) arglist_addf(list, "--fipath=%s", drv.obj_dir.c_str());
   parser_target_args(list);
   arglist_addf(list, "%spre", base.c_str());
   arglist_addf(list, "%sparsk", base.c_str());
+  arglist_output(list, base + "parsk");
   arglist_add_copy(list, drv.spool_temp.c_str());
   bool ok = pass_run(list);
   if (ok && drv.proto && !drv.getoption && !drv.noexec) proto_rewrite(base);

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/osdep.h"
 #include "driver/arglist.h"
 #include "driver/build.h"
@@ -19,8 +22,11 @@
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "driver/symtab.h"
+#include "objfile/io.h"
 
 enum { PASS_ASSEMBLER = 4, PASS_LINKER = 5 };
+// A start-up module of the user's own lies where the kept one would go.
+enum { MSG_NOT_OUR_STARTUP = 3296 };
 
 void assembler_target_args(arglist *list) {
   if (!(drv.errata & ERRATA_4000)) arglist_add_copy(list, "-n");
@@ -43,10 +49,16 @@ bool pass_assemble(const std::string &base, const char *source, bool user) {
   if (drv.opt & (user ? OPT_ASMFILE : OPT_ASM)) arglist_add_copy(list, "-o");
   arglist_addf(list, "-C%s", drv.chip_db.c_str());
   arglist_addf(list, "-ver=V%s", version_text);
-  if (drv.asmlist) arglist_addf(list, "-l%slst", base.c_str());
+  if (drv.asmlist) {
+    arglist_addf(list, "-l%slst", base.c_str());
+    arglist_output(list, base + "lst");
+    // The listing of an object is made by the final link.
+    if (!drv.stop_at_asm) drv.listings_asked.push_back(base + "lst");
+  }
   assembler_target_args(list);
   std::string output = base + (drv.stop_at_asm ? "as" : "obj");
   arglist_addf(list, "-o%s", output.c_str());
+  arglist_output(list, output);
   arglist_add_copy(list, source);
   bool ok = pass_run(list);
   if (!ok && !drv.stop_at_asm) file_remove(output.c_str());
@@ -155,12 +167,8 @@ void absolute_psect_placement(arglist *list) {
 // The start-up module for the stage, written and assembled; false when its
 // file cannot be made. A failed assembly ends the build at once.
 static bool make_startup(bool prelink, const std::string &base) {
-  std::string source = base + "as", object = base + "obj";
+  std::string source = base + "as";
   bool keep = (drv.runtime & RUNTIME_KEEP) != 0;
-  if (prelink && !keep) {
-    drv.generated_files.push_back(source);
-    drv.generated_files.push_back(object);
-  }
   // Written aside and renamed into place whole.
   char *aside = os_tempname_beside(source.c_str());
   FILE *f = aside ? fopen(aside, "w") : nullptr;
@@ -192,6 +200,49 @@ static bool make_startup(bool prelink, const std::string &base) {
   return true;
 }
 
+// The final listings the LISTRELOC records of an object name.
+static std::vector<std::string> listings_named(const std::string &object) {
+  std::vector<std::string> names;
+  if (os_path_kind_of(object.c_str()) != OS_PATH_FILE) return names;
+  FILE *f = fopen(object.c_str(), "rb");
+  if (!f) return names;
+  io_reader r;
+  io_reader_init(&r, f, IO_MAX_BODY);
+  while (io_next_record(&r, IO_KIND_LAST) == IO_FRAME_RECORD && r.kind != IO_END) {
+    if (r.kind != IO_LISTRELOC) continue;
+    long second = io_skip_string(r.body, r.length, 0);
+    if (second >= 0 && io_skip_string(r.body, r.length, uint32_t(second)) >= 0)
+      names.push_back(reinterpret_cast<const char *>(r.body) + second);
+  }
+  fclose(f);
+  return names;
+}
+
+// The final link writes each listing an object names, under its file name
+// only, beside its output in the staging folder; the build keeps those it
+// asked for: a listing this build named goes where it was named, any other
+// beside the build's outputs, never over an input.
+static void stage_listings(const std::vector<std::string> &objects) {
+  std::vector<const char *> inputs;
+  for (const std::string &input : drv.input_files) inputs.push_back(input.c_str());
+  for (const std::string &object : objects)
+    for (const std::string &named : listings_named(object)) {
+      const char *base = os_basename(named.c_str());
+      if (!base || !*base || !strcmp(base, ".") || !strcmp(base, "..")) continue;
+      std::string final = named;
+      if (std::find(drv.listings_asked.begin(), drv.listings_asked.end(), named) == drv.listings_asked.end()) {
+        char *joined = os_path_join(drv.out_dir.c_str(), base);
+        char *relative = joined ? os_rel_path(joined) : nullptr;
+        final = relative ? relative : joined ? joined : base;
+        xfree(relative);
+        xfree(joined);
+      }
+      // Staged where the link writes it (a name another output took already
+      // is refused by the link).
+      if (msg_output_not_input(final.c_str(), inputs.data(), inputs.size())) stage_output(final);
+    }
+}
+
 bool pass_link(bool prelink, const std::string &startup_base) {
   stage_begin("Linker");
   symt_reset();
@@ -202,9 +253,15 @@ bool pass_link(bool prelink, const std::string &startup_base) {
   arglist_add_copy(list, callgraph_forms[drv.callgraph & 3]);
   arglist_addf(list, "-h+%s", drv.symbol_path.c_str());
   arglist_add_copy(list, "-z");
+  // Listings: the start-up module's when it is kept, the others with
+  // --asmlist; a link without them says so of each listing an object names.
+  bool startup = !(drv.runtime & RUNTIME_NO_STARTUP);
+  bool listings = drv.asmlist || (startup && (drv.runtime & RUNTIME_KEEP));
   if (prelink) {
     arglist_add_copy(list, "-w9");
-    if (!drv.debug_build) arglist_add_copy(list, "--norlf");
+    if (!drv.debug_build || !listings) arglist_add_copy(list, "--norlf");
+  } else if (!listings) {
+    arglist_add_copy(list, "--norlf");
   }
   arglist_addf(list, "-Q%s", drv.chip->name);
   // The prelink's object, read by nothing, is a work file of its own.
@@ -226,7 +283,6 @@ bool pass_link(bool prelink, const std::string &startup_base) {
     for (mem_class *cls = space->classes; cls; cls = cls->next) class_option(list, cls);
   }
 
-  bool startup = !(drv.runtime & RUNTIME_NO_STARTUP);
   if (!startup) {
     link_placement_final(list);
   } else {
@@ -242,6 +298,14 @@ bool pass_link(bool prelink, const std::string &startup_base) {
 
   if (drv.runtime && startup) arglist_addf(list, "%sobj", startup_base.c_str());
   for (const std::string &object : drv.objects) arglist_add_copy(list, object.c_str());
+  if (!prelink && listings) {
+    std::vector<std::string> objects;
+    if (drv.runtime && startup) objects.push_back(startup_base + "obj");
+    if (drv.asmlist)
+      for (const std::string &object : drv.objects)
+        if (!ends_with(object.c_str(), ".lib")) objects.push_back(object);
+    stage_listings(objects);
+  }
   if (drv.debugger == DEBUGGER_REALICE) arglist_add_copy(list, installed_library("pic-rio.lib").c_str());
   if (drv.runtime & RUNTIME_CLIB)
     for (const std::string &name : drv.link_inputs)
@@ -250,20 +314,21 @@ bool pass_link(bool prelink, const std::string &startup_base) {
 }
 
 bool link_stages() {
-  std::string base;
-  if (drv.runtime & RUNTIME_KEEP) {
-    base = obj_file("startup", "");
-  } else {
-    char *temp = os_tempname();
-    base = std::string(temp) + ".";
-    xfree(temp);
+  // Kept (--runtime=keep), the start-up module is made in the object folder,
+  // where it stays; but never over a module of the user's own. Otherwise it
+  // is a work file of the build's own folder.
+  bool keep = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
+  std::string kept = obj_file("startup", "as");
+  if (keep && os_file_exists(kept.c_str()) && !startup_written_here(kept.c_str())) {
+    msg(MSG_NOT_OUR_STARTUP, kept.c_str());
+    keep = false;
   }
+  std::string base = keep ? obj_file("startup", "") : stage_work("startup.");
   // The symbol file is a new one of the staging folder: the final link reads
   // only what this build's prelink wrote. A start-up module kept in the
   // object folder is that folder's until the final link has read it, so
   // that another build there cannot put its own in between.
-  bool shared_startup = (drv.runtime & RUNTIME_KEEP) && !(drv.runtime & RUNTIME_NO_STARTUP);
-  int lock = shared_startup ? folder_lock(drv.obj_dir) : -1;
+  int lock = keep ? folder_lock(drv.obj_dir) : -1;
   bool ok = true;
   if (!(drv.runtime & RUNTIME_NO_STARTUP)) ok = pass_link(true, base);
   if (ok) ok = pass_link(false, base);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/chipinfo.h"
 #include "driver/state.h"
 

@@ -7,14 +7,15 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/dag.h"
 #include "common/hash.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/files.h"
 #include "driver/memory.h"
 #include "driver/outpass.h"
-#include "linker/io.h"
-#include "linker/lib.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include "common/getargs.h"
 #include "common/osdep.h"
 
+// Two files of one name (in different folders) would make the same files.
+enum { MSG_DUPLICATE_BASE_NAME = 3291 };
+
 void (*opt_banner_hook)();
 
 uint32_t opt_name_hash(const char *name) {
@@ -363,17 +366,22 @@ int opt_parse(opt_entry *table, int argc, char **argv, opt_file_fn file_callback
   std::vector<std::string> all;
   gather_words(all, argc, argv, program_word);
 
+  // After "--" every word is a file, as with other compilers: a file whose
+  // name begins with "-" can be given so.
   std::vector<std::string> words, files;
+  bool options_ended = false;
   for (const std::string &w : all) {
-    if (w == "-" || w == "--") continue;
-    if (w[0] == '-') {
+    if (!options_ended && w == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && w == "-") continue;
+    if (!options_ended && w[0] == '-') {
       words.push_back(w);
       continue;
     }
     for (const std::string &kept : files)
-      if (strcmp(name_part(kept), name_part(w)) == 0)
-        msg_report(0, "F", "source file with duplicate base name encountered: \"%s\" and \"%s\"",
-                   kept.c_str(), w.c_str());
+      if (strcmp(name_part(kept), name_part(w)) == 0) msg(MSG_DUPLICATE_BASE_NAME, kept.c_str(), w.c_str());
     files.push_back(w);
   }
 

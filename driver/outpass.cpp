@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/arglist.h"
 #include "driver/build.h"
 #include "driver/chipinfo.h"
@@ -69,6 +69,7 @@ bool pass_tohex(const std::string &output, uint32_t format_bits) {
   bool merged = (format_bits & (OUT_INTEL | OUT_INHX032)) != 0;
   std::string image = merged ? stage_work("l.hex") : output;
   arglist_add_copy(list, image.c_str());
+  arglist_output(list, image);
   bool ok = pass_run(list);
   if (ok && merged) ok = pass_hexmerge(image, output, format_bits);
   // The log names the image the user gets, not the unmerged one.
@@ -185,6 +186,7 @@ bool pass_librarian(bool pcode) {
   arglist *list = arglist_new(PASS_LIBRARIAN);
   arglist_add_copy(list, "r");
   arglist_add_copy(list, out_file(pcode ? "lpp" : "lib").c_str());
+  arglist_output(list, out_file(pcode ? "lpp" : "lib"));
   for (const std::string &file : pcode ? drv.intermediates : drv.objects) arglist_add_copy(list, file.c_str());
   return pass_run(list);
 }
@@ -201,7 +203,7 @@ bool pass_librarian_order(const std::string &library, const std::vector<std::str
 bool pass_xref() {
   stage_begin("Cross reference");
   arglist *list = arglist_new(PASS_XREF);
-  arglist_addf(list, "-o%s", drv.cross_ref_file.c_str());
+  arglist_addf(list, "-o%s", stage_output(drv.cross_ref_file).c_str());
   arglist_addf(list, "-h%s", out_file("crf").c_str());
   arglist_add_copy(list, drv.cross_ref_temp.c_str());
   return pass_run(list);

@@ -16,13 +16,16 @@ std::string stage_output(const std::string &final);
 // The same for a program image, which is put in place after every other
 // output, so that a build that could not put them all leaves the old image.
 std::string stage_image(const std::string &final);
-// Puts the one staged output bound for `final` in place now.
+// Puts the one staged output bound for `final` in place now, ahead of the
+// others (a pass reads it there); should the build not put every output in
+// place, the old file (or none) comes back when the staging folder goes.
 bool stage_install_one(const std::string &final);
 // A work file of the build, named as given, in the staging folder.
 std::string stage_work(const char *name);
-// Puts every staged output that was made in its place, the images last
-// (message 3261 with the system's reason when one cannot be); false, with
-// the rest left, at the first that failed.
+// Puts every staged output that was made in its place, the images last,
+// once every place is known to take its file (message 3261 with the
+// system's reason when one does not, and nothing is moved); false, with the
+// rest left, at the first that failed.
 bool stage_install();
 // Removes the staging folder and what is left in it.
 void stage_remove();
@@ -33,6 +36,10 @@ int folder_lock(const std::string &folder);
 void folder_unlock(int lock);
 // Where a text file names the staged file, it names the final one instead.
 void stage_rename_in_text(const std::string &file, const std::string &made, const std::string &final);
+// The same for every staged output, and a work file of the staging folder
+// by its name alone: what a build writes names no folder of its own, so
+// that the same build gives the same files wherever and whenever it runs.
+void stage_final_names_in_text(const std::string &file);
 
 // Message 3260 for every output that names an input file; opens the -E
 // error file (held back until now, so it cannot empty a source first).

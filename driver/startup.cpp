@@ -1,6 +1,8 @@
 #include "driver/startup.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/chipinfo.h"
 #include "driver/memory.h"
@@ -20,16 +22,26 @@ namespace {
 struct startup_kind {
   const char *name;
   enum { NONE, CLEAR, COPY } action;
-  bool numbered;  // NAME0, NAME1, ... one per bank
-  bool bits;      // sized and addressed in bits
+  enum { ONE, NUMBERED, PARTS } psects;  // NAME; NAME0, NAME1, ...; NAME_ and a part name
+  bool bits;  // sized and addressed in bits
 };
 
+// Numbered psects are ranges of objects placed at fixed addresses, the
+// program's numbered from 0, those of an object compiled on its own by
+// their addresses. Parts are what the link placed of objects compiled on
+// their own, each "sdata_" part loaded from its own "isdata_" image.
 const startup_kind startup_kinds[] = {
-    {"bss", startup_kind::CLEAR, false, false},   {"rbss", startup_kind::CLEAR, false, false},
-    {"rbit", startup_kind::CLEAR, false, true},   {"bigbss", startup_kind::CLEAR, false, false},
-    {"absbss", startup_kind::CLEAR, true, false}, {"bigdata", startup_kind::COPY, false, false},
-    {"data", startup_kind::COPY, true, false},    {"nvbit", startup_kind::NONE, false, true},
-    {"nvram", startup_kind::NONE, false, false},
+    {"bss", startup_kind::CLEAR, startup_kind::ONE, false},
+    {"rbss", startup_kind::CLEAR, startup_kind::ONE, false},
+    {"rbit", startup_kind::CLEAR, startup_kind::ONE, true},
+    {"bigbss", startup_kind::CLEAR, startup_kind::ONE, false},
+    {"absbss", startup_kind::CLEAR, startup_kind::NUMBERED, false},
+    {"sbss", startup_kind::CLEAR, startup_kind::PARTS, false},
+    {"bigdata", startup_kind::COPY, startup_kind::ONE, false},
+    {"data", startup_kind::COPY, startup_kind::NUMBERED, false},
+    {"sdata", startup_kind::COPY, startup_kind::PARTS, false},
+    {"nvbit", startup_kind::NONE, startup_kind::ONE, true},
+    {"nvram", startup_kind::NONE, startup_kind::ONE, false},
 };
 
 const char *const psect_declarations[] = {
@@ -340,15 +352,24 @@ void write_far_bss_clear(writer &w) {
   w.put("\n");
 }
 
-// The psects of a kind: its name, or NAME0, NAME1, ... while known.
+// The psects of a kind: its name; or every NAME and number known, in the
+// order of the numbers; or every NAME_ and part name known, in name order.
 template <typename F>
 void each_psect(const startup_kind &kind, F action) {
-  if (!kind.numbered) return action(std::string(kind.name));
-  for (int i = 0;; i++) {
-    std::string name = kind.name + std::to_string(i);
-    if (!symt_psect_known(name.c_str())) return;
-    action(name);
+  if (kind.psects == startup_kind::ONE) return action(std::string(kind.name));
+  std::string prefix = std::string(kind.name) + (kind.psects == startup_kind::PARTS ? "_" : "");
+  std::vector<std::pair<unsigned long, std::string>> found;
+  symt_next_psect(SYMT_ITER_RESET);
+  for (const char *name; (name = symt_next_psect(SYMT_ITER_NEXT));) {
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0 || !name[prefix.size()]) continue;
+    const char *rest = name + prefix.size();
+    if (kind.psects == startup_kind::PARTS)
+      found.push_back({0, name});
+    else if (strspn(rest, "0123456789") == strlen(rest))
+      found.push_back({strtoul(rest, nullptr, 10), name});
   }
+  std::sort(found.begin(), found.end());
+  for (const auto &f : found) action(f.second);
 }
 
 // The psects of a kind share one ROM image, laid out in their order: the
@@ -358,8 +379,10 @@ void write_copy(writer &w, const startup_kind &kind, const std::string &psect, b
   uint32_t size = psect_size(psect.c_str());
   w.printf("; %s psect - %lu bytes to load\n", psect.c_str(), (unsigned long)size);
   if (size) {
-    std::string image = std::string("__Li") + kind.name;
-    w.printf("GLOBAL\t__L%s,__Li%s\n", psect.c_str(), kind.name);
+    // A part has an image of its own; the others share their kind's.
+    if (kind.psects == startup_kind::PARTS) first = true;
+    std::string image = std::string("__Li") + (kind.psects == startup_kind::PARTS ? psect.c_str() : kind.name);
+    w.printf("GLOBAL\t__L%s,%s\n", psect.c_str(), image.c_str());
     w.fsr0_symbol(("__L" + psect).c_str());
     if (first) end = w.tblptr(image.c_str());
     first = false;
@@ -443,6 +466,18 @@ void write_tblptr_setting(writer &w) {
 }
 
 }  // namespace
+
+bool startup_written_here(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  char head[512];
+  size_t n = fread(head, 1, sizeof head - 1, f);
+  fclose(f);
+  head[n] = '\0';
+  std::string banner = std::string("\n\t; ") + product_line + " V";
+  return strncmp(head, banner.c_str(), banner.size()) == 0 &&
+         strstr(head, "\n\t; Auto-generated runtime startup code for ") != nullptr;
+}
 
 void startup_header(FILE *out, int stage) {
   fprintf(out, "\n\t; %s V%s\n", product_line, version_text);

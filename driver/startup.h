@@ -7,6 +7,9 @@
 
 enum { STARTUP_FINAL_LINK = 0, STARTUP_PRELINK = 1 };
 
+// True when the file begins as startup_header begins a module: one this
+// compiler wrote, which a build may replace.
+bool startup_written_here(const char *path);
 // The comment header: banner, stage and the command line, wrapped at 70.
 void startup_header(FILE *out, int stage);
 // The module body for the stage; notes the interrupt psects in

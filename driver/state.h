@@ -99,42 +99,19 @@ struct checksum_spec {
 };
 
 struct driver_state {
-  // Targets of the option table.
-  uint32_t ide;
-  uint32_t debugger;
-  uint32_t quiet;
-  uint32_t warn;           // a signed level, -9 to 9
-  uint32_t summary;
-  uint32_t errata;
-  uint32_t errors;         // error limit, 0 for the default
-  uint32_t compile_only;   // -C
-  uint32_t stop_at_asm;    // -S
-  uint32_t pass1;
+  // The values of the option table's value rows, one field each, named in
+  // option_table.def.
+#define DRIVER_VALUE(ID, name, order, flags, kind, field, ...) uint32_t field;
+#define DRIVER_ACTION(...)
+#define DRIVER_HOOK(...)
+#include "driver/option_table.def"
+  // Set by the table's handlers.
+  uint32_t pass1;          // --pass1
   uint32_t pre_only;       // --pre
   uint32_t cross_ref;      // --cr
-  uint32_t noexec;
-  uint32_t echo;
-  uint32_t nodel;
-  uint32_t asmlist;
-  uint32_t time;
-  uint32_t proto;
-  uint32_t scandep;
-  uint32_t ident_length;   // -N
-  uint32_t preprocess_asm; // -P
-  uint32_t strip_locals;   // -X
-  uint32_t strict;
-  uint32_t opt;
-  uint32_t output;
-  uint32_t char_type;
-  uint32_t callgraph;
-  uint32_t double_type;
-  uint32_t runtime;
-  uint32_t forcebank;
-  uint32_t emi;
-  uint32_t memory_model;   // -B
-  uint32_t pointer_size;   // --cp
-  uint32_t code_offset;
-  int verbose;
+  uint32_t strict;         // --strict
+  uint32_t code_offset;    // --codeoffset
+  int verbose;             // -V, once or more
 
   bool formats_in_force;   // -E, --errformat, --warnformat, --msgformat or --ide
   FILE *error_file;        // -E, later the driver's standard error
@@ -193,11 +170,11 @@ struct driver_state {
   std::string cg_temp;     // code generator output and printf feature list
   std::string usb_temp;    // C written from a ".usb" description
   std::string spool_temp;  // the parser's string spool
-  std::string map_temp;    // the map file when -M names none
   std::string symbol_path; // symbol file of the link
   std::string map_path;    // map file of the link
   std::string linked_object;   // the final link's output, in the staging folder
   std::string cross_ref_temp;  // the raw cross-reference file of --cr
+  std::vector<std::string> listings_asked;  // the listings the assembler was told to name
   // Link stage state.
   uint32_t interrupt_flags;     // bit 0 intcode, bit 1 intcodelo (start-up writer)
   int absolute_placements;      // calls of the absolute-psect placement

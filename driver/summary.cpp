@@ -6,9 +6,10 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/files.h"
 #include "driver/memory.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 
 // ---- Reading the map ----
@@ -375,7 +376,7 @@ void summary_print(const memory_map &map, mem_space *spaces, const summary_reque
   for (const auto &r : reports) {
     if (!(request.reports & r.report)) continue;
     std::string path = request.file_stem + r.side_ext;
-    FILE *file = fopen(path.c_str(), "w+");
+    FILE *file = fopen((request.side_place ? request.side_place(path) : path).c_str(), "w+");
     if (!file) {
       msg(r.side_msg, path.c_str());
       continue;
@@ -393,6 +394,8 @@ static summary_request driver_request(bool side_files) {
   request.ide = drv.ide;
   request.pass_failed = drv.failed_passes != 0;
   request.side_files = side_files;
+  // Put in place with the other outputs.
+  request.side_place = stage_output;
   if (!drv.out_name.empty()) request.file_stem = out_file("");
   return request;
 }

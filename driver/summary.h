@@ -46,6 +46,8 @@ struct summary_request {
   std::string file_stem;
   // Where the hex merger's log is read instead, when not empty.
   std::string hex_log;
+  // Where a side file bound for the name given is written, when not null.
+  std::string (*side_place)(const std::string &final) = nullptr;
 };
 
 void summary_print(const memory_map &map, mem_space *spaces, const summary_request &request);

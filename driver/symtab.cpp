@@ -1,9 +1,11 @@
 #include "driver/symtab.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ struct iterator {
 
 enum { MODE_SYMBOLS = 0, MODE_SEGMENTS = 1, MODE_LOCALS = 2 };
 
+// Look-ups stay short for the tens of thousands of symbols of a large
+// program; the names are still visited in the order of a table of
+// ORDER_BUCKETS, which the start-up writer and the placement options follow.
+enum { LOOKUP_BUCKETS = 16411, ORDER_BUCKETS = 100 };
+
 }  // namespace
 
 static hash_table *symbols;
@@ -51,6 +58,7 @@ static vec *segments;
 static vec *functions;
 static vec *symbol_keys;
 static vec *psect_keys;
+static std::vector<const char *> symbol_names, psect_names;  // in insertion order
 static uint32_t function_total;
 static int mode;
 static iterator symbol_iter, psect_iter;
@@ -99,6 +107,8 @@ void symt_free() {
     vec_free(*v);
     *v = nullptr;
   }
+  symbol_names.clear();
+  psect_names.clear();
   function_total = 0;
   symbol_filter = nullptr;
   xfree(filter_psect_name);
@@ -109,8 +119,8 @@ void symt_free() {
 
 void symt_reset() {
   symt_free();
-  symbols = hash_new(100, hash_string, hash_string_equal);
-  psects = hash_new(100, hash_string, hash_string_equal);
+  symbols = hash_new(LOOKUP_BUCKETS, hash_string, hash_string_equal);
+  psects = hash_new(LOOKUP_BUCKETS, hash_string, hash_string_equal);
   segments = vec_new_default();
   functions = vec_new_default();
   mode = MODE_SYMBOLS;
@@ -149,6 +159,7 @@ static void update_psects(const symbol_record *sym) {
       free_psect(nullptr, nullptr, p);
       return;
     }
+    psect_names.push_back(p->name);
   }
   if (kind == 'L') {
     p->low = sym->value;
@@ -200,6 +211,7 @@ static void process_symbol_line(const std::vector<std::string> &f) {
     free_symbol(nullptr, nullptr, sym);
     return;
   }
+  symbol_names.push_back(sym->name);
   if (is_bound_symbol(sym->name)) {
     sym->extra = 0;
     update_psects(sym);
@@ -238,22 +250,55 @@ static void process_line(const std::string &line) {
   vec_push(segments, s);
 }
 
+// The names as a table of ORDER_BUCKETS chains keeps them: by chain, then
+// in insertion order.
+static vec *table_order(const std::vector<const char *> &names) {
+  std::vector<const char *> sorted = names;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const char *a, const char *b) {
+    return hash_string(a) % ORDER_BUCKETS < hash_string(b) % ORDER_BUCKETS;
+  });
+  vec *keys = vec_new_default();
+  for (const char *name : sorted) vec_push(keys, const_cast<char *>(name));
+  return keys;
+}
+
 // Every symbol gets the psect that contains it: a bound symbol the one it
-// names, any other the first psect of non-zero size around its value.
+// names, any other the first psect (in the psect iterator's order) of
+// non-zero size around its value. The symbols are taken by value and the
+// psects by their low bound, so that each look-up is a logarithm of the
+// psect count.
 static void assign_psects() {
+  struct extent {
+    uint32_t low;
+    uint64_t high;  // low + size, counted as inside
+    uint32_t order;
+    psect_record *psect;
+  };
+  std::vector<extent> extents;
+  for (uint32_t i = 0; i < vec_size(psect_keys); i++) {
+    psect_record *p = psect_find(static_cast<const char *>(vec_get(psect_keys, i)));
+    if (p->size) extents.push_back({p->low, uint64_t(p->low) + p->size, i, p});
+  }
+  std::sort(extents.begin(), extents.end(), [](const extent &a, const extent &b) { return a.low < b.low; });
+  std::vector<symbol_record *> pending;
   for (const char *name = symt_next_symbol(SYMT_ITER_RESET); (name = symt_next_symbol(SYMT_ITER_NEXT));) {
     symbol_record *sym = symbol_find(name);
-    if (is_bound_symbol(name)) {
+    if (is_bound_symbol(name))
       sym->psect = psect_find(name + 3);
-      continue;
-    }
-    for (uint32_t i = 0; i < vec_size(psect_keys); i++) {
-      psect_record *p = psect_find(static_cast<const char *>(vec_get(psect_keys, i)));
-      if (p->size && p->low <= sym->value && uint64_t(sym->value) <= uint64_t(p->low) + p->size) {
-        sym->psect = p;
-        break;
-      }
-    }
+    else
+      pending.push_back(sym);
+  }
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const symbol_record *a, const symbol_record *b) { return a->value < b->value; });
+  // The psects begun at or below the value, the first in order on top;
+  // one that ends below the value ends below every later value too.
+  auto later = [](const extent *a, const extent *b) { return a->order > b->order; };
+  std::priority_queue<const extent *, std::vector<const extent *>, decltype(later)> open(later);
+  size_t next = 0;
+  for (symbol_record *sym : pending) {
+    while (next < extents.size() && extents[next].low <= sym->value) open.push(&extents[next++]);
+    while (!open.empty() && open.top()->high < sym->value) open.pop();
+    if (!open.empty()) sym->psect = open.top()->psect;
   }
 }
 
@@ -290,8 +335,8 @@ int symt_read(const char *path) {
   fclose(f);
   vec_free(symbol_keys);
   vec_free(psect_keys);
-  symbol_keys = hash_keys(symbols);
-  psect_keys = hash_keys(psects);
+  symbol_keys = table_order(symbol_names);
+  psect_keys = table_order(psect_names);
   assign_psects();
   write_function_list();
   return 1;

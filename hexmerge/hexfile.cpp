@@ -13,7 +13,7 @@
 
 #include "common/alert.h"
 #include "common/osdep.h"
-#include "hexmerge/ihex.h"
+#include "objfile/ihex.h"
 
 enum {
   MSG_CANT_OPEN = 141,

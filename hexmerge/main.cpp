@@ -15,7 +15,7 @@ enum { MSG_NO_MEMORY = 294, PAGE_RECORD_BYTES = 140 };
 static tessik_run *run;
 static FILE *log_file;
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   if (log_file) log_abandon();
   log_file = nullptr;
   if (run) tessik_free(run);

@@ -12,7 +12,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 

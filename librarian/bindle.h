@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 struct bindle_command {
   char action = 0;            // 'r' or 'o'

@@ -5,7 +5,7 @@
 #include "common/osdep.h"
 #include "librarian/bindle.h"
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   bindle_cleanup();
   exit(status);
 }

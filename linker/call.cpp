@@ -515,15 +515,18 @@ bool call_layout() {
   if (p->boundary > 1) p->size = (p->size + p->boundary - 1) / p->boundary * p->boundary;
   blocks_defined = 0;
   define_blocks(cs.roots, psect, 0);
+  // What no root reaches has its blocks defined too: where a group laid
+  // them out, or else at the start. An empty one as well, as the code of a
+  // function that nothing calls (one an object compiled on its own offers)
+  // may still name it, as the area its result goes to.
   for (link_symbol *f : cs.functions) {
     cg_node *nodes[2] = {f->arg_node, f->auto_node};
-    if ((nodes[0]->flags & CN_LAID) && (nodes[1]->flags & CN_LAID)) continue;
+    bool reached = (nodes[0]->flags & CN_LAID) && (nodes[1]->flags & CN_LAID);
     for (cg_node *n : nodes) {
-      if (n->flags & CN_LAID || !n->size) continue;
+      if (!(n->flags & CN_LAID) && n->size > extent) extent = n->size;
       define_block(n, psect);
-      if (n->size > extent) extent = n->size;
     }
-    msg(f->roots ? MSG_NOT_REACHED : MSG_NEVER_CALLED, f->name);
+    if (!reached) msg(f->roots ? MSG_NOT_REACHED : MSG_NEVER_CALLED, f->name);
   }
   // Every block already has its address (a compiled stack across banks):
   // the psect holds none of them.

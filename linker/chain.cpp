@@ -92,15 +92,10 @@ void finish(psect_info *p, int depth) {
     p->place_state = PL_CHAIN_DONE;
     uint32_t length = link_load_bytes(p, p->size);
     std::string cls = p->cls ? p->cls->name : "";
-    segment_entry *row = nullptr;
-    for (segment_entry &s : place_segments)
-      if (s.space == p->load_space && s.class_name == cls && s.delta == delta_of(p) &&
-          (uint64_t)s.load + s.length == p->load) {
-        row = &s;
-        break;
-      }
+    segment_entry *row =
+        delta_of(p) <= 0xFF ? place_segment_ending_at(p->load_space, cls, (uint8_t)delta_of(p), p->load) : nullptr;
     if (row) {
-      row->length += length;
+      place_segment_set_length(row, row->length + length);
     } else {
       row = &place_new_segment(p, length);
     }

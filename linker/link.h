@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "linker/io.h"
-#include "linker/lib.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
 
 struct psect_info;
 struct cg_node;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "common/osdep.h"
 #include "linker/options.h"
 #include "linker/pass.h"
@@ -14,6 +17,8 @@
 enum {
   MSG_WRITE_FAILED = 413,
   MSG_CANT_OPEN_LISTING = 524,
+  MSG_LISTING_NOT_ASKED = 586,
+  MSG_LISTING_WOULD_REPLACE = 587,
   OUT_BUFFER = 0x7000,
 };
 
@@ -24,6 +29,14 @@ struct listing_out {
   std::string text;
   bool failed;
 };
+
+// The listings of this link, renamed into place with its other outputs.
+struct written_listing {
+  os_out_file file;
+  std::string path;
+  bool failed;
+};
+std::vector<std::unique_ptr<written_listing>> written;
 
 void flush_text(listing_out *out) {
   if (out->text.empty()) return;
@@ -99,44 +112,109 @@ void rewrite(FILE *in, listing_out *out, const char *name) {
   lpos.listing = nullptr;
 }
 
+// Where a final listing goes: a record names it, so only its file name is
+// taken, and it is put beside the link's output; the folders a record names
+// are never written. Empty when the name holds no file name.
+std::string final_path(const std::string &named) {
+  const char *base = os_basename(named.c_str());
+  if (!base || !*base || !strcmp(base, ".") || !strcmp(base, "..")) return "";
+  char *dir = os_dirname(lopt.output.c_str());
+  std::string path = dir ? std::string(dir) + "/" + base : std::string(base);
+  xfree(dir);
+  return path;
+}
+
+// A file this link reads or writes, or a listing it wrote already, that the
+// listing would replace; null when there is none.
+const std::string *replaced_by(const std::string &path, const std::string &relocatable) {
+  std::vector<const std::string *> taken = {&relocatable, &lopt.output, &lopt.map_file, &lopt.symfile,
+                                            &lopt.short_symfile, &lopt.avmap};
+  for (const std::string &input : lopt.inputs) taken.push_back(&input);
+  for (const auto &w : written) taken.push_back(&w->path);
+  for (const std::string *name : taken)
+    if (!name->empty() && os_same_path(path.c_str(), name->c_str())) return name;
+  return nullptr;
+}
+
+// The relocatable listing, a regular file: a name in a record must not
+// open a device or a pipe.
+FILE *open_relocatable(const std::string &path) {
+  return os_path_kind_of(path.c_str()) == OS_PATH_FILE ? fopen(path.c_str(), "rb") : nullptr;
+}
+
 }  // namespace
 
 void listing_rewrite() {
-  if (lopt.norlf || lopt.relocatable) return;
+  if (lopt.relocatable) return;
   body_cursor c = body_of(lpos.reader);
   std::string rel = body_string(&c);
   std::string final_name = body_string(&c);
   if (c.bad) return link_bad_record(IO_LISTRELOC);
-  FILE *in = fopen(rel.c_str(), "rb");
+  if (lopt.norlf) {
+    msg(MSG_LISTING_NOT_ASKED, final_name.c_str());
+    return;
+  }
+  FILE *in = open_relocatable(rel);
   if (!in && lpos.module) {
     // Beside the object that names it.
     char *dir = os_dirname(lpos.module->path.c_str());
     if (dir) {
       std::string beside = std::string(dir) + "/" + rel;
-      in = fopen(beside.c_str(), "rb");
-      if (in) {
-        rel = beside;
-        final_name = std::string(dir) + "/" + final_name;
-      }
-      free(dir);
+      in = open_relocatable(beside);
+      if (in) rel = beside;
+      xfree(dir);
     }
   }
   if (!in) {
     msg(MSG_CANT_OPEN_LISTING, rel.c_str());
     return;
   }
-  listing_out out = {fopen(final_name.c_str(), "w"), std::string(), false};
-  if (!out.fp) {
+  std::string path = final_path(final_name);
+  if (path.empty()) {
     fclose(in);
     msg(MSG_CANT_OPEN_LISTING, final_name.c_str());
     return;
   }
-  static char in_buffer[OUT_BUFFER], out_buffer[OUT_BUFFER];
+  if (const std::string *replaced = replaced_by(path, rel)) {
+    fclose(in);
+    msg(MSG_LISTING_WOULD_REPLACE, path.c_str(), replaced->c_str());
+    return;
+  }
+  auto listing = std::make_unique<written_listing>();
+  listing->path = path;
+  listing_out out = {os_out_open(&listing->file, path.c_str(), "w"), std::string(), false};
+  if (!out.fp) {
+    fclose(in);
+    msg(MSG_CANT_OPEN_LISTING, path.c_str());
+    return;
+  }
+  static char in_buffer[OUT_BUFFER];
   setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
-  setvbuf(out.fp, out_buffer, _IOFBF, sizeof out_buffer);
   out.text.reserve(OUT_BUFFER);
   rewrite(in, &out, rel.c_str());
   flush_text(&out);
   fclose(in);
-  if (fclose(out.fp) != 0 && !out.failed) msg(MSG_WRITE_FAILED, "list file");
+  listing->failed = out.failed;
+  written.push_back(std::move(listing));
+}
+
+bool listing_sound() {
+  bool sound = true;
+  for (const auto &w : written)
+    if (!w->failed && !os_out_flush(&w->file)) {
+      msg(MSG_WRITE_FAILED, w->path.c_str());
+      w->failed = true;
+      sound = false;
+    }
+  return sound;
+}
+
+void listing_close(bool keep) {
+  for (const auto &w : written) {
+    if (!keep || w->failed)
+      os_out_abandon(&w->file);
+    else if (!os_out_commit(&w->file))
+      msg(MSG_WRITE_FAILED, w->path.c_str());
+  }
+  written.clear();
 }

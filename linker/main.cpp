@@ -6,7 +6,7 @@
 #include "linker/options.h"
 #include "linker/pass.h"
 
-static void prog_exit(int status) { link_exit(status); }
+[[noreturn]] static void prog_exit(int status) { link_exit(status); }
 
 int main(int argc, char **argv) {
   msg_set_component("jointa");

@@ -299,13 +299,16 @@ void link_exit(int status) {
     bool keep = status == 0 && !msg_failed();
     if (keep) {
       bool text_ok = text_output_sound(), sym_ok = symfile_sound(), map_ok = map_sound();
-      keep = text_ok && sym_ok && map_ok;
+      bool listings_ok = listing_sound();
+      keep = text_ok && sym_ok && map_ok && listings_ok;
     }
     text_close_output(keep);
     keep = keep && !msg_failed();
     symfile_close(keep);
     keep = keep && !msg_failed();
     map_close(keep);
+    keep = keep && !msg_failed();
+    listing_close(keep);
     if (msg_failed() && status == 0) status = 1;
   }
   link_end();
@@ -313,6 +316,7 @@ void link_exit(int status) {
 }
 
 void link_end() {
+  listing_close(false);  // any not yet put in place
   sym_reset();
   linputs.clear();
   modules.clear();

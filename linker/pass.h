@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "linker/io.h"
 #include "linker/link.h"
+#include "objfile/io.h"
 
 struct link_position {
   int pass;                  // 1, 2 or 3; 0 before the first

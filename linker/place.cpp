@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "common/alert.h"
 #include "common/alloc.h"
@@ -61,6 +64,16 @@ std::vector<psect_info *> place_ranged_classes;
 bool place_class_deltas;
 
 namespace {
+
+// The rows by space, class, delta and load end: a program of thousands of
+// functions has thousands of rows, and each psect placed looks for the one
+// it continues.
+using segment_key = std::tuple<uint8_t, std::string, uint8_t, uint64_t>;
+std::map<segment_key, std::set<size_t>> segments_by_end;
+
+segment_key key_of(const segment_entry &s) {
+  return {s.space, s.class_name, s.delta, (uint64_t)s.load + s.length};
+}
 
 // Placement counters of -P processing and default placement.
 uint32_t link_counter;
@@ -145,6 +158,7 @@ bool read_number(const char **cursor, uint32_t *out) {
 
 void place_reset() {
   place_segments.clear();
+  segments_by_end.clear();
   place_master.clear();
   place_space_tops.clear();
   place_ranged_classes.clear();
@@ -412,7 +426,25 @@ segment_entry &place_new_segment(psect_info *p, uint32_t length) {
   link_trace(1, "New seg: %s @%lX + %lX/%X\n", s.name.c_str(), (unsigned long)s.load, (unsigned long)s.length,
              s.selector);
   place_segments.push_back(s);
+  segments_by_end[key_of(s)].insert(place_segments.size() - 1);
   return place_segments.back();
+}
+
+segment_entry *place_segment_ending_at(uint8_t space, const std::string &cls, uint8_t delta, uint32_t load) {
+  auto found = segments_by_end.find(segment_key{space, cls, delta, load});
+  if (found == segments_by_end.end() || found->second.empty()) return nullptr;
+  return &place_segments[*found->second.begin()];
+}
+
+void place_segment_set_length(segment_entry *row, uint32_t length) {
+  size_t index = (size_t)(row - place_segments.data());
+  auto old = segments_by_end.find(key_of(*row));
+  if (old != segments_by_end.end()) {
+    old->second.erase(index);
+    if (old->second.empty()) segments_by_end.erase(old);
+  }
+  row->length = length;
+  segments_by_end[key_of(*row)].insert(index);
 }
 
 namespace {
@@ -512,7 +544,7 @@ void open_or_extend_row(psect_info *p, const element &el, uint32_t length) {
   uint32_t b = p->boundary > 1 ? p->boundary : 1;
   if (el.link_state == STATE_CATENATE && el.load_state == STATE_CATENATE && last &&
       (uint64_t)last->load + round_up(last->length, b) == p->load) {
-    last->length = round_up(last->length, b) + length;
+    place_segment_set_length(last, round_up(last->length, b) + length);
     link_trace(1, "Extend seg: %s to %lX/%X\n", last->name.c_str(), (unsigned long)last->length, last->selector);
     p->selector = last->selector;
     return;
@@ -974,13 +1006,13 @@ void place_class_by_default(psect_info *k) {
 // A global psect whose modules each placed their own part of it (a class
 // with ranges) spans those parts, so that its bound symbols tell where
 // they lie.
-bool take_span_of_parts(psect_info *g) {
+bool take_span_of_parts(psect_info *g, const std::vector<psect_info *> &parts) {
   bool any = false;
   uint32_t low_link = 0, low_load = 0;
   uint64_t high = 0;
   link_symbol *cls = nullptr;
-  for (psect_info *part : sym_psect_list) {
-    if (part->owner->split_of != g->owner || part->place_state == PL_NONE || !part->size) continue;
+  for (psect_info *part : parts) {
+    if (part->place_state == PL_NONE || !part->size) continue;
     cls = part->cls;
     if (!any || part->link < low_link) low_link = part->link;
     if (!any || part->load < low_load) low_load = part->load;
@@ -998,6 +1030,11 @@ bool take_span_of_parts(psect_info *g) {
 }
 
 void check_and_finish() {
+  // Each global psect's parts, found once (in list order) for all of them.
+  std::map<const link_symbol *, std::vector<psect_info *>> parts_of;
+  for (psect_info *part : sym_psect_list)
+    if (part->owner->split_of) parts_of[part->owner->split_of].push_back(part);
+  static const std::vector<psect_info *> no_parts;
   for (size_t i = 0; i < sym_psect_list.size(); i++) {
     psect_info *p = sym_psect_list[i];
     if (is_merged(p)) continue;
@@ -1020,7 +1057,9 @@ void check_and_finish() {
       p->size = 0;
       continue;
     }
-    if (p->place_state == PL_NONE && !p->size && take_span_of_parts(p)) {
+    auto parts = parts_of.find(e);
+    if (p->place_state == PL_NONE && !p->size &&
+        take_span_of_parts(p, parts == parts_of.end() ? no_parts : parts->second)) {
       // Placed where its modules' parts lie.
     } else if (p->place_state == PL_NONE) {
       if ((e->flags & LS_ABS) && (e->flags & LS_BOUNDS)) {
@@ -1040,6 +1079,35 @@ void check_and_finish() {
     if (!lopt.symbols_only && e != sym_abs_psect && (e->flags & LS_GLOBAL)) define_bounds(p);
     p->size = 0;
   }
+}
+
+// The pairs of non-empty rows of one space whose loads overlap, in table
+// order. The rows are swept by load address, so that the work grows with
+// the rows and the overlaps, not with every pair of rows.
+std::vector<std::pair<size_t, size_t>> overlapping_segments() {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < place_segments.size(); i++)
+    if (place_segments[i].length) order.push_back(i);
+  std::sort(order.begin(), order.end(), [](size_t a, size_t b) {
+    const segment_entry &x = place_segments[a], &y = place_segments[b];
+    return std::tie(x.space, x.load, a) < std::tie(y.space, y.load, b);
+  });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  std::vector<size_t> open;  // rows of the space that began before this one
+  for (size_t b : order) {
+    const segment_entry &row = place_segments[b];
+    size_t kept = 0;
+    for (size_t a : open) {
+      const segment_entry &other = place_segments[a];
+      if (other.space != row.space || (uint64_t)other.load + other.length <= row.load) continue;
+      pairs.push_back({std::min(a, b), std::max(a, b)});
+      open[kept++] = a;
+    }
+    open.resize(kept);
+    open.push_back(b);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
 }
 
 void define_space_tops() {
@@ -1088,12 +1156,9 @@ void place_segments_output() {
     }
   }
   symfile_segments();
-  for (size_t i = 0; i < place_segments.size(); i++)
-    for (size_t j = i + 1; j < place_segments.size(); j++) {
-      const segment_entry &a = place_segments[i], &b = place_segments[j];
-      if (!a.length || !b.length || a.space != b.space) continue;
-      if ((uint64_t)a.load < (uint64_t)b.load + b.length && (uint64_t)b.load < (uint64_t)a.load + a.length)
-        msg(MSG_SEGMENTS_OVERLAP, a.name.c_str(), (unsigned long)a.load, (unsigned long)(a.load + a.length - 1),
-            b.name.c_str(), (unsigned long)b.load, (unsigned long)(b.load + b.length - 1));
-    }
+  for (const auto &[i, j] : overlapping_segments()) {
+    const segment_entry &a = place_segments[i], &b = place_segments[j];
+    msg(MSG_SEGMENTS_OVERLAP, a.name.c_str(), (unsigned long)a.load, (unsigned long)(a.load + a.length - 1),
+        b.name.c_str(), (unsigned long)b.load, (unsigned long)(b.load + b.length - 1));
+  }
 }

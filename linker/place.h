@@ -58,6 +58,11 @@ void place_all();
 void place_segments_output();
 // Opens a segment row for a placed psect.
 segment_entry &place_new_segment(psect_info *p, uint32_t length);
+// The first row (in table order) of the space, class and delta whose load
+// ends at the address; null when none does.
+segment_entry *place_segment_ending_at(uint8_t space, const std::string &cls, uint8_t delta, uint32_t load);
+// Sets a row's length (through here, so that the row is found by its end).
+void place_segment_set_length(segment_entry *row, uint32_t length);
 // The selector of a segment row.
 uint32_t segment_selector(uint32_t number, const psect_info *p, uint32_t load, uint32_t link);
 // Ranges of the master list.

@@ -82,15 +82,7 @@ void line_context(uint32_t address) {
 
 }  // namespace
 
-uint32_t reloc_field_bits(uint8_t type) {
-  if (type >= 0xC0) return type & 0x0F;
-  return (type & 0x0F) * 8;
-}
-
-uint32_t reloc_field_size(uint8_t type) {
-  if (type >= 0xC0) return ((type & 0x0F) + 7) / 8;
-  return type & 0x0F;
-}
+uint32_t reloc_field_size(uint8_t type) { return io_reloc_field_size(type); }
 
 uint32_t reloc_rot8(uint32_t v) {
   if (v < 256) return v;

@@ -8,9 +8,6 @@
 #include "linker/link.h"
 #include "linker/pass.h"
 
-// Field width of a relocation type in bits (the size in bytes times 8 for
-// types below 0xC0); 0 for a bad size.
-uint32_t reloc_field_bits(uint8_t type);
 // Bytes of a field; 0 or above 4 is a bad size.
 uint32_t reloc_field_size(uint8_t type);
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "linker/io.h"
 #include "linker/link.h"
+#include "objfile/io.h"
 
 // The TEXT record of pass 3 whose data is being patched and written.
 struct text_piece {

@@ -19,7 +19,7 @@ static FILE *output_file;
 // whole, so a failed run leaves the old listing.
 static os_out_file listing;
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   if (input_file && input_file != stdin) fclose(input_file);
   if (output_file != stdout) os_out_abandon(&listing);
   output_file = nullptr;

@@ -17,7 +17,7 @@ static const char *output_name;  // -O's file; standard output when none
 // so a failed run leaves the old listing.
 static os_out_file listing;
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   if (status != 0) os_out_abandon(&listing);
   xref_free(table);
   fflush(stdout);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "objconv/imgout.h"
 
 namespace {
@@ -114,9 +115,7 @@ bool listed_symbol(const imprel_symbol &sym) {
 }
 
 std::string date_text() {
-  time_t now = time(nullptr);
-  struct tm t;
-  localtime_r(&now, &t);
+  struct tm t = os_build_tm();
   char text[32];
   strftime(text, sizeof text, "%d-%b-%Y", &t);
   return text;
@@ -473,7 +472,7 @@ void coff_header_write(imprel_state *s) {
   header_buf h(s, (size_t)header);
   h.u16(0, s->opt.coff_magic);
   h.u16(2, 3);
-  h.u32(4, (uint32_t)time(nullptr));
+  h.u32(4, (uint32_t)os_build_time());
   h.u32(8, (uint32_t)(header + text + data));
   h.u32(12, (uint32_t)symbols.size());
   h.u16(16, COFF_AOUT_HEADER);
@@ -547,9 +546,10 @@ void debug_image_write(imprel_state *s) {
                         std::min<uint64_t>(p->high, (b + 1) * DEBUG_BLOCK) - 1});
   }
   header_buf h(s, DEBUG_HEADER_SIZE);
-  size_t name_length = std::min<size_t>(strlen(s->opt.input), 63);
+  const char *input = os_basename(s->opt.input);  // the same wherever it was made
+  size_t name_length = std::min<size_t>(strlen(input), 63);
   h.u8(0, (uint32_t)name_length);
-  h.text(1, s->opt.input, name_length);
+  h.text(1, input, name_length);
   h.text(64, date_text().c_str(), 15);
   h.text(80, "Quenlor ", 8);
   h.text(88, "PIC", 3);

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "linker/io.h"
+#include "objfile/io.h"
 
 enum {
   IMAGE_PAGE_SIZE = 1024,

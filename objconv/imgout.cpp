@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "common/alert.h"
-#include "hexmerge/ihex.h"
+#include "common/osdep.h"
+#include "objfile/ihex.h"
 
 namespace {
 
@@ -156,9 +157,11 @@ void srecord_line(imprel_state *s, char type, uint32_t address, int address_byte
 }
 
 void motorola_write(imprel_state *s, uint32_t start) {
-  // The count byte holds at most 255: the name is cut to fit.
-  size_t name_length = std::min<size_t>(strlen(s->opt.input), 252);
-  srecord_line(s, '0', 0, 2, (const uint8_t *)s->opt.input, (uint32_t)name_length);
+  // The count byte holds at most 255: the name is cut to fit. Its folder is
+  // left out, so that the image is the same wherever it was made.
+  const char *input = os_basename(s->opt.input);
+  size_t name_length = std::min<size_t>(strlen(input), 252);
+  srecord_line(s, '0', 0, 2, (const uint8_t *)input, (uint32_t)name_length);
   walk_records(s, record_length(s, 32), [&](uint32_t address, const uint8_t *data, uint32_t n) {
     if (address < 0x10000)
       srecord_line(s, '1', address, 2, data, n);

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 
 namespace {
 
@@ -581,18 +582,17 @@ bool take_record(imprel_state *s, io_reader *r) {
 
 // ---- Record binary with CRC: the parts written while the object is read ----
 
+// The module is named after the file alone, not its folder, so that the
+// image is the same wherever it was made.
 std::string name_without_extension(const char *path) {
-  std::string name = path;
-  size_t slash = name.find_last_of('/');
+  std::string name = os_basename(path);
   size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+  if (dot != std::string::npos) name.erase(dot);
   return name;
 }
 
 void ubrof_ident(imprel_state *s) {
-  time_t now = time(nullptr);
-  struct tm t;
-  localtime_r(&now, &t);
+  struct tm t = os_build_tm();
   uint8_t day = (uint8_t)t.tm_mday, month = (uint8_t)(t.tm_mon + 1), year = (uint8_t)t.tm_year;
   uint8_t stamp[7] = {'M', day, month, year, '?'};
   s->crc = 0;

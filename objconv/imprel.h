@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "linker/io.h"
 #include "objconv/image.h"
+#include "objfile/io.h"
 
 struct imprel_options {
   bool intel_linear;      // -I: type-04 extended linear address records

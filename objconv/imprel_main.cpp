@@ -19,7 +19,7 @@ static os_out_file output_file, symbol_file;
 
 // A failed run leaves the old image and symbol file, or none: never one
 // that could pass for good.
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   if (input_file) fclose(input_file);
   input_file = nullptr;
   image_free(&state.image);

@@ -8,7 +8,7 @@
 #include "common/registry.h"
 #include "objconv/pellow.h"
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   pellow_cleanup();
   fflush(stdout);
   exit(status);

@@ -12,6 +12,7 @@
 #include "parser/icwriter.h"
 #include "parser/initialisers.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
 #include "parser/statements.h"
@@ -71,14 +72,25 @@ bool is_typedef_of(const type_t &t, int kind) {
   return type_strip(t).kind == kind;
 }
 
+// The walks over a type follow its typedefs and tags: a type that nests
+// deeper than they may go (a chain of typedefs or of structures, thousands
+// of dimensions) is refused and int is declared instead.
+bool too_deep_type(const type_t &t) {
+  if (type_nesting(t) <= kMaxTypeNesting) return false;
+  msg(MSG_TYPE_TOO_DEEP, kMaxTypeNesting);
+  return true;
+}
+
 type_t compose(type_t cur, const std::vector<deriv> &ops) {
+  if (too_deep_type(cur)) return type_plain(TC_INT);
   bool reported_levels = false;
   for (const deriv &op : ops) {
+    if (too_deep_type(cur)) return type_plain(TC_INT);
     switch (op.kind) {
       case D_PTR:
         if (cur.kind != TK_NONE) cur = hide(cur);
         if (cur.ptr & 0x8000) {
-          if (!reported_levels) msg(286);
+          if (!reported_levels) msg(MSG_POINTER_LEVELS_ABOVE_16);
           reported_levels = true;
         } else {
           cur.ptr = (uint16_t)((cur.ptr << 1) | 1);
@@ -90,7 +102,7 @@ type_t compose(type_t cur, const std::vector<deriv> &ops) {
         break;
       case D_ARRAY:
         if (cur.kind == TK_FUNCTION || is_typedef_of(cur, TK_FUNCTION)) {
-          msg(280);
+          msg(MSG_ARRAY_OF_FUNCTIONS);
           break;
         }
         if (cur.kind == TK_ARRAY) cur = hide(cur);
@@ -104,11 +116,11 @@ type_t compose(type_t cur, const std::vector<deriv> &ops) {
         break;
       case D_FUNC:
         if (cur.kind == TK_FUNCTION || is_typedef_of(cur, TK_FUNCTION)) {
-          msg(281);
+          msg(MSG_FUNCTION_RETURNS_FUNCTION);
           break;
         }
         if (cur.kind == TK_ARRAY || is_typedef_of(cur, TK_ARRAY)) {
-          msg(282);
+          msg(MSG_FUNCTION_RETURNS_ARRAY);
           break;
         }
         cur.kind = TK_FUNCTION;
@@ -117,6 +129,7 @@ type_t compose(type_t cur, const std::vector<deriv> &ops) {
         break;
     }
   }
+  if (too_deep_type(cur)) return type_plain(TC_INT);
   return cur;
 }
 
@@ -146,7 +159,7 @@ const char *role_name(uint32_t bits) {
 
 // Keyword of "-T": its qualifier bits and its arguments.
 uint32_t keyword_apply(qual_keyword *kw, uint32_t bits_so_far) {
-  if (!kw->bits && !bits_so_far) msg(1316, kw->name);
+  if (!kw->bits && !bits_so_far) msg(MSG_KEYWORD_WITHOUT_QUALIFIER, kw->name);
   lex_next();
   const char *pattern = kw->pattern ? kw->pattern : "";
   bool optional = pattern[0] == '.';
@@ -156,7 +169,7 @@ uint32_t keyword_apply(qual_keyword *kw, uint32_t bits_so_far) {
     if (*p != ',') letters += *p;
   if (letters.empty()) return kw->bits;
   if (tok.code != T_LPAREN) {
-    if (!optional) msg(317);
+    if (!optional) msg(MSG_EXPECTED_LPAREN);
     return kw->bits;
   }
   lex_next();
@@ -169,20 +182,20 @@ uint32_t keyword_apply(qual_keyword *kw, uint32_t bits_so_far) {
     switch (letters[i]) {
       case 'd':
         if (tok.code != T_IDENT) {
-          msg(1318, kw->name);
-          msg(321);
+          msg(MSG_KEYWORD_BAD_ARGUMENT, kw->name);
+          msg(MSG_EXPECTED_LABEL);
         } else {
           lex_next();
         }
         break;
       case 'i':
-        if (tok.code != T_INTCONST || tok.tcode != TC_INT) msg(1318, kw->name);
+        if (tok.code != T_INTCONST || tok.tcode != TC_INT) msg(MSG_KEYWORD_BAD_ARGUMENT, kw->name);
         lex_next();
         break;
       case 's':
         if (tok.code != T_STRING) {
-          msg(1318, kw->name);
-          msg(318);
+          msg(MSG_KEYWORD_BAD_ARGUMENT, kw->name);
+          msg(MSG_EXPECTED_STRING);
         } else {
           lex_next();
         }
@@ -191,8 +204,8 @@ uint32_t keyword_apply(qual_keyword *kw, uint32_t bits_so_far) {
         expr_node *e = expr_parse(CTX_ARG);
         int32_t v;
         if (!e || !expr_const_value(e, &v)) {
-          msg(1318, kw->name);
-          msg(236);
+          msg(MSG_KEYWORD_BAD_ARGUMENT, kw->name);
+          msg(MSG_EXPECTED_CONSTANT);
         } else {
           kw->value = v;
         }
@@ -200,14 +213,14 @@ uint32_t keyword_apply(qual_keyword *kw, uint32_t bits_so_far) {
         break;
       }
       default:
-        msg(1319, letters[i]);
+        msg(MSG_KEYWORD_UNKNOWN_ARGUMENT_KIND, letters[i]);
         lex_next();
     }
     given++;
   }
-  if (given < letters.size()) msg(1317, kw->name);
+  if (given < letters.size()) msg(MSG_KEYWORD_TOO_FEW_ARGUMENTS, kw->name);
   if (tok.code == T_RPAREN) lex_next();
-  else msg(194);
+  else msg(MSG_EXPECTED_RPAREN);
   return kw->bits;
 }
 
@@ -228,25 +241,25 @@ void parse_params(deriv &op, int context) {
     int position = 0;
     for (;;) {
       if (tok.code == T_ELLIPSIS) {
-        if (identifiers) msg(275);
+        if (identifiers) msg(MSG_ELLIPSIS_IN_IDENTIFIER_LIST);
         types.push_back(type_plain(TC_ELLIPSIS));
         lex_next();
         break;
       }
       if (tok.code == T_IDENT && !decl_starts(tok)) {
-        if (prototype) msg(277);
+        if (prototype) msg(MSG_MIXED_PARAMETERS);
         identifiers = true;
         symbol *rec = tok.sym;
         lex_next();
         if (rec && rec->cls == SC_PARAM && rec->level == sym_level) {
-          msg(278, rec->name);
+          msg(MSG_PARAMETER_TWICE, rec->name);
         } else if (rec) {
           symbol *p = sym_declare(rec, SC_PARAM, type_plain(TC_INT), nullptr);
           p->flags |= SF_OLD_LISTED | SF_DEFINED;
           op.param_syms.push_back(p);
         }
       } else if (decl_starts(tok)) {
-        if (identifiers) msg(277);
+        if (identifiers) msg(MSG_MIXED_PARAMETERS);
         prototype = true;
         decl_spec spec;
         decl_parse_specifiers(spec, DC_PARAM);
@@ -269,17 +282,17 @@ void parse_params(deriv &op, int context) {
           t.ptr = 1;
         }
         if (tok.code == OP_ASSIGN) {
-          msg(279);
+          msg(MSG_PARAMETER_INITIALISED);
           lex_next();
           expr_free(expr_parse(CTX_ARG));
         }
         bool lone_void = !pd.named && type_is_void(t) && types.empty() && tok.code == T_RPAREN;
-        if (!lone_void && type_is_void(t) && !type_is_pointer(t)) msg(288);
+        if (!lone_void && type_is_void(t) && !type_is_pointer(t)) msg(MSG_VOID_OBJECT);
         types.push_back(t);
         position++;
         if (pd.named && pd.sym) {
           if (pd.sym->cls == SC_PARAM && pd.sym->level == sym_level) {
-            msg(278, pd.sym->name);
+            msg(MSG_PARAMETER_TWICE, pd.sym->name);
           } else {
             symbol *p = sym_declare(pd.sym, SC_PARAM, t, nullptr);
             p->flags |= SF_DEFINED;
@@ -292,7 +305,7 @@ void parse_params(deriv &op, int context) {
           op.param_syms.push_back(nullptr);
         }
       } else {
-        msg(195);
+        msg(MSG_EXPRESSION_SYNTAX);
         while (tok.code != T_RPAREN && tok.code != T_SEMI && tok.code != T_LBRACE && tok.code != T_EOF)
           lex_next();
         break;
@@ -302,12 +315,12 @@ void parse_params(deriv &op, int context) {
         continue;
       }
       if (tok.code == T_RPAREN || tok.code == T_SEMI || tok.code == T_LBRACE || tok.code == T_EOF) break;
-      msg(372);
+      msg(MSG_EXPECTED_COMMA);
     }
   }
   if (identifiers) {
     op.old_style = OLD_STYLE_LIST;
-    if (context != DC_FILE) msg(276);
+    if (context != DC_FILE) msg(MSG_IDENTIFIER_LIST_NOT_ALLOWED);
   }
   if (prototype) {
     op.params = make_params(types);
@@ -325,7 +338,7 @@ void parse_params(deriv &op, int context) {
     if (p) sym_unlink(p);
   scope_leave_quiet();
   if (tok.code == T_RPAREN) lex_next();
-  else msg(194);
+  else msg(MSG_EXPECTED_RPAREN);
 }
 
 // What follows a declarator's name: a word of the toolchain's own (bank1,
@@ -347,11 +360,18 @@ bool starts_nested_declarator() {
   return n.code == T_IDENT && !(n.sym && n.sym->cls == SC_TYPEDEF);
 }
 
+bool parse_declarator_levels(declarator &d, int context, int depth);
+
+// depth: 0 for a declaration's own declarator, 1 and more inside its
+// parentheses. Parameter lists and type names nest further declarators.
 bool parse_declarator(declarator &d, int context, int depth) {
-  if (depth > 200) {
-    msg(295);
-    return false;
-  }
+  if (!nest_enter(NEST_DECLARATOR)) return false;
+  bool ok = parse_declarator_levels(d, context, depth);
+  nest_leave(NEST_DECLARATOR);
+  return ok;
+}
+
+bool parse_declarator_levels(declarator &d, int context, int depth) {
   std::vector<deriv> ptrs;
   while (tok.code == OP_MUL) {
     lex_next();
@@ -361,7 +381,7 @@ bool parse_declarator(declarator &d, int context, int depth) {
            !(context != DC_TYPENAME && is_toolchain_word(tok) && follows_name(lex_peek()))) {
       if (tok.code == T_QUAL) {
         uint32_t bits = (uint32_t)tok.value;
-        if (p.quals & bits) msg(258);
+        if (p.quals & bits) msg(MSG_QUALIFIER_TWICE);
         p.quals |= bits;
       }
       lex_next();
@@ -374,7 +394,7 @@ bool parse_declarator(declarator &d, int context, int depth) {
     declarator sub;
     parse_declarator(sub, context, depth + 1);
     if (tok.code == T_RPAREN) lex_next();
-    else msg(194);
+    else msg(MSG_EXPECTED_RPAREN);
     inner = std::move(sub.ops);
     d.sym = sub.sym;
     d.name = sub.name;
@@ -385,7 +405,7 @@ bool parse_declarator(declarator &d, int context, int depth) {
     d.named = true;
     lex_next();
   } else if (context != DC_TYPENAME && is_toolchain_word(tok) && follows_name(lex_peek())) {
-    msg(3321, tok.text.c_str());
+    msg(MSG_KEYWORD_AS_NAME, tok.text.c_str());
     d.keyword_as_name = true;
     lex_next();
   }
@@ -401,29 +421,32 @@ bool parse_declarator(declarator &d, int context, int depth) {
       a.kind = D_ARRAY;
       if (tok.code == T_RBRACKET) {
         a.open = true;
-        if (!suffixes.empty()) msg(283);
+        if (!suffixes.empty()) msg(MSG_OPEN_INNER_DIMENSION);
       } else {
         type_t idx = type_index(true);
         expr_node *e = expr_parse(CTX_DIM);
         if (e && !expr_is_deferred_constant(e)) {
-          msg(188);
+          msg(MSG_CONSTANT_REQUIRED);
           expr_free(e);
           e = nullptr;
         } else if (e && !type_is_integral(e->type)) {
-          msg(189);
+          msg(MSG_INTEGRAL_CONSTANT_REQUIRED);
           expr_free(e);
           e = nullptr;
         }
         if (e) {
-          e = expr_convert(e, idx);
+          // A negative dimension is judged before the conversion, which would
+          // make it a large unsigned one.
           int32_t v;
-          if (expr_const_value(e, &v) && v < 1) msg(284);
+          bool negative = !type_is_unsigned(e->type) && expr_const_value(e, &v) && v < 0;
+          e = expr_convert(e, idx);
+          if (negative || (expr_const_value(e, &v) && v < 1)) msg(MSG_DIMENSION_BELOW_1);
           expr_make_permanent(e);
         }
         a.dim = e;
       }
       if (tok.code == T_RBRACKET) lex_next();
-      else msg(310);
+      else msg(MSG_EXPECTED_RBRACKET);
       suffixes.push_back(std::move(a));
     } else if (tok.code == T_LPAREN) {
       deriv f{};
@@ -449,8 +472,8 @@ std::vector<symbol *> *name_params(declarator &d) {
 // Checks that the composed type may be declared; returns the type to use.
 type_t finish_type(type_t t, int cls) {
   type_t s = type_strip(t);
-  if (s.code == TC_BIT && (s.ptr || s.kind == TK_ARRAY)) msg(287);
-  if (cls != SC_TYPEDEF && cls != SC_PARAM && s.kind == TK_NONE && !s.ptr && s.code == TC_VOID) msg(288);
+  if (s.code == TC_BIT && (s.ptr || s.kind == TK_ARRAY)) msg(MSG_BIT_ARRAY_OR_POINTER);
+  if (cls != SC_TYPEDEF && cls != SC_PARAM && s.kind == TK_NONE && !s.ptr && s.code == TC_VOID) msg(MSG_VOID_OBJECT);
   if (s.kind == TK_FUNCTION) {
     t = function_qualifiers(t);
     type_t again = type_strip(t);
@@ -458,11 +481,11 @@ type_t finish_type(type_t t, int cls) {
     // on a function of its own they belong to the returned pointer.
     if (t.code == TC_TYPEDEF && t.kind == TK_NONE && !t.ptr && (t.quals & (qual_table[0].bit | qual_table[1].bit)) &&
         again.kind == TK_FUNCTION)
-      msg(290);
+      msg(MSG_QUALIFIED_FUNCTION_TYPE);
   } else {
     uint32_t q = expr_object_quals(t);
-    if (const char *role = role_name(q)) msg(1275, role);
-    if (qual_roles[ROLE_USING] && (q & qual_roles[ROLE_USING])) msg(1277);
+    if (const char *role = role_name(q)) msg(MSG_QUALIFIER_ONLY_FOR_FUNCTIONS, role);
+    if (qual_roles[ROLE_USING] && (q & qual_roles[ROLE_USING])) msg(MSG_USING_ONLY_FOR_FUNCTIONS);
   }
   return t;
 }
@@ -486,8 +509,8 @@ uint32_t post_function_words(uint32_t *address, bool *fixed) {
       lex_next();
       expr_node *e = expr_parse(CTX_ARG);
       int32_t v;
-      if (!e || !expr_const_value(e, &v)) msg(236);
-      else if (v < 0 || v > 3) msg(1279, (int)v);
+      if (!e || !expr_const_value(e, &v)) msg(MSG_EXPECTED_CONSTANT);
+      else if (v < 0 || v > 3) msg(MSG_BAD_REGISTER_BANK, (int)v);
       else if (v > 0) bits |= qual_roles[ROLE_BANK1 + v - 1];
       expr_free(e);
     } else if (tok.code == T_QUAL) {
@@ -503,7 +526,7 @@ uint32_t post_function_words(uint32_t *address, bool *fixed) {
 
 void set_address(symbol *s, uint32_t address) {
   if ((s->flags & SF_ABSOLUTE) && s->address != address) {
-    msg(984, s->name);
+    msg(MSG_TYPE_CONFLICTS_EARLIER, s->name);
     return;
   }
   s->flags |= SF_ABSOLUTE;
@@ -515,7 +538,7 @@ void at_placement(symbol *s) {
   lex_next();
   expr_node *e = expr_parse(CTX_ADDRESS);
   int32_t v;
-  if (!e || !expr_const_value(e, &v)) msg(236);
+  if (!e || !expr_const_value(e, &v)) msg(MSG_EXPECTED_CONSTANT);
   else set_address(s, (uint32_t)v);
   expr_free(e);
 }
@@ -530,14 +553,14 @@ void sfr_placement(symbol *s) {
     symbol *owner = tok.sym;
     lex_next();
     if (tok.code != OP_XOR) {
-      msg(1280, "bit");
+      msg(MSG_BAD_ADDRESS, "bit");
       return;
     }
     lex_next();
     expr_node *e = expr_parse(CTX_ADDRESS);
     int32_t bit;
-    if (!e || !expr_const_value(e, &bit)) msg(236);
-    else if (bit < 0 || (uint32_t)bit >= 8 * type_size(owner->type)) msg(1280, "bit");
+    if (!e || !expr_const_value(e, &bit)) msg(MSG_EXPECTED_CONSTANT);
+    else if (bit < 0 || (uint32_t)bit >= 8 * type_size(owner->type)) msg(MSG_BAD_ADDRESS, "bit");
     else {
       s->base = owner;
       s->address = (uint32_t)bit;
@@ -549,7 +572,7 @@ void sfr_placement(symbol *s) {
   expr_node *e = expr_parse(CTX_ADDRESS);
   int32_t a;
   if (!e || !expr_const_value(e, &a)) {
-    msg(236);
+    msg(MSG_EXPECTED_CONSTANT);
     expr_free(e);
     return;
   }
@@ -560,19 +583,19 @@ void sfr_placement(symbol *s) {
     expr_node *b = expr_parse(CTX_ADDRESS);
     int32_t bit;
     if (!b || !expr_const_value(b, &bit)) {
-      msg(236);
+      msg(MSG_EXPECTED_CONSTANT);
       expr_free(b);
       return;
     }
     expr_free(b);
     if (bit < 0 || bit > 7) {
-      msg(842, (int)bit);
+      msg(MSG_BIT_NUMBER_ABOVE_7, (int)bit);
       return;
     }
     if (address >= 32 && address <= 47) address = address * 8 + (uint32_t)bit - 256;
     else if (address >= 128 && address <= 248 && address % 8 == 0) address += (uint32_t)bit;
     else {
-      msg(1280, "bit");
+      msg(MSG_BAD_ADDRESS, "bit");
       return;
     }
     set_address(s, address);
@@ -580,7 +603,7 @@ void sfr_placement(symbol *s) {
   }
   bool ok = is_bit ? address < 256 : (!strcmp(what, "sfr16") ? address >= 128 && address <= 254
                                                             : address >= 128 && address <= 255);
-  if (!ok) msg(1280, what);
+  if (!ok) msg(MSG_BAD_ADDRESS, what);
   else set_address(s, address);
 }
 
@@ -594,6 +617,16 @@ void abs_address_placement(symbol *s) {
   if (s->cls == SC_TYPEDEF) return;
   set_address(s, pragma_abs_address);
   pragma_abs_address += type_size(s->type);
+}
+
+// Passes over "{" and everything up to its matching "}".
+void skip_braced_group() {
+  int depth = 0;
+  do {
+    if (tok.code == T_LBRACE) depth++;
+    else if (tok.code == T_RBRACE) depth--;
+    lex_next();
+  } while (depth > 0 && tok.code != T_EOF);
 }
 
 void skip_to_declaration_end() {
@@ -611,12 +644,7 @@ bool pass_over_unnamed(bool is_func) {
     return true;
   }
   if (!is_func || tok.code != T_LBRACE) return true;
-  int depth = 0;
-  do {
-    if (tok.code == T_LBRACE) depth++;
-    else if (tok.code == T_RBRACE) depth--;
-    lex_next();
-  } while (depth > 0 && tok.code != T_EOF);
+  skip_braced_group();
   return false;
 }
 
@@ -652,7 +680,7 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
 
   if (!d.named || !d.sym) {
     if (spec.keyword_as_name || d.keyword_as_name) return pass_over_unnamed(is_func);
-    msg(285);
+    msg(MSG_DECLARATOR_WITHOUT_NAME);
     return true;
   }
   bool definition_follows = is_func && first && context == DC_FILE &&
@@ -671,7 +699,7 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
   if (context == DC_OLDPARAM) {
     symbol *p = d.sym;
     if (p->cls != SC_PARAM || p->level != sym_level) {
-      msg(276);
+      msg(MSG_IDENTIFIER_LIST_NOT_ALLOWED);
       return true;
     }
     type_t s = type_strip(t);
@@ -697,14 +725,14 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
   bool outer_known = block_extern && sym_lookup_file(d.sym->name);
   bool hides = block_extern && d.sym->level > 0 && d.sym->cls != SC_NONE && d.sym->cls != SC_EXTERN;
   if (auto *ps = name_params(d))
-    if (context == DC_FILE && d.ops.back().old_style && !ps->empty()) msg(276);
+    if (context == DC_FILE && d.ops.back().old_style && !ps->empty()) msg(MSG_IDENTIFIER_LIST_NOT_ALLOWED);
   symbol *s = sym_declare(d.sym, cls, t, nullptr);
   if (spec.storage == K_REGISTER) s->flags |= SF_REGISTER;
   if (fn_fixed) set_address(s, fn_address);
   if (context == DC_LOCAL && cls == SC_STATIC) s->flags |= SF_NUMBERED;
   if (cls == SC_TYPEDEF) {
     if (tok.code == OP_ASSIGN) {
-      msg(238);
+      msg(MSG_INITIALISER_NOT_ALLOWED);
       lex_next();
       init_skip();
     }
@@ -722,19 +750,20 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
   }
   if (tok.code == OP_ASSIGN) {
     if (is_func) {
-      msg(238);
+      msg(MSG_INITIALISER_NOT_ALLOWED);
       lex_next();
       init_skip();
       return true;
     }
-    if (cls == SC_EXTERN && explicit_extern) msg(context == DC_FILE ? 339 : 238);
+    if (cls == SC_EXTERN && explicit_extern)
+      msg(context == DC_FILE ? MSG_EXTERN_INITIALISED : MSG_INITIALISER_NOT_ALLOWED);
     uint32_t forbid = qual_roles[ROLE_PERSISTENT];
-    if (forbid && (expr_object_quals(s->type) & forbid)) msg(1081);
+    if (forbid && (expr_object_quals(s->type) & forbid)) msg(MSG_QUALIFIER_FORBIDS_INITIALISER);
     lex_next();
     // A tentative definition before this one declared the same object.
     bool tentative = s->flags & SF_TENTATIVE;
     s->flags &= ~SF_TENTATIVE;
-    if (sym_define(s) && !tentative && !(s->flags & SF_TEMP)) msg(237, s->name);
+    if (sym_define(s) && !tentative && !(s->flags & SF_TEMP)) msg(MSG_DEFINED_TWICE, s->name);
     if (context == DC_LOCAL && (cls == SC_AUTO || cls == SC_REGISTER)) {
       init_auto(s);
     } else {
@@ -768,12 +797,12 @@ bool declare_one(decl_spec &spec, declarator &d, int context, bool first) {
 void function_definition(pending_definition &def) {
   symbol *fn = def.fn;
   live_symbols.push_back(fn);
-  if (sym_define(fn)) msg(237, fn->name);
+  if (sym_define(fn)) msg(MSG_DEFINED_TWICE, fn->name);
   type_t rt = type_result(type_strip(fn->type));
   type_t rs = type_strip(rt);
   if (!rs.ptr && !rs.kind && (rs.code == TC_STRUCT || rs.code == TC_UNION) && rs.base &&
       !(rs.base->flags & SF_DEFINED))
-    msg(198, rs.base->name);
+    msg(MSG_STRUCT_NOT_DEFINED, rs.base->name);
   if (popt.main_exit && sym_is_main(fn)) ic_directive(IC_HEAD, "mainexit");
   ic_symbol(fn, IC_BODY);
   current_function = fn;
@@ -791,7 +820,7 @@ void function_definition(pending_definition &def) {
     if (p) decl_params.push_back(p);
   bool is_main = sym_is_main(fn);
   for (symbol *p : decl_params) {
-    if (p->declared_count > 1) msg(368);
+    if (p->declared_count > 1) msg(MSG_ARRAY_PARAMETER_DIMENSION);
     if (def.old_style || is_main) {
       if (is_main) p->flags &= ~SF_VARIADIC;
       if (is_main || def.old_style) p->ordinal = (p->flags & SF_VARIADIC) ? p->ordinal : 0;
@@ -835,7 +864,7 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     bool typed = base || longs || shorts || is_signed || is_unsigned;
     // "bit" after a type is never a second type.
     if (typed && context != DC_TYPENAME && is_toolchain_word(tok) && (follows_name(lex_peek()) || code == K_BIT)) {
-      msg(3321, tok.text.c_str());
+      msg(MSG_KEYWORD_AS_NAME, tok.text.c_str());
       spec.keyword_as_name = true;
       lex_next();
       break;
@@ -843,19 +872,19 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     if (decl_starts(tok)) last_word = typed && is_toolchain_word(tok) ? tok.text : std::string();
     if (code == T_STORAGE) {
       int sc = tok.value;
-      if (spec.storage && spec.storage != sc) msg(268);
-      else if (context == DC_FILE && sc == K_AUTO) msg(267);
-      else if (context == DC_FILE && sc == K_REGISTER) msg(270);
-      else if (context == DC_MEMBER || context == DC_TYPENAME) msg(266);
-      else if (context == DC_PARAM && sc != K_REGISTER) msg(267);
-      else if (context == DC_OLDPARAM && sc != K_REGISTER) msg(257);
+      if (spec.storage && spec.storage != sc) msg(MSG_STORAGE_CLASSES_CONFLICT);
+      else if (context == DC_FILE && sc == K_AUTO) msg(MSG_ILLEGAL_STORAGE_CLASS);
+      else if (context == DC_FILE && sc == K_REGISTER) msg(MSG_REGISTER_AT_FILE_SCOPE);
+      else if (context == DC_MEMBER || context == DC_TYPENAME) msg(MSG_STORAGE_CLASS_NOT_ALLOWED);
+      else if (context == DC_PARAM && sc != K_REGISTER) msg(MSG_ILLEGAL_STORAGE_CLASS);
+      else if (context == DC_OLDPARAM && sc != K_REGISTER) msg(MSG_STORAGE_CLASS_IN_PARAMETERS);
       else spec.storage = sc;
     } else if (code == T_QUAL) {
       uint32_t bits = (uint32_t)tok.value;
-      if (quals & bits) msg(258);
+      if (quals & bits) msg(MSG_QUALIFIER_TWICE);
       quals |= bits;
       uint32_t far = qual_roles[ROLE_FAR], near = qual_roles[ROLE_NEAR];
-      if (far && near && (quals & far) && (quals & near)) msg(259);
+      if (far && near && (quals & far) && (quals & near)) msg(MSG_FAR_AND_NEAR);
     } else if (code == T_KEYWORD) {
       quals |= keyword_apply(tok.keyword, quals);
       any = true;
@@ -863,7 +892,7 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     } else if (code == T_ATTRIBUTE) {
     } else if (code == K_CHAR || code == K_INT || code == K_FLOAT || code == K_DOUBLE || code == K_VOID ||
                code == K_BIT) {
-      if (base) msg(269);
+      if (base) msg(MSG_TYPE_SPECIFIERS_CONFLICT);
       base = code == K_CHAR ? TC_CHAR : code == K_INT ? TC_INT : code == K_FLOAT ? TC_FLOAT
            : code == K_DOUBLE ? TC_DOUBLE : code == K_VOID ? TC_VOID : TC_BIT;
     } else if (code == K_SHORT) {
@@ -875,7 +904,7 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     } else if (code == K_UNSIGNED) {
       is_unsigned = true;
     } else if (code == K_STRUCT || code == K_UNION) {
-      if (base) msg(269);
+      if (base) msg(MSG_TYPE_SPECIFIERS_CONFLICT);
       quals_before_typedef = quals;
       tag_type = parse_struct(code, !any && (context == DC_FILE || context == DC_LOCAL));
       tag = tag_type.base;
@@ -883,7 +912,7 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
       any = true;
       continue;
     } else if (code == K_ENUM) {
-      if (base) msg(269);
+      if (base) msg(MSG_TYPE_SPECIFIERS_CONFLICT);
       tag_type = parse_enum();
       tag = tag_type.base;
       base = TC_ENUM;
@@ -904,7 +933,7 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
   // "void near(void)": a parameter list where the name should stand.
   if (!spec.keyword_as_name && !last_word.empty() && context != DC_TYPENAME && tok.code == T_LPAREN &&
       !starts_nested_declarator()) {
-    msg(3321, last_word.c_str());
+    msg(MSG_KEYWORD_AS_NAME, last_word.c_str());
     spec.keyword_as_name = true;
   }
   spec.any = any;
@@ -925,22 +954,22 @@ bool decl_parse_specifiers(decl_spec &spec, int context) {
     if (longs) {
       if (code == TC_FLOAT && !popt.strict) code = TC_DOUBLE;
       else if (code == TC_DOUBLE) code = TC_DOUBLE;  // long double is double here
-      else if (code != TC_INT) msg(271);
+      else if (code != TC_INT) msg(MSG_LONG_NOT_ALLOWED);
       else if (longs >= 2 && popt.long_long) code = TC_LONGLONG;
       else if (shorts && popt.short_long) code = TC_SHORTLONG;
       else code = TC_LONG;
-      if (shorts && !popt.short_long) msg(269);
+      if (shorts && !popt.short_long) msg(MSG_TYPE_SPECIFIERS_CONFLICT);
     } else if (shorts) {
       if (code == TC_INT) code = TC_SHORT;
-      else msg(272);
+      else msg(MSG_SHORT_NOT_ALLOWED);
     }
     t = type_plain(code);
   }
-  if (is_signed && (is_unsigned || (copied_signed && false))) msg(273);
+  if (is_signed && (is_unsigned || (copied_signed && false))) msg(MSG_SIGNED_AND_UNSIGNED);
   if (is_unsigned) {
-    if (copied_signed && base == TC_TYPEDEF) msg(273);
+    if (copied_signed && base == TC_TYPEDEF) msg(MSG_SIGNED_AND_UNSIGNED);
     type_t s = type_strip(t);
-    if (t.kind || t.ptr || s.code > TC_UINDEX || s.code < TC_BIT) msg(274);
+    if (t.kind || t.ptr || s.code > TC_UINDEX || s.code < TC_BIT) msg(MSG_UNSIGNED_NOT_ALLOWED);
     else if (!is_signed) t.code |= 1;
   } else if (!is_signed && t.code == TC_CHAR && !t.kind && !t.ptr && popt.unsigned_char && base == TC_CHAR) {
     t.code = TC_UCHAR;
@@ -958,7 +987,7 @@ type_t decl_type_name() {
   decl_parse_specifiers(spec, DC_TYPENAME);
   declarator d;
   parse_declarator(d, DC_TYPENAME);
-  if (d.named) msg(195);
+  if (d.named) msg(MSG_EXPRESSION_SYNTAX);
   type_t t = compose(spec.type, d.ops);
   if (t.code == TC_TYPEDEF) t = type_resolve(t);
   sym_decl_level = saved;
@@ -990,10 +1019,10 @@ void decl_list(int context) {
       break;
     }
     if (tok.code == T_IDENT || tok.code == OP_MUL) {
-      msg(372);
+      msg(MSG_EXPECTED_COMMA);
       continue;
     }
-    msg(314);
+    msg(MSG_EXPECTED_SEMICOLON);
     // In a block the next statement most likely follows; elsewhere skip.
     if (context != DC_LOCAL) skip_to_declaration_end();
     break;
@@ -1011,7 +1040,7 @@ void decl_external() {
     return;
   }
   if (!decl_starts(tok) && tok.code != T_IDENT && tok.code != OP_MUL && tok.code != T_LPAREN) {
-    msg(195);
+    msg(MSG_EXPRESSION_SYNTAX);
     lex_next();
     skip_to_declaration_end();
     return;
@@ -1046,7 +1075,10 @@ symbol *tag_for(int cls, bool defining) {
     if (defining && rec->level != sym_decl_level) {
       rec = nullptr;  // a new tag hides the outer one, of whichever kind
     } else if (rec->cls != cls) {
-      msg(rec->cls == SC_ENUM ? 978 : rec->cls == SC_STRUCT ? 979 : 980, name.c_str());
+      msg(rec->cls == SC_ENUM     ? MSG_IS_ENUM_TAG
+          : rec->cls == SC_STRUCT ? MSG_IS_STRUCT_TAG
+                                  : MSG_IS_UNION_TAG,
+          name.c_str());
       rec = nullptr;
     } else {
       return rec;
@@ -1091,7 +1123,7 @@ void struct_members(symbol *tag) {
   while (tok.code != T_RBRACE && tok.code != T_EOF) {
     decl_spec spec;
     if (!decl_parse_specifiers(spec, DC_MEMBER)) {
-      msg(195);
+      msg(MSG_EXPRESSION_SYNTAX);
       skip_to_declaration_end();
       continue;
     }
@@ -1111,7 +1143,7 @@ void struct_members(symbol *tag) {
       if (tok.code != OP_COLON) parse_declarator(d, DC_MEMBER);
       type_t t = compose(spec.type, d.ops);
       if (t.code == TC_TYPEDEF) t = type_resolve(t);
-      if (type_strip(t).kind == TK_FUNCTION) msg(263);
+      if (type_strip(t).kind == TK_FUNCTION) msg(MSG_FUNCTION_MEMBER);
       t = finish_type(t, SC_MEMBER);
       uint32_t width = 0;
       bool bitfield = false;
@@ -1120,15 +1152,15 @@ void struct_members(symbol *tag) {
         bitfield = true;
         expr_node *e = expr_parse(CTX_ARG);  // "," ends a width
         int32_t v;
-        if (!e || !expr_const_value(e, &v) || v < 0) msg(265);
+        if (!e || !expr_const_value(e, &v) || v < 0) msg(MSG_EXPECTED_NUMBER);
         else width = (uint32_t)v;
         expr_free(e);
         type_t s = type_strip(t);
         if (s.kind || s.ptr || s.code < TC_CHAR || s.code > TC_UINT) {
-          msg(264);
+          msg(MSG_BAD_BITFIELD_TYPE);
         } else {
           bool declared_signed = spec.signed_keyword && !(s.code & 1);
-          if (declared_signed) msg(369);
+          if (declared_signed) msg(MSG_SIGNED_BITFIELD);
           uint32_t code = s.code | 1;
           if (popt.bitfield_mode == 1 && (code == TC_UCHAR || code == TC_UINT)) code = TC_UCHAR;
           else if (popt.bitfield_mode >= 2 && width <= 8) code = TC_UCHAR;
@@ -1140,7 +1172,7 @@ void struct_members(symbol *tag) {
         m->flags |= SF_BITFIELD;
         m->width = (uint16_t)width;
       } else if (!d.named && !spec.keyword_as_name && !d.keyword_as_name) {
-        msg(285);
+        msg(MSG_DECLARATOR_WITHOUT_NAME);
       }
       if (d.named) sym_define(m);
       append(m);
@@ -1152,13 +1184,13 @@ void struct_members(symbol *tag) {
     }
     if (tok.code == T_SEMI) lex_next();
     else {
-      msg(314);
+      msg(MSG_EXPECTED_SEMICOLON);
       while (tok.code != T_SEMI && tok.code != T_RBRACE && tok.code != T_EOF) lex_next();
       if (tok.code == T_SEMI) lex_next();
     }
   }
   if (tok.code == T_RBRACE) lex_next();
-  else msg(316);
+  else msg(MSG_EXPECTED_RBRACE);
 }
 
 // alone: nothing but ";" may follow, which makes "struct tag;" a
@@ -1178,13 +1210,19 @@ type_t parse_struct(int keyword, bool alone) {
   }
   if (tok.code == T_LBRACE) {
     if (tag->flags & SF_DEFINED) {
-      msg(262, tag->name);
+      msg(MSG_STRUCT_TWICE, tag->name);
       symbol *again = anonymous_tag(cls);
       tag = again;
     }
     tag->flags |= SF_DEFINED;  // self-references inside see a defined tag
-    struct_members(tag);
+    if (nest_enter(NEST_STRUCTURE)) {
+      struct_members(tag);
+      nest_leave(NEST_STRUCTURE);
+    } else {
+      skip_braced_group();
+    }
     sym_define(tag);
+    tag->nest = uint16_t(type_tag_nesting(tag));
     if (tag->level > 0) ic_struct(tag, IC_NONE);
   }
   type_t t = type_plain(cls == SC_STRUCT ? TC_STRUCT : TC_UNION);
@@ -1201,7 +1239,7 @@ type_t parse_enum() {
     bool defining = lex_peek().code == T_LBRACE;
     symbol *rec = tok.sym;
     if (!defining && (!rec || rec->cls == SC_NONE)) {
-      msg(260, tok.text.c_str());
+      msg(MSG_ENUM_NOT_DEFINED, tok.text.c_str());
     }
     tag = tag_for(SC_ENUM, defining);
   } else {
@@ -1211,7 +1249,7 @@ type_t parse_enum() {
   et.base = tag;
   if (tok.code != T_LBRACE) return et;
   if (tag->flags & SF_DEFINED) {
-    msg(1348, tag->name, tag->file ? tag->file : "", (int)tag->line);
+    msg(MSG_ENUM_TWICE, tag->name, tag->file ? tag->file : "", (int)tag->line);
     tag = anonymous_tag(SC_ENUM);
     et.base = tag;
   }
@@ -1221,7 +1259,7 @@ type_t parse_enum() {
   symbol *last = nullptr;
   while (tok.code != T_RBRACE) {
     if (tok.code != T_IDENT) {
-      msg(322);
+      msg(MSG_EXPECTED_IDENTIFIER);
       while (tok.code != T_RBRACE && tok.code != T_SEMI && tok.code != T_EOF && tok.code != OP_ARGSEP)
         lex_next();
       if (tok.code == OP_ARGSEP) {
@@ -1236,7 +1274,7 @@ type_t parse_enum() {
       lex_next();
       expr_node *e = expr_parse(CTX_ENUM);
       int32_t v;
-      if (!e || !type_is_integral(e->type) || !expr_const_value(e, &v)) msg(991);
+      if (!e || !type_is_integral(e->type) || !expr_const_value(e, &v)) msg(MSG_ENUM_VALUE_NOT_CONSTANT);
       else value = v;
       expr_free(e);
     }
@@ -1256,7 +1294,7 @@ type_t parse_enum() {
       continue;
     }
     if (tok.code != T_RBRACE) {
-      msg(316);
+      msg(MSG_EXPECTED_RBRACE);
       while (tok.code != T_RBRACE && tok.code != T_SEMI && tok.code != T_EOF) lex_next();
       break;
     }

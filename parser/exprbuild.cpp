@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 
@@ -93,12 +94,13 @@ bool is_null_constant(const expr_node *e) {
   return e && type_is_integral(e->type) && expr_const_value(e, &v) && v == 0;
 }
 
-// A signed value that is not constant becomes unsigned: 355/373.
+// A signed value that is not constant becomes unsigned; the message says
+// whether the other operand is a constant.
 void warn_sign(const expr_node *e, const expr_node *other, const type_t &to) {
   if (!type_is_integral(e->type) || type_is_unsigned(e->type) || !type_is_unsigned(to)) return;
   int32_t v;
   if (expr_const_value(e, &v)) return;
-  msg(expr_const_value(other, &v) ? 355 : 373);
+  msg(expr_const_value(other, &v) ? MSG_SIGNED_TO_UNSIGNED_BESIDE_CONSTANT : MSG_SIGNED_TO_UNSIGNED);
 }
 
 // The size a pointer steps by. An array of unknown size has none, and C
@@ -106,9 +108,9 @@ void warn_sign(const expr_node *e, const expr_node *other, const type_t &to) {
 // does, with a warning, never by nothing.
 expr_node *step_size(const type_t &target, const type_t &as, const char *op) {
   if (type_size_is_unknown(target)) {
-    msg(3240, op);
+    msg(MSG_SIZE_UNKNOWN, op);
   } else if (type_is_void(target)) {
-    msg(3323, op);
+    msg(MSG_VOID_POINTER_STEP, op);
     return expr_int(1, as);
   }
   return expr_size_of(target, as);
@@ -123,7 +125,7 @@ expr_node *scale(expr_node *integer, const type_t &ptr, int code) {
 
 expr_node *pointer_difference(expr_node *l, expr_node *r) {
   if (!ptr_assignable(l->type, r->type) && !ptr_assignable(r->type, l->type)) {
-    msg(366, "-");
+    msg(MSG_POINTERS_TO_INCOMPATIBLE_TYPES, "-");
     describe_pair(l->type, r->type);
   }
   type_t x = type_index(false);
@@ -141,14 +143,14 @@ expr_node *arith_binary(int code, expr_node *l, expr_node *r) {
       type_t t = r->type;
       return node(code, scale(l, t, code), r, t);
     }
-    msg(205);
+    msg(MSG_NOT_ARITHMETIC);
     return node(code, l, r, lp ? l->type : r->type);
   }
   if ((info.cls & 8) && lp && rp && code == OP_SUB) return pointer_difference(l, r);
   bool arith_ok = (info.cls & 0x10) ? type_is_arith(l->type) && type_is_arith(r->type)
                                      : type_is_integral(l->type) && type_is_integral(r->type);
   if (!arith_ok) {
-    msg(205);
+    msg(MSG_NOT_ARITHMETIC);
     return node(code, l, r, l->type);
   }
   if (info.cls & 0x40) {
@@ -170,7 +172,7 @@ expr_node *comparison(int code, expr_node *l, expr_node *r) {
   bool lp = type_is_pointer(l->type), rp = type_is_pointer(r->type);
   if (lp && rp) {
     if (!ptr_assignable(l->type, r->type) && !ptr_assignable(r->type, l->type)) {
-      msg(366, op_name(code));
+      msg(MSG_POINTERS_TO_INCOMPATIBLE_TYPES, op_name(code));
       describe_pair(l->type, r->type);
     }
     if (!same_type(l->type, r->type)) r = expr_convert(r, l->type);
@@ -180,15 +182,15 @@ expr_node *comparison(int code, expr_node *l, expr_node *r) {
     expr_node *&other = lp ? r : l;
     const type_t &pt = lp ? l->type : r->type;
     if (!type_is_integral(other->type)) {
-      msg(209, op_name(code));
+      msg(MSG_OPERAND_TYPE, op_name(code));
       return node(code, l, r, bit);
     }
-    if (!(is_null_constant(other) && (info.cls & 0x8000))) msg(366, op_name(code));
+    if (!(is_null_constant(other) && (info.cls & 0x8000))) msg(MSG_POINTERS_TO_INCOMPATIBLE_TYPES, op_name(code));
     other = expr_convert(other, pt);
     return expr_fold(node(code, l, r, bit));
   }
   if (!type_is_arith(l->type) || !type_is_arith(r->type)) {
-    msg(209, op_name(code));
+    msg(MSG_OPERAND_TYPE, op_name(code));
     return node(code, l, r, bit);
   }
   type_t common = expr_common_type(l->type, r->type);
@@ -220,7 +222,7 @@ expr_node *conditional_arms(expr_node *l, expr_node *r) {
         return node(OP_COLON, l, r, r->type);
       } else {
         if (!ptr_assignable(l->type, r->type)) {
-          msg(208, ":");
+          msg(MSG_POINTERS_TO_DIFFERENT_TYPES, ":");
           if (popt.warn_level < 0) type_describe_pair(l->type, r->type, " / ");
         }
         r = expr_convert(r, l->type);
@@ -232,7 +234,7 @@ expr_node *conditional_arms(expr_node *l, expr_node *r) {
   if (rp && is_null_constant(l)) return node(OP_COLON, expr_convert(l, r->type), r, r->type);
   if (type_is_struct(l->type) && type_equal(l->type, r->type, false)) return node(OP_COLON, l, r, l->type);
   if (type_is_void(l->type) && type_is_void(r->type)) return node(OP_COLON, l, r, l->type);
-  msg(208, ":");
+  msg(MSG_POINTERS_TO_DIFFERENT_TYPES, ":");
   if (popt.warn_level < 0) type_describe_pair(l->type, r->type, " / ");
   return node(OP_COLON, l, r, l->type);
 }
@@ -247,13 +249,13 @@ expr_node *assignment(int code, expr_node *l, expr_node *r) {
   bool lp = type_is_pointer(lt);
   if (lp) {
     if ((info.cls & 4) && type_is_integral(r->type)) return node(code, l, scale(r, lt, code), lt);
-    msg(205);
+    msg(MSG_NOT_ARITHMETIC);
     return node(code, l, r, lt);
   }
   bool ok = (info.cls & 0x10) ? type_is_arith(lt) && type_is_arith(r->type)
                                : type_is_integral(lt) && type_is_integral(r->type);
   if (!ok) {
-    msg(205);
+    msg(MSG_NOT_ARITHMETIC);
     return node(code, l, r, lt);
   }
   // The low bytes of a sum, difference, product or bitwise result depend only
@@ -541,7 +543,7 @@ expr_node *expr_condition(expr_node *e) {
   type_t s = type_strip(e->type);
   if (!s.kind && !s.ptr && s.code == TC_BIT) return e;
   if (!type_is_scalar(e->type)) {
-    msg(199);
+    msg(MSG_TRUTH_OF_NON_SCALAR);
     return e;
   }
   // Comparisons and logical operators already are truth values.
@@ -557,7 +559,7 @@ expr_node *expr_convert(expr_node *e, const type_t &t) {
   if (type_is_void(t)) return node(OP_CONVERT, e, nullptr, t);
   if (!type_is_scalar(e->type)) {
     if (type_is_struct(e->type) && type_equal(e->type, t, false)) return e;
-    msg(181);
+    msg(MSG_AGGREGATE_CONVERSION);
     return e;
   }
   if (e->op == OP_IDENT && e->sym && e->sym->cls == SC_ENUMCONST) {
@@ -578,12 +580,12 @@ expr_node *expr_assign_convert(expr_node *e, const type_t &t, bool initialising)
   if (!e) return e;
   e = expr_decay(e);
   if (type_is_void(e->type)) {
-    msg(206);
+    msg(MSG_VOID_VALUE_USED);
     return e;
   }
   if (type_is_struct(t)) {
     if (!type_is_struct(e->type) || !type_equal(e->type, t, false)) {
-      msg(182);
+      msg(MSG_INCOMPATIBLE_ASSIGNMENT);
       describe_pair(e->type, t);
     }
     return e;
@@ -591,30 +593,30 @@ expr_node *expr_assign_convert(expr_node *e, const type_t &t, bool initialising)
   if (type_is_pointer(t)) {
     if (type_is_pointer(e->type)) {
       if (!ptr_assignable(t, e->type)) {
-        msg(359);
+        msg(MSG_INCOMPATIBLE_POINTERS);
         describe_pair(e->type, t);
       } else if (type_size(t) < type_size(e->type)) {
-        msg(354);
+        msg(MSG_POINTER_NARROWED);
       }
     } else if (type_is_integral(e->type)) {
       type_t s = type_strip(e->type);
-      if (!is_null_constant(e) && s.code != TC_INDEX && s.code != TC_UINDEX) msg(357);
+      if (!is_null_constant(e) && s.code != TC_INDEX && s.code != TC_UINDEX) msg(MSG_INTEGER_TO_POINTER);
     } else {
-      msg(182);
+      msg(MSG_INCOMPATIBLE_ASSIGNMENT);
       describe_pair(e->type, t);
       return e;
     }
   } else if (type_is_integral(t)) {
-    if (type_is_pointer(e->type)) msg(358);
-    else if (type_is_float(e->type)) msg(356);
+    if (type_is_pointer(e->type)) msg(MSG_POINTER_TO_INTEGER);
+    else if (type_is_float(e->type)) msg(MSG_FLOAT_TO_INTEGER);
     else if (!type_is_arith(e->type)) {
-      msg(182);
+      msg(MSG_INCOMPATIBLE_ASSIGNMENT);
       describe_pair(e->type, t);
       return e;
     }
   } else if (type_is_float(t)) {
     if (!type_is_arith(e->type)) {
-      msg(182);
+      msg(MSG_INCOMPATIBLE_ASSIGNMENT);
       describe_pair(e->type, t);
       return e;
     }
@@ -640,10 +642,10 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
   // the array's.
   bool array_address = false;
   if (code == OP_ADDR) {
-    if (l->op == OP_IDENT && l->sym && (l->sym->flags & SF_REGISTER)) msg(200);
+    if (l->op == OP_IDENT && l->sym && (l->sym->flags & SF_REGISTER)) msg(MSG_ADDRESS_OF_REGISTER);
     type_t s = type_strip(l->type);
     if (s.kind == TK_FUNCTION) {
-      msg(363);
+      msg(MSG_ADDRESS_OF_FUNCTION);
       return expr_decay(l);
     }
     if (l->op == OP_STRING) {
@@ -672,11 +674,11 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
     bool sign = code == OP_NEG || code == OP_PLUS_U;
     if (lb && !keep_l && code != OP_ASSIGN) {
       if (sign) l = expr_convert(l, type_plain(TC_INT));
-      else if ((info.parse & 0x8) && code != OP_COLON && expr_is_lvalue(l)) msg(203);
+      else if ((info.parse & 0x8) && code != OP_COLON && expr_is_lvalue(l)) msg(MSG_BIT_OPERAND);
       else if (!expr_is_lvalue(l) || !(info.parse & 0x8)) l = expr_convert(l, type_plain(TC_INT));
     }
     if (rb && !keep_r && code != OP_ASSIGN) {
-      if ((info.parse & 0x8) && code != OP_COLON && expr_is_lvalue(r)) msg(203);
+      if ((info.parse & 0x8) && code != OP_COLON && expr_is_lvalue(r)) msg(MSG_BIT_OPERAND);
       else r = expr_convert(r, type_plain(TC_INT));
     }
   }
@@ -684,14 +686,14 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
   int lv = (info.cls >> 12) & 3;
   if (lv == 2) {
     if (!expr_is_lvalue(l)) {
-      msg(code == OP_ADDR ? 201 : 202);
+      msg(code == OP_ADDR ? MSG_ADDRESS_OF_NON_LVALUE : MSG_NOT_AN_LVALUE);
       expr_free(l);
       if (arity == 2) expr_free(r);
       return nullptr;
     }
-    if (code != OP_ADDR && (expr_object_quals(l->type) & qual_readonly_bits())) msg(364);
+    if (code != OP_ADDR && (expr_object_quals(l->type) & qual_readonly_bits())) msg(MSG_ASSIGN_TO_READ_ONLY);
   } else if (lv == 3 && !type_is_pointer(l->type)) {
-    msg(981);
+    msg(MSG_NOT_A_POINTER);
     expr_free(l);
     return nullptr;
   }
@@ -701,7 +703,7 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
 
   if ((info.cls & 0x80) && code != OP_COLON &&
       (type_is_void(l->type) || (arity == 2 && type_is_void(r->type)))) {
-    msg(206);
+    msg(MSG_VOID_VALUE_USED);
     expr_free(l);
     if (arity == 2) expr_free(r);
     return nullptr;
@@ -719,7 +721,7 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
     case OP_COMPL: {
       bool ok = code == OP_COMPL ? type_is_integral(l->type) : type_is_arith(l->type);
       if (!ok) {
-        msg(205);
+        msg(MSG_NOT_ARITHMETIC);
         return node(code, l, nullptr, l->type);
       }
       l = expr_convert(l, expr_promoted(l->type));
@@ -737,7 +739,7 @@ expr_node *expr_build(int code, expr_node *l, expr_node *r) {
       return expr_fold(node(code, l, r, type_plain(TC_BIT)));
     case OP_QUEST:
       if (r->op != OP_COLON) {
-        msg(195);
+        msg(MSG_EXPRESSION_SYNTAX);
         expr_free(l);
         expr_free(r);
         return nullptr;

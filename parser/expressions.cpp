@@ -12,6 +12,7 @@
 #include "parser/exprbuild.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
 #include "parser/printf_check.h"
@@ -109,9 +110,6 @@ std::vector<expr_node *> blocks;
 constexpr size_t kBlock = 1024;
 expr_node *free_nodes;
 
-constexpr int kMaxDepth = 400;
-int depth;
-
 expr_node *parse_comma(int ctx);
 expr_node *parse_assign(int ctx);
 expr_node *parse_cond(int ctx);
@@ -121,32 +119,27 @@ expr_node *parse_unary(int ctx, bool addr_operand);
 // of operators builds a tree as deep as it is long (a+b+c+... is a left
 // spine), so a taller tree is refused here, where its line is known, with
 // room left for the conversions written around it.
-constexpr int kMaxTreeHeight = 500;
+int max_tree_height() { return nest_limit(NEST_EXPRESSION); }
 
 // Height of the tree, counted no further than the limit plus one (so the
-// walk itself stays shallow).
+// walk itself stays shallow). The ":" of a "?" counts with it: a chain of
+// conditionals that the code generator reads (two levels each, to 1000)
+// stays within the limit.
 int tree_height(const expr_node *e, int room) {
   if (!e || e->op == 0 || room <= 0) return 0;
   int arity = op_arity(e->op);
+  int own = e->op == OP_COLON ? 0 : 1;
   int h = 0;
-  if (arity >= 1 && e->op != OP_FCONST) h = tree_height(e->left, room - 1);
-  if (arity == 2) h = std::max(h, tree_height(e->right, room - 1));
-  return h + 1;
+  if (arity >= 1 && e->op != OP_FCONST) h = tree_height(e->left, room - own);
+  if (arity == 2) h = std::max(h, tree_height(e->right, room - own));
+  return h + own;
 }
 
 // True (after message 295) when the tree grew past what can be read back.
 bool too_tall(const expr_node *e) {
-  if (tree_height(e, kMaxTreeHeight + 1) <= kMaxTreeHeight) return false;
-  msg(295);
+  if (tree_height(e, max_tree_height() + 1) <= max_tree_height()) return false;
+  msg(MSG_EXPRESSION_TOO_DEEP, max_tree_height());
   return true;
-}
-
-bool too_deep() {
-  if (depth > kMaxDepth) {
-    msg(295);
-    return true;
-  }
-  return false;
 }
 
 int binary_op(int code) {
@@ -165,12 +158,10 @@ bool is_assign_op(int code) {
          (code >= OP_ASG_MUL && code <= OP_ASG_OR);
 }
 
+// Recursion here is for right operands of a higher precedence only: its
+// depth is bounded by the precedence levels; nesting goes through
+// parse_unary, which counts it.
 expr_node *parse_binary(int ctx, int min_prec) {
-  depth++;
-  if (too_deep()) {
-    depth--;
-    return nullptr;
-  }
   expr_node *l = parse_unary(ctx, false);
   for (;;) {
     int op = binary_op(tok.code);
@@ -183,7 +174,7 @@ expr_node *parse_binary(int ctx, int min_prec) {
     expr_node *r = parse_binary(ctx, prec + 1);
     if (!r) {
       // A missing operand is a syntax error unless its fault was reported.
-      if (l && msg_error_count() == errors) msg(195);
+      if (l && msg_error_count() == errors) msg(MSG_EXPRESSION_SYNTAX);
       expr_free(l);
       l = nullptr;
       break;
@@ -195,18 +186,16 @@ expr_node *parse_binary(int ctx, int min_prec) {
       break;
     }
   }
-  depth--;
   return l;
 }
 
-expr_node *parse_cond(int ctx) {
-  expr_node *c = parse_binary(ctx, 13);
-  if (tok.code != OP_QUEST) return c;
+// Both arms nest a level deeper: a?b:c?d:e is a tree as deep as it is long.
+expr_node *parse_cond_arms(int ctx, expr_node *c) {
   lex_next();
   uint32_t errors = msg_error_count();
   expr_node *a = parse_comma(CTX_NORMAL);
   if (tok.code != OP_COLON) {
-    if (msg_error_count() == errors) msg(195);
+    if (msg_error_count() == errors) msg(MSG_EXPRESSION_SYNTAX);
     expr_free(c);
     expr_free(a);
     return nullptr;
@@ -218,18 +207,45 @@ expr_node *parse_cond(int ctx) {
     expr_free(c);
     return nullptr;
   }
-  return expr_build(OP_QUEST, c, arms);
+  expr_node *e = expr_build(OP_QUEST, c, arms);
+  if (too_tall(e)) {
+    expr_free(e);
+    return nullptr;
+  }
+  return e;
+}
+
+expr_node *parse_cond(int ctx) {
+  expr_node *c = parse_binary(ctx, 13);
+  if (tok.code != OP_QUEST) return c;
+  if (!nest_enter(NEST_EXPRESSION)) {
+    expr_free(c);
+    return nullptr;
+  }
+  expr_node *e = parse_cond_arms(ctx, c);
+  nest_leave(NEST_EXPRESSION);
+  return e;
 }
 
 expr_node *parse_assign(int ctx) {
   expr_node *l = parse_cond(ctx);
   if (ctx == CTX_INIT || !is_assign_op(tok.code)) return l;
+  if (!nest_enter(NEST_EXPRESSION)) {
+    expr_free(l);
+    return nullptr;
+  }
   int op = tok.code;
   lex_next();
   uint32_t errors = msg_error_count();
   expr_node *r = parse_assign(ctx);
-  if (!r && l && msg_error_count() == errors) msg(195);
-  return expr_build(op, l, r);
+  nest_leave(NEST_EXPRESSION);
+  if (!r && l && msg_error_count() == errors) msg(MSG_EXPRESSION_SYNTAX);
+  expr_node *e = expr_build(op, l, r);
+  if (too_tall(e)) {
+    expr_free(e);
+    return nullptr;
+  }
+  return e;
 }
 
 expr_node *parse_comma(int ctx) {
@@ -240,7 +256,7 @@ expr_node *parse_comma(int ctx) {
     uint32_t errors = msg_error_count();
     expr_node *r = parse_assign(ctx);
     if (!r) {
-      if (msg_error_count() == errors) msg(195);
+      if (msg_error_count() == errors) msg(MSG_EXPRESSION_SYNTAX);
       expr_free(e);
       return nullptr;
     }
@@ -259,8 +275,9 @@ symbol *struct_tag_of(const type_t &t) {
   return s.base;
 }
 
-// The member `m` of structure `tag`, through unnamed inner structures.
-expr_node *select_member(expr_node *e, symbol *tag, symbol *m) {
+}  // namespace
+
+expr_node *expr_select_member(expr_node *e, symbol *tag, symbol *m) {
   if (m->link != tag) {
     for (symbol *a = tag->first; a; a = a->next) {
       if (!(a->flags & SF_ANON_MEMBER)) continue;
@@ -275,7 +292,7 @@ expr_node *select_member(expr_node *e, symbol *tag, symbol *m) {
         d->left = e;
         d->right = leaf;
         d->type = a->type;
-        return select_member(d, inner, m);
+        return expr_select_member(d, inner, m);
       }
     }
   }
@@ -290,12 +307,14 @@ expr_node *select_member(expr_node *e, symbol *tag, symbol *m) {
   return d;
 }
 
+namespace {
+
 expr_node *member_access(expr_node *e, bool through_pointer) {
   sym_want_member = true;
   lex_next();
   sym_want_member = false;
   if (tok.code != T_IDENT) {
-    msg(197);
+    msg(MSG_EXPECTED_MEMBER_NAME);
     expr_free(e);
     return nullptr;
   }
@@ -307,7 +326,7 @@ expr_node *member_access(expr_node *e, bool through_pointer) {
     // everywhere else: items->b is items[0].b.
     e = expr_decay(e);
     if (!type_is_pointer(e->type)) {
-      msg(981);
+      msg(MSG_NOT_A_POINTER);
       expr_free(e);
       return nullptr;
     }
@@ -316,12 +335,12 @@ expr_node *member_access(expr_node *e, bool through_pointer) {
   }
   symbol *tag = struct_tag_of(e->type);
   if (!tag) {
-    msg(196);
+    msg(MSG_MEMBER_OF_NON_STRUCT);
     expr_free(e);
     return nullptr;
   }
   if (!(tag->flags & SF_DEFINED)) {
-    msg(198, tag->name);
+    msg(MSG_STRUCT_NOT_DEFINED, tag->name);
     expr_free(e);
     return nullptr;
   }
@@ -330,7 +349,7 @@ expr_node *member_access(expr_node *e, bool through_pointer) {
     expr_free(e);
     return nullptr;
   }
-  return select_member(e, tag, m);
+  return expr_select_member(e, tag, m);
 }
 
 expr_node *parse_call(expr_node *fn) {
@@ -342,16 +361,16 @@ expr_node *parse_call(expr_node *fn) {
       fn = expr_build(OP_DEREF, fn, nullptr);
       f = fn ? type_strip(fn->type) : f;
     } else {
-      msg(183);
+      msg(MSG_NOT_A_FUNCTION);
     }
   }
   uint32_t intr = qual_roles[ROLE_INTERRUPT];
-  if (fn && intr && callee && (callee->type.quals & intr)) msg(184);
+  if (fn && intr && callee && (callee->type.quals & intr)) msg(MSG_INTERRUPT_CALLED);
   std::vector<expr_node *> args;
   if (tok.code != T_RPAREN) {
     for (;;) {
       expr_node *a = parse_assign(CTX_ARG);
-      if (!a) msg(195);
+      if (!a) msg(MSG_EXPRESSION_SYNTAX);
       args.push_back(a);
       if (tok.code == OP_ARGSEP) {
         lex_next();
@@ -359,7 +378,7 @@ expr_node *parse_call(expr_node *fn) {
       }
       if (tok.code == T_RPAREN) break;
       if (tok.code == T_SEMI || tok.code == T_RBRACE || tok.code == T_EOF) break;
-      msg(372);
+      msg(MSG_EXPECTED_COMMA);
       // An argument that could not be read, with no separator after it, read
       // nothing: trying again would report the same two errors for ever.
       if (!a) {
@@ -369,11 +388,11 @@ expr_node *parse_call(expr_node *fn) {
     }
   }
   if (tok.code == T_RPAREN) lex_next();
-  else msg(194);
+  else msg(MSG_EXPECTED_RPAREN);
   // The arguments are written as a chain as deep as they are many.
   bool ok = fn != nullptr;
-  if (args.size() > size_t(kMaxTreeHeight)) {
-    msg(295);
+  if (args.size() > size_t(max_tree_height())) {
+    msg(MSG_EXPRESSION_TOO_DEEP, max_tree_height());
     ok = false;
   }
   const param_list *pl = f.kind == TK_FUNCTION ? f.params : nullptr;
@@ -384,9 +403,9 @@ expr_node *parse_call(expr_node *fn) {
     variadic = last.code == TC_ELLIPSIS && !last.ptr && !last.kind;
     void_list = pl->count == 1 && last.code == TC_VOID && !last.ptr && !last.kind;
     fixed = void_list ? 0 : pl->count - (variadic ? 1 : 0);
-    if (void_list && !args.empty()) msg(185);
-    else if (!variadic && args.size() > fixed) msg(186);
-    else if (args.size() < fixed) msg(187);
+    if (void_list && !args.empty()) msg(MSG_ARGUMENTS_TO_VOID_PARAMETERS);
+    else if (!variadic && args.size() > fixed) msg(MSG_TOO_MANY_ARGUMENTS);
+    else if (args.size() < fixed) msg(MSG_TOO_FEW_ARGUMENTS);
   }
   for (size_t i = 0; i < args.size(); i++) {
     if (!args[i]) {
@@ -431,7 +450,7 @@ expr_node *subscript(expr_node *a, bool addr_operand) {
   lex_next();  // "["
   expr_node *i = parse_comma(CTX_NORMAL);
   if (tok.code == T_RBRACKET) lex_next();
-  else msg(310);
+  else msg(MSG_EXPECTED_RBRACKET);
   if (!a || !i) {
     expr_free(a);
     expr_free(i);
@@ -440,7 +459,7 @@ expr_node *subscript(expr_node *a, bool addr_operand) {
   bool a_ptr = type_is_pointer(a->type) || type_is_array(a->type);
   if (!a_ptr && (type_is_pointer(i->type) || type_is_array(i->type))) std::swap(a, i);
   if (!type_is_integral(i->type)) {
-    msg(190);
+    msg(MSG_INDEX_NOT_INTEGRAL);
     expr_free(a);
     expr_free(i);
     return nullptr;
@@ -449,7 +468,7 @@ expr_node *subscript(expr_node *a, bool addr_operand) {
   int32_t v;
   if (at.kind == TK_ARRAY && at.count > 0 && expr_const_value(i, &v)) {
     bool allow_end = addr_operand && !is_postfix(tok.code);
-    if (v < 0 || v > at.count || (v == at.count && !allow_end)) msg(360);
+    if (v < 0 || v > at.count || (v == at.count && !allow_end)) msg(MSG_SUBSCRIPT_OUT_OF_RANGE);
   }
   expr_node *sum = expr_build(OP_ADD, a, i);
   return expr_build(OP_DEREF, sum, nullptr);
@@ -492,7 +511,7 @@ expr_node *identifier_leaf() {
   if (!s) return nullptr;
   if (s->cls == SC_NONE) {
     if (tok.code == T_LPAREN) {
-      msg(361, name.c_str());
+      msg(MSG_IMPLICIT_DECLARATION, name.c_str());
       int saved = sym_level;
       sym_move_to_level(s, 0);
       sym_level = 0;
@@ -501,13 +520,13 @@ expr_node *identifier_leaf() {
       s = sym_declare(s, SC_EXTERN, ft, nullptr);
       sym_level = saved;
     } else {
-      msg(192, name.c_str());
+      msg(MSG_UNDEFINED_IDENTIFIER, name.c_str());
       s->cls = SC_STATIC;
       s->type = type_plain(TC_INT);
       s->flags |= SF_VALUE | SF_DEFINED | SF_WRITTEN;
     }
   } else if (!(s->flags & SF_VALUE)) {
-    msg(193, name.c_str());
+    msg(MSG_NOT_A_VARIABLE, name.c_str());
     return expr_int(0, type_plain(TC_INT));
   }
   s->flags |= SF_USED;
@@ -533,8 +552,8 @@ expr_node *string_leaf() {
 
 expr_node *sizeof_type(const type_t &t) {
   type_t s = type_strip(t);
-  if (s.kind == TK_FUNCTION || type_is_void(t)) msg(209, "#");
-  else if (type_size_is_unknown(t)) msg(3240, "sizeof");
+  if (s.kind == TK_FUNCTION || type_is_void(t)) msg(MSG_OPERAND_TYPE, "#");
+  else if (type_size_is_unknown(t)) msg(MSG_SIZE_UNKNOWN, "sizeof");
   return expr_size_of(t, type_size_type());
 }
 
@@ -563,29 +582,29 @@ expr_node *sizeof_expr(expr_node *e) {
 // "(" string "," number ")" of the built-in global labels.
 bool builtin_label_args(std::string &prefix, int32_t &number) {
   if (tok.code != T_LPAREN) {
-    msg(317);
+    msg(MSG_EXPECTED_LPAREN);
     return false;
   }
   lex_next();
   if (tok.code != T_STRING) {
-    msg(318);
+    msg(MSG_EXPECTED_STRING);
     return false;
   }
   prefix = tok.text;
   lex_next();
   if (tok.code != OP_ARGSEP) {
-    msg(372);
+    msg(MSG_EXPECTED_COMMA);
     return false;
   }
   lex_next();
   if (tok.code != T_INTCONST) {
-    msg(265);
+    msg(MSG_EXPECTED_NUMBER);
     return false;
   }
   number = tok.value;
   lex_next();
   if (tok.code != T_RPAREN) {
-    msg(194);
+    msg(MSG_EXPECTED_RPAREN);
     return false;
   }
   lex_next();
@@ -616,19 +635,19 @@ expr_node *parse_primary(bool addr_operand) {
       uint32_t errors = msg_error_count();
       e = parse_comma(CTX_NORMAL);
       if (tok.code == T_RPAREN) lex_next();
-      else if (e || msg_error_count() == errors) msg(194);
+      else if (e || msg_error_count() == errors) msg(MSG_EXPECTED_RPAREN);
       break;
     }
     case T_ITTYPE: {
       lex_next();
       if (tok.code != T_LPAREN) {
-        msg(317);
+        msg(MSG_EXPECTED_LPAREN);
         return nullptr;
       }
       lex_next();
       expr_node *a = parse_comma(CTX_NORMAL);
       if (tok.code == T_RPAREN) lex_next();
-      else msg(194);
+      else msg(MSG_EXPECTED_RPAREN);
       if (!a) return nullptr;
       e = expr_new(OP_ITTYPE);
       e->left = a;
@@ -645,18 +664,14 @@ expr_node *parse_primary(bool addr_operand) {
       break;
     }
     default:
-      msg(195);
+      msg(MSG_EXPRESSION_SYNTAX);
       return nullptr;
   }
   return parse_postfix(e, addr_operand);
 }
 
 expr_node *parse_unary(int ctx, bool addr_operand) {
-  depth++;
-  if (too_deep()) {
-    depth--;
-    return nullptr;
-  }
+  if (!nest_enter(NEST_EXPRESSION)) return nullptr;
   expr_node *e = nullptr;
   int code = tok.code;
   switch (code) {
@@ -686,7 +701,7 @@ expr_node *parse_unary(int ctx, bool addr_operand) {
         lex_next();
         type_t t = decl_type_name();
         if (tok.code == T_RPAREN) lex_next();
-        else msg(194);
+        else msg(MSG_EXPECTED_RPAREN);
         e = sizeof_type(t);
       } else {
         e = sizeof_expr(parse_unary(ctx, false));
@@ -698,17 +713,17 @@ expr_node *parse_unary(int ctx, bool addr_operand) {
         lex_next();
         type_t t = decl_type_name();
         if (tok.code == T_RPAREN) lex_next();
-        else msg(194);
+        else msg(MSG_EXPECTED_RPAREN);
         expr_node *a = parse_unary(ctx, false);
         if (!a) break;
         if (!type_is_void(t) && !type_is_scalar(t)) {
-          msg(191);
+          msg(MSG_CAST_NOT_SCALAR);
           expr_free(a);
           break;
         }
         a = expr_decay(a);
         if (!type_is_void(t) && !type_is_scalar(a->type)) {
-          msg(181);
+          msg(MSG_AGGREGATE_CONVERSION);
           expr_free(a);
           break;
         }
@@ -720,7 +735,7 @@ expr_node *parse_unary(int ctx, bool addr_operand) {
     default:
       e = parse_primary(addr_operand);
   }
-  depth--;
+  nest_leave(NEST_EXPRESSION);
   return e;
 }
 
@@ -749,10 +764,7 @@ int op_arity(int code) {
 expr_node *expr_new(int op) {
   if (!free_nodes) {
     auto *block = (expr_node *)calloc(kBlock, sizeof(expr_node));
-    if (!block) {
-      msg(294, (unsigned)(kBlock * sizeof(expr_node)));
-      msg_exit_failure(1);
-    }
+    if (!block) alloc_out_of_memory(kBlock * sizeof(expr_node));
     blocks.push_back(block);
     for (size_t i = kBlock; i-- > 0;) {
       block[i].right = free_nodes;
@@ -849,10 +861,9 @@ bool expr_is_const_value(const expr_node *e, int32_t v) {
   return expr_const_value(e, &x) && x == v;
 }
 
-expr_node *expr_parse(int context) {
-  depth = 0;
-  return parse_comma(context);
-}
+// Also inside a type name of an enclosing expression (a dimension in a
+// sizeof): the nesting counts on from there.
+expr_node *expr_parse(int context) { return parse_comma(context); }
 
 expr_node *expr_top(int context, const type_t *target) {
   expr_node *e = expr_parse(context);
@@ -861,13 +872,13 @@ expr_node *expr_top(int context, const type_t *target) {
     e = expr_build(OP_ADDR, e, nullptr);
   if (!e) return nullptr;
   if (!expr_is_address_constant(e)) {
-    msg(188);
+    msg(MSG_CONSTANT_REQUIRED);
     expr_free(e);
     return nullptr;
   }
   if (context == CTX_DIM && target) {
     if (!type_is_integral(e->type)) {
-      msg(189);
+      msg(MSG_INTEGRAL_CONSTANT_REQUIRED);
       expr_free(e);
       return nullptr;
     }
@@ -875,7 +886,3 @@ expr_node *expr_top(int context, const type_t *target) {
   }
   return e;
 }
-
-bool expr_starts_type_name() { return decl_starts(tok); }
-
-type_t expr_type_name() { return decl_type_name(); }

@@ -62,6 +62,9 @@ enum {
 };
 
 expr_node *expr_parse(int context);
+// The member `m` of structure `tag` of the object e, through unnamed inner
+// structures.
+expr_node *expr_select_member(expr_node *e, symbol *tag, symbol *m);
 expr_node *expr_top(int context, const type_t *target);
 expr_node *expr_build(int code, expr_node *left, expr_node *right);
 bool expr_const_value(const expr_node *e, int32_t *value);
@@ -82,9 +85,6 @@ expr_node *expr_ident(symbol *s);
 expr_node *expr_type_leaf(const type_t &t);
 expr_node *expr_new(int op);
 bool expr_is_const_value(const expr_node *e, int32_t v);
-// Parses a type name (casts, sizeof); true when one was there.
-bool expr_starts_type_name();
-type_t expr_type_name();
 // Walks every node in use (the collector marks their symbols).
 void expr_mark_live(void (*mark)(symbol *));
 // Frees every node (the end of a run).

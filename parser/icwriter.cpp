@@ -11,6 +11,7 @@
 #include "common/alloc.h"
 #include "parser/expressions.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 #include "parser/types.h"
@@ -361,12 +362,27 @@ std::string ic_signature(const type_t &t) {
 
 void ic_version() { fprintf(ic_head, "Version %d.%d Quenlor Software Intermediate Code\n", 3, 2); }
 
+// A file name as a line record carries it: as it stands, or, when it holds
+// what the rest of a record line cannot (a control character, a blank at
+// either end, a leading quote), as a C string literal.
+static std::string record_file_name(const char *file) {
+  size_t n = strlen(file);
+  bool plain = n == 0 || (file[0] != '"' && file[0] != ' ' && file[n - 1] != ' ');
+  for (const char *p = file; plain && *p; p++)
+    if ((unsigned char)*p < ' ' || *p == 0x7F) plain = false;
+  if (plain) return file;
+  char *q = str_quote(file);
+  std::string text = q;
+  xfree(q);
+  return text;
+}
+
 void ic_line(const char *file, uint32_t line) {
   if (!file) file = "";
   if (popt.shroud) line = 1;
   bool file_changed = !last_file || strcmp(file, last_file) != 0;
   if (any_line && !file_changed && line == last_line) return;
-  if (file_changed) fprintf(ic_body, "\"%u %s\n", line, file);
+  if (file_changed) fprintf(ic_body, "\"%u %s\n", line, record_file_name(file).c_str());
   else fprintf(ic_body, "\"%u\n", line);
   last_file = file;
   last_line = line;
@@ -394,7 +410,7 @@ static void write_symbol(symbol *s, int actual, bool def) {
   if (actual == IC_BODY) {
     body_prefix(s->file, s->line);
   } else if (!popt.shroud) {
-    fprintf(f, "\"%u %s\n", s->line, s->file ? s->file : "");
+    fprintf(f, "\"%u %s\n", s->line, record_file_name(s->file ? s->file : "").c_str());
   }
   std::string rec = "[v " + ic_name(s) + " " + ic_signature(s->type) + " " + dimension_field(s, def) +
                     " " + class_field(s);
@@ -701,7 +717,7 @@ void ic_write_strings() {
   fclose(spool);
   spool = fopen(spool_path, "rb");
   if (!spool) {
-    msg(302, spool_path);
+    msg(MSG_TEMP_REOPEN_FAILED, spool_path);
     return;
   }
   std::vector<spooled> all;
@@ -709,12 +725,12 @@ void ic_write_strings() {
     spooled s;
     uint32_t length;
     if (!get_word(spool, &s.number) || !get_word(spool, &length) || !get_word(spool, &s.quals)) {
-      msg(301, spool_path);
+      msg(MSG_TEMP_SHORT_READ, spool_path);
       return;
     }
     s.bytes.resize(length);
     if (length && fread(&s.bytes[0], 1, length, spool) != length) {
-      msg(301, spool_path);
+      msg(MSG_TEMP_SHORT_READ, spool_path);
       return;
     }
     if (s.number < string_used.size() && string_used[s.number]) all.push_back(std::move(s));

@@ -8,7 +8,10 @@
 #include <unordered_map>
 
 #include "common/alert.h"
+#include "common/alloc.h"
+#include "common/escape.h"
 #include "parser/icwriter.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
 #include "parser/symbols.h"
@@ -24,8 +27,6 @@ uint32_t lex_line_seq;
 const char *lex_current_function;
 
 namespace {
-
-enum { MSG_LINE_CLAMPED = 3285 };
 
 // A line number past what an int holds (a marker's, or counted on from
 // one) stays at the last it can be; said once per run.
@@ -93,12 +94,15 @@ bool read_physical_line() {
   int c;
   while ((c = getc_unlocked(input)) != EOF) {  // one thread reads it: no lock
     if (buf_len + 2 > buf_cap) {
-      buf_cap *= 2;
-      buf = (char *)realloc(buf, buf_cap);
-      if (!buf) {
-        msg(294, (unsigned)buf_cap);
-        msg_exit_failure(1);
+      char *grown = (char *)realloc(buf, buf_cap * 2);
+      if (!grown) {
+        // The message names the line being read, without its text.
+        if (lex_lineno < INT_MAX) lex_lineno++;
+        pos = line_start = nullptr;
+        alloc_out_of_memory(buf_cap * 2);
       }
+      buf = grown;
+      buf_cap *= 2;
     }
     buf[buf_len++] = (char)c;
     if (c == '\n') break;
@@ -131,6 +135,12 @@ std::string base_name(const char *file) {
   return b;
 }
 
+// A literal holds bytes: "x" takes every hexadecimal digit that follows and
+// a numeric escape is cut to 8 bits.
+constexpr escape_rules byte_escapes = {0, 0xff};
+
+int escape(const char *&p) { return int(escape_decode(p, line_end, byte_escapes)); }
+
 void line_marker(const char *p) {
   long n = strtol(p, (char **)&p, 10);
   if (n < 1 || n > INT_MAX) {
@@ -141,8 +151,17 @@ void line_marker(const char *p) {
   p = skip_blanks(p);
   if (p < line_end && *p == '"') {
     p++;
+    // The name is a string literal: a quote, a backslash or a control
+    // character in it comes escaped.
     std::string name;
-    while (p < line_end && *p != '"' && *p != '\n') name += *p++;
+    while (p < line_end && *p != '"' && *p != '\n') {
+      if (*p == '\\' && p + 1 < line_end && p[1] != '\n') {
+        p++;
+        name += (char)escape(p);
+      } else {
+        name += *p++;
+      }
+    }
     if (name.empty()) lex_file = lex_input_name;
     else lex_file = sym_intern_file(name.c_str());
     if (xref_stream) xref_file(lex_file);
@@ -163,7 +182,7 @@ void asm_block() {
   }
   int saved = lex_lineno;
   lex_lineno = start_line;
-  msg(298);
+  msg(MSG_ASM_UNENDED);
   lex_lineno = saved;
 }
 
@@ -189,7 +208,7 @@ bool hash_line() {
     pragma_line(text.c_str());
   } else {
     pos = p;
-    msg(224);
+    msg(MSG_UNKNOWN_DIRECTIVE);
   }
   pos = line_end;
   return true;
@@ -212,42 +231,13 @@ bool skip_space(bool *crossed_line) {
   }
 }
 
-int escape(const char *&p) {
-  int c = (unsigned char)*p++;
-  switch (c) {
-    case 'a': return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    case 'x': {
-      int v = 0;
-      while (p < line_end && (char_class((unsigned char)*p) & CC_HEX)) {
-        int d = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-        v = (v * 16 + d) & 0xff;
-        p++;
-      }
-      return v;
-    }
-    default:
-      if (c >= '0' && c <= '7') {
-        int v = c - '0';
-        for (int i = 0; i < 2 && p < line_end && *p >= '0' && *p <= '7'; i++) v = v * 8 + (*p++ - '0');
-        return v & 0xff;
-      }
-      return c;
-  }
-}
-
 bool two_byte_lead(int c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xef); }
 
 // The bytes of one literal up to its closing quote (pos after the quote).
 void string_body(std::string &out) {
   for (;;) {
     if (pos >= line_end || *pos == '\n') {
-      msg(311);
+      msg(MSG_NEWLINE_IN_LITERAL);
       pos = line_end;
       return;
     }
@@ -257,7 +247,7 @@ void string_body(std::string &out) {
       if (pos < line_end && *pos == '\r') pos++;
       if (pos >= line_end || *pos == '\n') {
         if (!read_physical_line()) {
-          msg(311);
+          msg(MSG_NEWLINE_IN_LITERAL);
           return;
         }
         continue;
@@ -270,7 +260,7 @@ void string_body(std::string &out) {
       out += *pos++;
       continue;
     }
-    if (c > '~' && !lex_two_byte) msg(228, c);
+    if (c > '~' && !lex_two_byte) msg(MSG_ILLEGAL_CHARACTER, c);
     out += (char)c;
   }
 }
@@ -296,7 +286,7 @@ void lex_string(bool wide) {
     }
     if (*pos != '"') return;
     if (crossed && !warned) {
-      msg(336);
+      msg(MSG_STRING_CONTINUED);
       warned = true;
     }
     pos++;
@@ -308,26 +298,26 @@ void lex_char(bool wide) {
   tok.wide = wide;
   if (pos < line_end && *pos == '\'') {
     pos++;
-    msg(225);
+    msg(MSG_EMPTY_CHARACTER);
     tok.value = 0;
     tok.tcode = wide ? TC_WCHAR : popt.unsigned_char ? TC_UINT : TC_INT;
     return;
   }
   if (pos >= line_end || *pos == '\n') {
-    msg(311);
+    msg(MSG_NEWLINE_IN_LITERAL);
     tok.value = 0;
     tok.tcode = wide ? TC_WCHAR : TC_INT;
     return;
   }
   int c = (unsigned char)*pos++;
   if (c == '\\') c = escape(pos);
-  else if (c > '~' && !lex_two_byte) msg(228, c);
+  else if (c > '~' && !lex_two_byte) msg(MSG_ILLEGAL_CHARACTER, c);
   if (pos < line_end && *pos == '\'') {
     pos++;
   } else if (pos >= line_end || *pos == '\n') {
-    msg(311);
+    msg(MSG_NEWLINE_IN_LITERAL);
   } else {
-    msg(226);
+    msg(MSG_MULTI_CHARACTER);
     while (pos < line_end && *pos != '\'' && *pos != ';' && *pos != '\n') pos++;
     if (pos < line_end && *pos == '\'') pos++;
   }
@@ -358,7 +348,7 @@ void lex_float(const char *start) {
       p = e;
     } else {
       pos = e;
-      msg(220);
+      msg(MSG_EXPONENT_WITHOUT_DIGITS);
       p = e;
     }
   }
@@ -405,14 +395,14 @@ void lex_number() {
     p += 2;
     if (p >= line_end || !(char_class((unsigned char)*p) & CC_HEX)) {
       pos = p;
-      msg(221);
+      msg(MSG_HEX_WITHOUT_DIGITS);
     }
   } else if (*p == '0' && p + 1 < line_end && (p[1] == 'b' || p[1] == 'B')) {
     base = 2;
     p += 2;
     if (p >= line_end || (*p != '0' && *p != '1')) {
       pos = p;
-      msg(222);
+      msg(MSG_BINARY_WITHOUT_DIGITS);
     }
   } else if (*p == '0') {
     base = 8;
@@ -426,7 +416,7 @@ void lex_number() {
     if (d >= base) {
       if (!bad) {
         pos = p + 1;
-        msg(223, c);
+        msg(MSG_BAD_DIGIT, c);
       }
       bad = true;
     } else {
@@ -454,7 +444,7 @@ void lex_number() {
   while (p < line_end && is_ident_char((unsigned char)*p)) {
     if (!bad) {
       pos = p + 1;
-      msg(223, (unsigned char)*p);
+      msg(MSG_BAD_DIGIT, (unsigned char)*p);
     }
     bad = true;
     p++;
@@ -502,7 +492,7 @@ const op_text operators[] = {
 bool lex_operator() {
   if (*pos == '.' && pos + 1 < line_end && pos[1] == '.' && (pos + 2 >= line_end || pos[2] != '.')) {
     pos += 2;
-    msg(227);
+    msg(MSG_TWO_DOTS);
     tok.code = T_ELLIPSIS;
     return true;
   }
@@ -534,7 +524,7 @@ void skip_group(int depth = 0) {
 void lex_attribute() {
   tok.code = T_ATTRIBUTE;
   if (!skip_space(nullptr) || *pos != '(' || pos + 1 >= line_end || pos[1] != '(') {
-    msg(317);
+    msg(MSG_EXPECTED_LPAREN);
     skip_group();
     return;
   }
@@ -542,17 +532,17 @@ void lex_attribute() {
   bool expect_item = true;
   for (;;) {
     if (!skip_space(nullptr)) {
-      msg(194);
+      msg(MSG_EXPECTED_RPAREN);
       return;
     }
     if (*pos == ';') {
-      msg(194);
+      msg(MSG_EXPECTED_RPAREN);
       return;
     }
     if (*pos == ')') {
       pos++;
       if (skip_space(nullptr) && *pos == ')') pos++;
-      else msg(194);
+      else msg(MSG_EXPECTED_RPAREN);
       return;
     }
     if (*pos == ',') {
@@ -561,11 +551,11 @@ void lex_attribute() {
       continue;
     }
     if (!expect_item) {
-      msg(372);
+      msg(MSG_EXPECTED_COMMA);
       expect_item = true;
     }
     if (!is_ident_start((unsigned char)*pos)) {
-      msg(1323);
+      msg(MSG_MALFORMED_ATTRIBUTE);
       while (pos < line_end && *pos != ',' && *pos != ')' && *pos != ';') pos++;
       continue;
     }
@@ -586,19 +576,19 @@ void lex_attribute() {
 // "_Pragma ( string )": the string is a pragma line.
 void lex_pragma_operator() {
   if (!skip_space(nullptr) || *pos != '(') {
-    msg(317);
+    msg(MSG_EXPECTED_LPAREN);
     return;
   }
   pos++;
   if (!skip_space(nullptr) || *pos != '"') {
-    msg(318);
+    msg(MSG_EXPECTED_STRING);
     skip_group(1);
     return;
   }
   pos++;
   std::string text;
   string_body(text);
-  if (!skip_space(nullptr) || *pos != ')') msg(194);
+  if (!skip_space(nullptr) || *pos != ')') msg(MSG_EXPECTED_RPAREN);
   else pos++;
   pragma_line(text.c_str());
 }
@@ -751,7 +741,7 @@ void lex_next() {
     }
     if (lex_operator()) return;
     pos++;
-    msg(228, c);
+    msg(MSG_ILLEGAL_CHARACTER, c);
   }
 }
 
@@ -760,7 +750,7 @@ bool lex_expect(int code, const char *text) {
     lex_next();
     return true;
   }
-  msg(312, text);
+  msg(MSG_EXPECTED, text);
   lex_skip_statement();
   return false;
 }
@@ -768,7 +758,7 @@ bool lex_expect(int code, const char *text) {
 void lex_skip_statement() {
   while (tok.code != T_SEMI && tok.code != T_RBRACE) {
     if (tok.code == T_EOF) {
-      msg(300);
+      msg(MSG_UNEXPECTED_END_OF_FILE);
       return;
     }
     lex_next();
@@ -779,12 +769,6 @@ void lex_relookup() {
   if (tok.code != T_IDENT) return;
   tok.sym = sym_want_member ? nullptr : sym_lookup(tok.text.c_str());
   if (!tok.sym && !sym_want_member) tok.sym = sym_find_or_add(tok.text.c_str());
-}
-
-int lex_peek_char() {
-  const char *p = pos;
-  while (p < line_end && is_space((unsigned char)*p)) p++;
-  return p < line_end ? (unsigned char)*p : -1;
 }
 
 void lex_pre_message() {

@@ -66,8 +66,6 @@ bool lex_expect(int code, const char *text);
 void lex_skip_statement();
 // Re-looks the current identifier up (after a name-space switch changed).
 void lex_relookup();
-// Peeks at the character after the current token (blanks skipped, same line).
-int lex_peek_char();
 // The collector keeps the symbols of the tokens in hand.
 void lex_mark_live(void (*mark)(symbol *));
 // Message hooks: context and source-line echo.

@@ -16,6 +16,7 @@
 #include "parser/expressions.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/pragmas.h"
 #include "parser/statements.h"
 #include "parser/symbols.h"
@@ -29,7 +30,6 @@ namespace {
 char *output_path;
 // Written beside its name and renamed into place when whole.
 os_out_file output_file;
-enum { MSG_WRITE_FAILED = 3261 };
 char *body_path;
 char **read_args;  // argument words read from standard input or a file
 bool cleaned;
@@ -96,7 +96,7 @@ bool option(const char *arg, deferred_options &d) {
     } else if (!strncmp(o, "fipath=", 7)) {
       popt.fipath = o + 7;
     } else {
-      msg(168, arg);
+      msg(MSG_UNKNOWN_OPTION, arg);
       return false;
     }
     return true;
@@ -196,7 +196,7 @@ bool option(const char *arg, deferred_options &d) {
       d.sizes = rest;
       break;
     default:
-      msg(168, arg);
+      msg(MSG_UNKNOWN_OPTION, arg);
       return false;
   }
   return true;
@@ -207,7 +207,7 @@ FILE *open_input(const char *path) {
   if (path) msg_warn_if_empty(path);
   FILE *f = path ? fopen(path, "rb") : stdin;
   if (!f) {
-    msg(141, "input", path);
+    msg(MSG_CANT_OPEN, "input", path);
     return nullptr;
   }
   static char ibuf[4096];
@@ -218,7 +218,7 @@ FILE *open_input(const char *path) {
 bool copy_body() {
   fflush(ic_body);
   if (fseek(ic_body, 0, SEEK_SET) != 0) {
-    msg(302, body_path);
+    msg(MSG_TEMP_REOPEN_FAILED, body_path);
     return false;
   }
   char buf[65536];
@@ -257,6 +257,40 @@ void prog_cleanup(int status) {
   fclose(stdout);
 }
 
+namespace {
+
+struct nesting_row {
+  int limit;
+  unsigned message;  // takes the limit
+};
+// Expressions: the code generator reads a tree to a depth of 1000, and the
+// writer adds conversions around what the source nests.
+const nesting_row nesting_table[NEST_KINDS] = {
+    {500, MSG_EXPRESSION_TOO_DEEP},   // expressions: operators, parentheses, casts, calls
+    {200, MSG_DECLARATORS_TOO_DEEP},  // declarators: parentheses, parameter lists, type names
+    {200, MSG_STRUCTS_TOO_DEEP},  // structure and union definitions inside one another
+};
+int nesting_depth[NEST_KINDS];
+
+}  // namespace
+
+bool nest_enter(parse_nesting kind) {
+  if (nesting_depth[kind] >= nesting_table[kind].limit) {
+    msg(nesting_table[kind].message, nesting_table[kind].limit);
+    return false;
+  }
+  nesting_depth[kind]++;
+  return true;
+}
+
+void nest_leave(parse_nesting kind) { nesting_depth[kind]--; }
+
+int nest_limit(parse_nesting kind) { return nesting_table[kind].limit; }
+
+void nest_reset() {
+  for (int &depth : nesting_depth) depth = 0;
+}
+
 int parsk_main(int argc, char **argv) {
   msg_set_component("parser");
   msg_set_exit_hook(prog_cleanup);
@@ -274,7 +308,7 @@ int parsk_main(int argc, char **argv) {
   int count = argc;
   if (argc == 2 && argv[1][0] == '@') {
     if (!freopen(argv[1] + 1, "r", stdin)) {
-      msg(141, "command", argv[1] + 1);
+      msg(MSG_CANT_OPEN, "command", argv[1] + 1);
       prog_cleanup(1);
       return 1;
     }
@@ -298,8 +332,8 @@ int parsk_main(int argc, char **argv) {
   for (auto &q : d.qualifiers) qual_define(q.c_str());
   for (auto &k : d.keywords) keyword_define(k.c_str());
   if (d.sizes) size_table_set(d.sizes);
-  if (d.auto_list) qual_auto_allowed = qual_list(d.auto_list, 229, 230);
-  if (d.copy_list) qual_copy_quals = qual_list(d.copy_list, 231, 232);
+  if (d.auto_list) qual_auto_allowed = qual_list(d.auto_list, MSG_AUTO_LIST_UNKNOWN_QUALIFIER, MSG_AUTO_LIST_EMPTY);
+  if (d.copy_list) qual_copy_quals = qual_list(d.copy_list, MSG_COPY_LIST_UNKNOWN_QUALIFIER, MSG_COPY_LIST_EMPTY);
 
   const char *input_name = input ? input : "(stdin)";
   FILE *in = open_input(input);
@@ -313,7 +347,7 @@ int parsk_main(int argc, char **argv) {
   }
   os_end_on_stop_signals(on_signal);
   if (output_path && !os_out_open(&output_file, output_path, "w", stdout)) {
-    msg(141, "output", output_path);
+    msg(MSG_CANT_OPEN, "output", output_path);
     xfree(output_path);
     output_path = nullptr;
     prog_cleanup(1);
@@ -337,7 +371,7 @@ int parsk_main(int argc, char **argv) {
     xfree(t);
   }
   if (!ic_body || spool_name.empty() || !ic_spool_open(spool_name.c_str())) {
-    msg(141, "temporary", !ic_body ? (body_path ? body_path : "") : spool_name.c_str());
+    msg(MSG_CANT_OPEN, "temporary", !ic_body ? (body_path ? body_path : "") : spool_name.c_str());
     prog_cleanup(1);
     return 1;
   }
@@ -355,7 +389,7 @@ int parsk_main(int argc, char **argv) {
   ic_write_strings();
   if (!msg_failed()) proto_commit();
   if (!output_file.path) {
-    if (!os_stream_flush(stdout)) msg(234, "(stdout)");
+    if (!os_stream_flush(stdout)) msg(MSG_CLOSE_FAILED, "(stdout)");
   } else if (msg_failed()) {
     os_out_abandon(&output_file);
   } else if (!os_out_commit(&output_file)) {

@@ -33,3 +33,16 @@ extern parsk_options popt;
 int parsk_main(int argc, char **argv);
 // Closes and removes what the run opened (message module exit routine).
 void prog_cleanup(int status);
+
+// The parser's recursive constructs. Each nests only so deep: deeper, the
+// stack would not hold (under the sanitizers' larger frames too), and the
+// code generator reads trees back no deeper.
+enum parse_nesting { NEST_EXPRESSION, NEST_DECLARATOR, NEST_STRUCTURE, NEST_KINDS };
+// One level deeper; past the construct's limit its message is reported,
+// the level is not entered and the result is false.
+bool nest_enter(parse_nesting kind);
+void nest_leave(parse_nesting kind);
+int nest_limit(parse_nesting kind);
+// A run starts at the outermost level (a fatal message may have left the
+// last one deep inside).
+void nest_reset();

@@ -13,6 +13,7 @@
 #include "parser/declarations.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/printf_check.h"
 #include "parser/symbols.h"
 #include "parser/types.h"
@@ -93,7 +94,7 @@ bool is_number(const std::string &w) {
 symbol *declared_function(const std::string &name) {
   symbol *s = sym_find_or_add(name.c_str());
   if (!s || s->cls == SC_NONE || type_strip(s->type).kind != TK_FUNCTION) {
-    msg(254, "function", name.c_str());
+    msg(MSG_USED_NOT_DEFINED, "function", name.c_str());
     return nullptr;
   }
   return s;
@@ -145,7 +146,7 @@ void warning_pragma(words &w) {
       for (unsigned n : numbers) msg_disable_op(n, MSG_DISABLE_TO_WARNING);
     }
   } else {
-    msg(335, sub.c_str());
+    msg(MSG_UNKNOWN_PRAGMA, sub.c_str());
   }
 }
 
@@ -188,7 +189,7 @@ void config_pragma(const char *p) {
       (k < eq ? name : value) += c;
     }
     if (!good || name.empty() || value.empty()) {
-      msg(1359, s.c_str());
+      msg(MSG_BAD_CONFIG_SETTING, s.c_str());
       return;
     }
     std::string symbol = "__cfg$" + name + "$" + value;
@@ -213,13 +214,13 @@ void abs_address_pragma(const char *p) {
   char *end;
   unsigned long v = strtoul(p, &end, 0);
   if (end == p) {
-    msg(236);
+    msg(MSG_EXPECTED_CONSTANT);
     return;
   }
   pragma_abs_active = true;
   pragma_abs_address = (uint32_t)v;
   while (*end && isspace((unsigned char)*end)) end++;
-  if (*end) msg(1345, end);
+  if (*end) msg(MSG_TEXT_AFTER_ADDRESS, end);
 }
 
 // One pragma word and its arguments; false when the line ends here.
@@ -273,7 +274,8 @@ bool pragma_word(words &w, const std::string &word) {
   }
   if (word == "pack" || word == "return_offset") {
     std::string n = w.next();
-    if (n.empty() || !isdigit((unsigned char)n[0])) msg(word == "pack" ? 212 : 213);
+    if (n.empty() || !isdigit((unsigned char)n[0]))
+      msg(word == "pack" ? MSG_PACK_WITHOUT_NUMBER : MSG_RETURN_OFFSET_WITHOUT_NUMBER);
     else ic_directive(IC_BODY, word == "pack" ? "p %d" : "r %d", atoi(n.c_str()));
     return true;
   }
@@ -287,11 +289,11 @@ bool pragma_word(words &w, const std::string &word) {
         break;
       }
       int level = atoi(n.c_str());
-      if (level > 7) msg(332, level);
+      if (level > 7) msg(MSG_INTERRUPT_LEVEL_ABOVE_7, level);
       ic_directive(IC_BODY, "l %d", level);
       any = true;
     }
-    if (!any) msg(214);
+    if (!any) msg(MSG_INTERRUPT_LEVEL_WITHOUT_NUMBER);
     return true;
   }
   if (word == "regarg") {
@@ -316,21 +318,21 @@ bool pragma_word(words &w, const std::string &word) {
       pragma_string_quals = 0;
     } else {
       uint32_t bits = qual_lookup(q.c_str());
-      if (!bits) msg(333, q.c_str());
+      if (!bits) msg(MSG_STRINGS_UNKNOWN_QUALIFIER, q.c_str());
       pragma_string_quals |= bits;
     }
     return true;
   }
   if (word == "regsused") {
-    function_list_pragma(w, 'u', ",", 215);
+    function_list_pragma(w, 'u', ",", MSG_PRAGMA_WITHOUT_NAME);
     return false;
   }
   if (word == "callname") {
-    function_list_pragma(w, 'c', " ", 215);
+    function_list_pragma(w, 'c', " ", MSG_PRAGMA_WITHOUT_NAME);
     return false;
   }
   if (word == "callsizes") {
-    function_list_pragma(w, 'a', " ", 215);
+    function_list_pragma(w, 'a', " ", MSG_PRAGMA_WITHOUT_NAME);
     return false;
   }
   if (word == "varregs") {
@@ -347,13 +349,13 @@ bool pragma_word(words &w, const std::string &word) {
   }
   if (word == "switch") {
     std::string s = w.next();
-    if (s.empty()) msg(215);
+    if (s.empty()) msg(MSG_PRAGMA_WITHOUT_NAME);
     else ic_directive(IC_BODY, "w %s", s.c_str());
     return true;
   }
   if (word == "text" || word == "psect") {
     std::string n = w.next();
-    if (n.empty()) msg(216);
+    if (n.empty()) msg(MSG_PRAGMA_WITHOUT_PSECT);
     else if (word == "text") ic_directive(IC_HEAD, "s text=%s", n.c_str());
     else ic_directive(IC_BODY, "s %s", n.c_str());
     return true;
@@ -363,7 +365,7 @@ bool pragma_word(words &w, const std::string &word) {
     // reads them.
     std::string n = w.next();
     std::string size = n.empty() || isdigit((unsigned char)n[0]) ? "" : w.next();
-    if (n.empty()) msg(217);
+    if (n.empty()) msg(MSG_STACK_SIZE_WITHOUT_SIZE);
     else if (size.empty()) ic_directive(IC_HEAD, "b %s", n.c_str());
     else ic_directive(IC_HEAD, "b %s,%s", n.c_str(), size.c_str());
     return true;
@@ -371,7 +373,7 @@ bool pragma_word(words &w, const std::string &word) {
   if (word == "inline") {
     std::string n = w.next();
     if (n.empty()) {
-      msg(218);
+      msg(MSG_INLINE_WITHOUT_NAME);
       return true;
     }
     symbol *s = sym_find_or_add(n.c_str());
@@ -381,7 +383,7 @@ bool pragma_word(words &w, const std::string &word) {
   if (word == "printf_check") {
     std::string n = w.next();
     if (n.empty()) {
-      msg(219);
+      msg(MSG_PRINTF_CHECK_WITHOUT_NAME);
       return true;
     }
     symbol *s = sym_find_or_add(n.c_str());
@@ -390,14 +392,14 @@ bool pragma_word(words &w, const std::string &word) {
     uint32_t bits = 0;
     if (!q.empty()) {
       bits = qual_lookup(q.c_str());
-      if (!bits) msg(334, q.c_str());
+      if (!bits) msg(MSG_PRINTF_CHECK_UNKNOWN_QUALIFIER, q.c_str());
     } else {
       w.p = save;
     }
     if (s) printf_mark(s, bits);
     return true;
   }
-  msg(335, word.c_str());
+  msg(MSG_UNKNOWN_PRAGMA, word.c_str());
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "common/alert.h"
 #include "parser/exprbuild.h"
 #include "parser/icwriter.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/statements.h"
 #include "parser/symbols.h"
@@ -28,7 +29,7 @@ int integer_result(int c) {
     case 'H': return PF_CHAR;
     case 'l': return PF_LONG;
     case 'q': printf_features |= 0x10; return PF_LONGLONG;
-    case 'L': return fail(972, c);
+    case 'L': return fail(MSG_PRINTF_L_ON_INTEGER, c);
     default: return PF_INT;
   }
 }
@@ -39,7 +40,7 @@ int fail(unsigned number, int c) {
   return PF_ERROR;
 }
 
-void flag_error() { msg(970); }
+void flag_error() { msg(MSG_PRINTF_MISPLACED_FLAG); }
 
 // The library's printf family. A program may declare these itself, even
 // in a block, so their masks are gathered here by name rather than on the
@@ -90,7 +91,7 @@ int printf_format_scan(const char *format, size_t length) {
           state = 0;
           continue;
         }
-        return fail(975, c);
+        return fail(MSG_PRINTF_UNKNOWN_CONVERSION, c);
       case ' ': case '+': case '-': case '#':
         if (state != 1) {
           flag_error();
@@ -119,7 +120,7 @@ int printf_format_scan(const char *format, size_t length) {
       case 'h':
         if (modifier == 0) modifier = 'h';
         else if (modifier == 'h') modifier = 'H';
-        else msg(974);
+        else msg(MSG_PRINTF_TWO_MODIFIERS);
         state = 4;
         continue;
       case 'l':
@@ -129,19 +130,19 @@ int printf_format_scan(const char *format, size_t length) {
         } else if (modifier == 'l') {
           modifier = 'q';
         } else {
-          msg(974);
+          msg(MSG_PRINTF_TWO_MODIFIERS);
         }
         state = 4;
         continue;
       case 'L':
         if (modifier == 0) modifier = 'L';
-        else msg(974);
+        else msg(MSG_PRINTF_TWO_MODIFIERS);
         state = 4;
         continue;
       case 'b': case 'B':
-        msg(1299, "b", "hh");
+        msg(MSG_PRINTF_OBSOLETE, "b", "hh");
         printf_features |= 0x2000000;
-        if (modifier && modifier != 'H') msg(974);
+        if (modifier && modifier != 'H') msg(MSG_PRINTF_TWO_MODIFIERS);
         modifier = 'H';
         state = 4;
         continue;
@@ -154,19 +155,19 @@ int printf_format_scan(const char *format, size_t length) {
         printf_features |= c == 'e' ? 0x800 : c == 'E' ? 0x840 : c == 'f' ? 0x2000 : c == 'g' ? 0x1000 : 0x1040;
         state = 0;
         if (modifier == 'L') printf_features |= LONG_DOUBLE;
-        else if (modifier) return fail(971, c);
+        else if (modifier) return fail(MSG_PRINTF_MODIFIER_ON_FLOAT_OR_TEXT, c);
         return PF_DOUBLE;
       case 'c': case 's':
         printf_features |= c == 'c' ? 0x80000 : 0x40000;
         state = 0;
-        if (modifier && modifier != 'l') return fail(971, c);
+        if (modifier && modifier != 'l') return fail(MSG_PRINTF_MODIFIER_ON_FLOAT_OR_TEXT, c);
         return c == 'c' ? PF_INT : PF_CHAR_PTR;
       case 'n':
         printf_features |= 0x200;
         state = 0;
         if (modifier == 'l') return PF_LONG_PTR;
         if (modifier == 'h') return PF_SHORT_PTR;
-        if (modifier) return fail(973, c);
+        if (modifier) return fail(MSG_PRINTF_MODIFIER_ON_COUNT, c);
         return PF_INT_PTR;
       case 'p':
         printf_features |= 0x4000;
@@ -187,11 +188,11 @@ int printf_format_scan(const char *format, size_t length) {
           }
           continue;
         }
-        return fail(975, c);
+        return fail(MSG_PRINTF_UNKNOWN_CONVERSION, c);
     }
   }
   if (state != 0) {
-    msg(969);
+    msg(MSG_PRINTF_FORMAT_UNENDED);
     state = 0;
     return PF_ERROR;
   }
@@ -279,51 +280,51 @@ void printf_check_call(symbol *fn, std::vector<expr_node *> &args, size_t fixed)
     if (literal && !stopped) {
       switch (expected) {
         case PF_NONE:
-          msg(324);
+          msg(MSG_PRINTF_EXTRA_ARGUMENTS);
           stopped = true;
           continue;
         case PF_CHAR: case PF_SHORT: case PF_INT:
-          if (!int_not_larger_than_uint(t)) msg(328);
+          if (!int_not_larger_than_uint(t)) msg(MSG_PRINTF_NOT_INT);
           break;
         case PF_LONG:
           if (!type_is_integral(t) || (type_strip(t).code != TC_LONG && type_strip(t).code != TC_ULONG))
-            msg(326);
+            msg(MSG_PRINTF_NOT_LONG);
           break;
         case PF_LONGLONG: {
           // Without -O long long is long.
           uint32_t c = type_is_integral(t) ? type_strip(t).code & ~1u : 0;
-          if (c != TC_LONGLONG && !(c == TC_LONG && !popt.long_long)) msg(327);
+          if (c != TC_LONGLONG && !(c == TC_LONG && !popt.long_long)) msg(MSG_PRINTF_NOT_LONG_LONG);
           break;
         }
         case PF_DOUBLE:
-          if (!type_is_float(t)) msg(329);
+          if (!type_is_float(t)) msg(MSG_PRINTF_NOT_DOUBLE);
           break;
         case PF_POINTER:
-          if (!type_is_pointer(t)) msg(328);
+          if (!type_is_pointer(t)) msg(MSG_PRINTF_NOT_INT);
           break;
         case PF_ERROR:
-          msg(325);
+          msg(MSG_PRINTF_ARGUMENT_FOR_BAD_CONVERSION);
           expected = printf_format_scan(nullptr, 0);
           if (expected == PF_ERROR) {
-            msg(325);
+            msg(MSG_PRINTF_ARGUMENT_FOR_BAD_CONVERSION);
             stopped = true;
           }
           continue;
         case PF_CHAR_PTR: case PF_SHORT_PTR: case PF_INT_PTR: case PF_LONG_PTR: {
           uint32_t want = expected == PF_CHAR_PTR ? TC_CHAR : expected == PF_SHORT_PTR ? TC_SHORT
                          : expected == PF_LONG_PTR ? TC_LONG : TC_INT;
-          if ((pointee_code(t) & ~1u) != want) msg(330, pointer_name(expected));
+          if ((pointee_code(t) & ~1u) != want) msg(MSG_PRINTF_NOT_POINTER, pointer_name(expected));
           break;
         }
         default:
           // A code the scanner has no check for: an invalid conversion.
-          msg(325);
+          msg(MSG_PRINTF_ARGUMENT_FOR_BAD_CONVERSION);
           break;
       }
       expected = printf_format_scan(nullptr, 0);
     }
   }
-  if (literal && !stopped && expected != PF_NONE && expected != PF_ERROR) msg(331);
+  if (literal && !stopped && expected != PF_NONE && expected != PF_ERROR) msg(MSG_PRINTF_MISSING_ARGUMENTS);
   add_features(fn, printf_features);
 }
 

@@ -11,6 +11,7 @@
 #include "parser/expressions.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 
@@ -83,7 +84,7 @@ void expect_semicolon() {
     lex_next();
     return;
   }
-  msg(314);
+  msg(MSG_EXPECTED_SEMICOLON);
   lex_skip_statement();
   if (tok.code == T_SEMI) lex_next();
 }
@@ -91,10 +92,10 @@ void expect_semicolon() {
 // "(" expression ")" of if, while, switch and do.
 expr_node *paren_expression() {
   if (tok.code == T_LPAREN) lex_next();
-  else msg(317);
+  else msg(MSG_EXPECTED_LPAREN);
   expr_node *e = expr_parse(CTX_NORMAL);
   if (tok.code == T_RPAREN) lex_next();
-  else msg(194);
+  else msg(MSG_EXPECTED_RPAREN);
   return e;
 }
 
@@ -135,8 +136,6 @@ constexpr int kMaxStatementDepth = 1000;
 int statement_depth;
 bool statement_depth_reported;
 
-enum { MSG_STATEMENTS_TOO_DEEP = 3284 };
-
 // Passes over one statement without parsing it: up to its ";" or through
 // its matching "}"; a "}" of the enclosing block stays.
 void skip_statement_unparsed() {
@@ -175,7 +174,7 @@ int block(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
   block_items(cont, brk, sw, break_used, &used);
   scope_close();
   if (tok.code == T_RBRACE) lex_next();
-  else msg(316);
+  else msg(MSG_EXPECTED_RBRACE);
   return used;
 }
 
@@ -201,7 +200,7 @@ bool simple_condition(const expr_node *c, const expr_node *init) {
 int for_statement(switch_ctx *sw) {
   lex_next();
   if (tok.code == T_LPAREN) lex_next();
-  else msg(317);
+  else msg(MSG_EXPECTED_LPAREN);
   scope_open();
   expr_node *init = nullptr;
   if (decl_starts(tok)) {
@@ -219,7 +218,7 @@ int for_statement(switch_ctx *sw) {
   source_position next_at = here();
   if (tok.code != T_RPAREN) next = expr_parse(CTX_NORMAL);
   if (tok.code == T_RPAREN) lex_next();
-  else msg(194);
+  else msg(MSG_EXPECTED_RPAREN);
   uint32_t top = new_label(), brk = new_label(), cont = new_label(), test = 0;
   bool has_cond = cond != nullptr;
   if (cond) cond = expr_condition(cond);
@@ -265,7 +264,7 @@ void return_statement() {
     expr_node *e = expr_parse(CTX_NORMAL);
     if (e) {
       if (type_is_void(return_type)) {
-        msg(204);
+        msg(MSG_VOID_RETURNS_VALUE);
         expr_free(e);
       } else {
         const expr_node *a = e;
@@ -273,7 +272,7 @@ void return_statement() {
         if (a && a->op == OP_ADDR && a->left && a->left->op == OP_IDENT && a->left->sym &&
             (a->left->sym->cls == SC_AUTO || a->left->sym->cls == SC_PARAM ||
              (a->left->sym->cls == SC_REGISTER && a->left->sym->level > 0)))
-          msg(365);
+          msg(MSG_AUTO_ADDRESS_RETURNED);
         e = expr_assign_convert(e, return_type, false);
         expr_node *r = expr_build(OP_RETURN, e, nullptr);
         if (r) ic_statement(r);
@@ -281,7 +280,7 @@ void return_statement() {
       }
     }
   } else if (checked_return) {
-    msg(344);
+    msg(MSG_RETURN_WITHOUT_VALUE);
   }
   expr_node *j = expr_build(OP_EXITJUMP, expr_untyped((int32_t)exit_label), nullptr);
   ic_statement(j);
@@ -293,14 +292,14 @@ void return_statement() {
 void asm_statement() {
   lex_next();
   if (tok.code != T_LPAREN) {
-    msg(317);
+    msg(MSG_EXPECTED_LPAREN);
     lex_skip_statement();
     if (tok.code == T_SEMI) lex_next();
     return;
   }
   lex_next();
   if (tok.code != T_STRING) {
-    msg(318);
+    msg(MSG_EXPECTED_STRING);
     lex_skip_statement();
     if (tok.code == T_SEMI) lex_next();
     return;
@@ -308,7 +307,7 @@ void asm_statement() {
   std::string text = tok.text;
   lex_next();
   if (tok.code == T_RPAREN) lex_next();
-  else msg(194);
+  else msg(MSG_EXPECTED_RPAREN);
   ic_asm(text.data(), text.size());
   expect_semicolon();
 }
@@ -329,7 +328,7 @@ symbol *label_symbol(const std::string &name) {
 
 void unreachable_check() {
   if (unreachable && !unreachable_reported) {
-    msg(345);
+    msg(MSG_UNREACHABLE_CODE);
     unreachable_reported = true;
   }
 }
@@ -360,17 +359,17 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       lex_next();
       expr_node *k = expr_parse(CTX_CASE);
       if (tok.code == OP_COLON) lex_next();
-      else msg(320);
+      else msg(MSG_EXPECTED_COLON);
       if (k && (!expr_is_deferred_constant(k) || !type_is_integral(k->type))) {
-        msg(188);
+        msg(MSG_CONSTANT_REQUIRED);
         expr_free(k);
         k = nullptr;
       }
       if (!sw) {
-        msg(246);
+        msg(MSG_CASE_OUTSIDE_SWITCH);
         expr_free(k);
       } else if (sw->cases.size() >= kMaxCases) {
-        if (!sw->overflow_reported) msg(308);
+        if (!sw->overflow_reported) msg(MSG_TOO_MANY_CASES);
         sw->overflow_reported = true;
         expr_free(k);
       } else if (k) {
@@ -385,11 +384,11 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
     case K_DEFAULT:
       lex_next();
       if (tok.code == OP_COLON) lex_next();
-      else msg(320);
+      else msg(MSG_EXPECTED_COLON);
       if (!sw) {
-        msg(245);
+        msg(MSG_DEFAULT_OUTSIDE_SWITCH);
       } else if (sw->default_seen) {
-        msg(244);
+        msg(MSG_DEFAULT_TWICE);
       } else {
         sw->default_seen = true;
         sw->default_label = new_label();
@@ -403,7 +402,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
         lex_next();
         lex_next();
         symbol *l = label_symbol(name);
-        if (l->flags & SF_DEFINED) msg(247, name.c_str());
+        if (l->flags & SF_DEFINED) msg(MSG_LABEL_TWICE, name.c_str());
         sym_define(l);
         ic_named_label(l);
         unreachable = false;
@@ -476,7 +475,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       int used = parse_statement(d, e, sw, &break_here);
       if (used) label(d);
       if (tok.code != K_WHILE) {
-        msg(319);
+        msg(MSG_EXPECTED_WHILE);
         lex_skip_statement();
         if (tok.code == T_SEMI) lex_next();
         label(e);
@@ -500,7 +499,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       lex_next();
       expr_node *e = paren_expression();
       if (e && !type_is_integral(e->type)) {
-        msg(242);
+        msg(MSG_SWITCH_NOT_INTEGRAL);
         expr_free(e);
         e = nullptr;
       }
@@ -537,7 +536,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
     case K_GOTO: {
       lex_next();
       if (tok.code != T_IDENT) {
-        msg(321);
+        msg(MSG_EXPECTED_LABEL);
         lex_skip_statement();
         if (tok.code == T_SEMI) lex_next();
         return 0;
@@ -554,7 +553,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       return 0;
     }
     case K_ELSE:
-      msg(248);
+      msg(MSG_ELSE_WITHOUT_IF);
       lex_next();
       return 0;
     case T_ENUM_LABEL: {
@@ -562,22 +561,22 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       std::string prefix;
       int32_t number = 0;
       if (tok.code != T_LPAREN) {
-        msg(317);
+        msg(MSG_EXPECTED_LPAREN);
       } else {
         lex_next();
         if (tok.code != T_STRING) {
-          msg(318);
+          msg(MSG_EXPECTED_STRING);
         } else {
           prefix = tok.text;
           lex_next();
-          if (tok.code != OP_ARGSEP) msg(372);
+          if (tok.code != OP_ARGSEP) msg(MSG_EXPECTED_COMMA);
           else {
             lex_next();
-            if (tok.code != T_INTCONST) msg(265);
+            if (tok.code != T_INTCONST) msg(MSG_EXPECTED_NUMBER);
             else {
               number = tok.value;
               lex_next();
-              if (tok.code != T_RPAREN) msg(194);
+              if (tok.code != T_RPAREN) msg(MSG_EXPECTED_RPAREN);
               else {
                 lex_next();
                 ic_temp_label(prefix.c_str(), number);
@@ -590,7 +589,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       return 0;
     }
     case T_EOF:
-      msg(300);
+      msg(MSG_UNEXPECTED_END_OF_FILE);
       return 0;
     case T_RBRACE:
       return 0;
@@ -598,7 +597,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
       break;
   }
   if (decl_starts(tok)) {
-    msg(249);
+    msg(MSG_DECLARATION_NOT_ALLOWED);
     decl_list(DC_LOCAL);
     return 0;
   }
@@ -608,7 +607,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
   if (tok.code == T_SEMI) {
     lex_next();
   } else {
-    msg(314);
+    msg(MSG_EXPECTED_SEMICOLON);
     lex_skip_statement();
     if (tok.code == T_SEMI) lex_next();
   }
@@ -620,7 +619,7 @@ int statement(uint32_t cont, uint32_t brk, switch_ctx *sw, bool *break_used) {
 bool loop_jump(uint32_t target, const char *word) {
   lex_next();
   if (!target) {
-    msg(243, word);
+    msg(MSG_OUTSIDE_LOOP_OR_SWITCH, word);
     expect_semicolon();
     return false;
   }
@@ -657,7 +656,7 @@ void parse_function_body(symbol *fn) {
   statement_depth_reported = false;
   uint32_t brace_line = (uint32_t)lex_lineno;
   if (tok.code == T_LBRACE) lex_next();
-  else msg(315);
+  else msg(MSG_EXPECTED_INITIALISER);
   exit_label = new_label();
   fi_begin(fn, brace_line);
   ic_named_label(fn);
@@ -665,21 +664,23 @@ void parse_function_body(symbol *fn) {
   bool break_used = false;
   int used = 0;
   block_items(0, 0, nullptr, &break_used, &used);
-  if (!unreachable && checked_return) msg(343, fn->name);
+  if (!unreachable && checked_return) msg(MSG_MISSING_RETURN, fn->name);
   ic_exit_label(exit_label);
   fi_end(lex_lineno);
   scope_close();
   if (tok.code == T_RBRACE) lex_next();
-  else msg(316);
+  else msg(MSG_EXPECTED_RBRACE);
 }
 
 void parse_file_asm() { asm_statement(); }
 
 void parse_program() {
+  statement_depth = 0;
+  nest_reset();
   lex_next();
   while (tok.code != T_EOF) {
     if (tok.code == T_RBRACE) {
-      msg(195);
+      msg(MSG_EXPRESSION_SYNTAX);
       lex_next();
       continue;
     }

@@ -16,6 +16,7 @@
 #include "parser/expressions.h"
 #include "parser/icwriter.h"
 #include "parser/lexer.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/pragmas.h"
 #include "parser/printf_check.h"
@@ -76,7 +77,7 @@ unsigned bucket_of(const char *name) {
 
 bool grow_pool() {
   if (pools.size() >= kMaxPools) {
-    msg(309);
+    msg(MSG_TOO_MANY_NAMES);
     return false;
   }
   uint32_t count = next_pool_count;
@@ -86,7 +87,7 @@ bool grow_pool() {
     if (pool) break;
     count /= 2;
     if (count < 128) {
-      msg(294, (unsigned)(count * 2 * sizeof(symbol)));
+      msg(MSG_OUT_OF_MEMORY, (unsigned)(count * 2 * sizeof(symbol)));
       return false;
     }
   }
@@ -220,16 +221,16 @@ const char *kind_word(int cls) {
 void end_of_scope_checks(symbol *s) {
   if (s->cls != SC_EXTERN && s->cls != SC_STRUCT && !(s->flags & SF_DEFINED) &&
       (s->flags & SF_USED)) {
-    if (s->cls == SC_LABEL) msg(254, "label", s->name);
+    if (s->cls == SC_LABEL) msg(MSG_USED_NOT_DEFINED, "label", s->name);
     else if (s->cls != SC_UNION && s->cls != SC_ENUM && s->cls != SC_NONE)
-      msg(254, "variable", s->name);
+      msg(MSG_USED_NOT_DEFINED, "variable", s->name);
   }
   if (!(s->level > 0 || (s->cls == SC_STATIC && s->level == 0))) return;
   if ((s->flags & SF_USED) || !s->name[0]) return;
   // Message 350 spares absolute objects and the usual version strings.
   bool quiet = (s->flags & SF_ABSOLUTE) || !strcmp(s->name, "rcsid") || !strcmp(s->name, "sccsid");
   if (const char *word = kind_word(s->cls)) {
-    if (!quiet) msg(350, word, s->name, (int)s->line);
+    if (!quiet) msg(MSG_UNUSED, word, s->name, (int)s->line);
     return;
   }
   if (s->cls == SC_PARAM || s->cls == SC_MEMBER || s->cls == SC_ENUMCONST || s->cls == SC_NONE)
@@ -238,8 +239,8 @@ void end_of_scope_checks(symbol *s) {
   if (t.kind != TK_FUNCTION) return;
   uint32_t intr = qual_roles[ROLE_INTERRUPT];
   if (intr && (s->type.quals & intr)) return;
-  if (s->flags & SF_DEFINED) msg(967, s->name, (int)s->line);
-  else if (t.ptr && !quiet) msg(350, "variable declaration", s->name, (int)s->line);
+  if (s->flags & SF_DEFINED) msg(MSG_FUNCTION_UNUSED, s->name, (int)s->line);
+  else if (t.ptr && !quiet) msg(MSG_UNUSED, "variable declaration", s->name, (int)s->line);
 }
 
 // The regarg flags of a function type (and of a typedef of one).
@@ -254,7 +255,7 @@ void set_call_flags(symbol *s) {
     else if (pl->count == 1 && last.code == TC_VOID && !last.ptr && !last.kind) {
     } else s->flags |= SF_REGARGS;
   } else if (t.old_style && s->cls != SC_TYPEDEF) {
-    if (s->cls != SC_STATIC && strcmp(s->name, "main") != 0) msg(349, s->name);
+    if (s->cls != SC_STATIC && strcmp(s->name, "main") != 0) msg(MSG_NO_PROTOTYPE, s->name);
   }
 }
 
@@ -278,19 +279,19 @@ uint32_t unpromoted_parameter(const param_list *pl) {
   return 0;
 }
 
-void previous_at(const symbol *s) { msg(1098, s->name, s->file ? s->file : "", (int)s->line); }
+void previous_at(const symbol *s) { msg(MSG_DOES_NOT_MATCH_EARLIER, s->name, s->file ? s->file : "", (int)s->line); }
 
 bool redeclare(symbol *rec, int cls, type_t &type) {
   bool error = false;
   if (rec->cls != cls) {
     bool rec_static = rec->cls == SC_STATIC, new_static = cls == SC_STATIC;
     if (rec->cls == SC_EXTERN && new_static) {
-      msg(367, rec->name);
+      msg(MSG_STATIC_AFTER_EXTERN, rec->name);
       rec->cls = SC_STATIC;
     } else if (rec_static && cls == SC_EXTERN) {
       // An extern (or class-less) redeclaration keeps the earlier linkage.
     } else {
-      msg(983, rec->name);
+      msg(MSG_STORAGE_CLASS_CONFLICTS_EARLIER, rec->name);
       previous_at(rec);
       return false;
     }
@@ -298,7 +299,7 @@ bool redeclare(symbol *rec, int cls, type_t &type) {
   if (!(rec->flags & SF_VALUE)) return true;
   if (rec->cls == SC_EXTERN || rec->cls == SC_STATIC) pragma_apply(rec);
   if (rec->cls == SC_ENUMCONST || cls == SC_ENUMCONST) {
-    msg(986, rec->name);
+    msg(MSG_CONFLICTS_WITH_ENUM_CONSTANT, rec->name);
     previous_at(rec);
     return false;
   }
@@ -307,23 +308,23 @@ bool redeclare(symbol *rec, int cls, type_t &type) {
   if (o.kind == TK_FUNCTION && n.kind == TK_FUNCTION) {
     type_t ro = type_result(o), rn = type_result(n);
     if (!type_equal(ro, rn, true)) {
-      msg(984, rec->name);
+      msg(MSG_TYPE_CONFLICTS_EARLIER, rec->name);
       error = true;
     } else if (o.params && n.params) {
       if (o.params->count != n.params->count) {
-        msg(988, rec->name);
+        msg(MSG_PARAMETER_COUNT_CONFLICTS_EARLIER, rec->name);
         error = true;
       } else {
         for (uint32_t i = o.params->count; i-- > 0;)
           if (!type_equal(o.params->types[i], n.params->types[i], true)) {
-            msg(987, (int)(i + 1), rec->name);
+            msg(MSG_PARAMETER_CONFLICTS_EARLIER, (int)(i + 1), rec->name);
             error = true;
             break;
           }
       }
     } else if (!o.params && n.params) {
       if (uint32_t bad = unpromoted_parameter(n.params)) {
-        msg(987, (int)bad, rec->name);
+        msg(MSG_PARAMETER_CONFLICTS_EARLIER, (int)bad, rec->name);
         error = true;
       } else {
         rec->type = type;  // the prototype is taken over
@@ -332,23 +333,23 @@ bool redeclare(symbol *rec, int cls, type_t &type) {
       // A definition's identifier list is held to the prototype once its
       // parameters have their types.
       if (uint32_t bad = unpromoted_parameter(o.params)) {
-        msg(987, (int)bad, rec->name);
+        msg(MSG_PARAMETER_CONFLICTS_EARLIER, (int)bad, rec->name);
         error = true;
       }
     }
     if (!error && (o.quals != n.quals)) {
-      msg(985, rec->name);
+      msg(MSG_QUALIFIERS_CONFLICT_EARLIER, rec->name);
       error = true;
     }
   } else if (!type_equal(old, type, true)) {
-    msg(984, rec->name);
+    msg(MSG_TYPE_CONFLICTS_EARLIER, rec->name);
     error = true;
   } else if (o.quals != n.quals) {
-    msg(985, rec->name);
+    msg(MSG_QUALIFIERS_CONFLICT_EARLIER, rec->name);
     error = true;
   } else if (o.kind == TK_ARRAY && n.kind == TK_ARRAY) {
     if (o.count > 0 && n.count > 0 && o.count != n.count) {
-      msg(251, rec->name);
+      msg(MSG_DIMENSION_DIFFERS, rec->name);
       error = true;
     } else if (n.count > 0 || n.dim) {
       rec->type = type;  // the new dimension replaces the old
@@ -491,7 +492,7 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
     if (!(rec->cls == SC_NONE && rec->level == sym_level && rec->in_table)) {
       if (cls == SC_AUTO && rec->cls != SC_NONE && rec->level > 0 && rec->level < sym_level &&
           (rec->flags & SF_VALUE))
-        msg(346, rec->name);
+        msg(MSG_HIDES_OUTER_DECLARATION, rec->name);
       symbol *n = sym_new(rec->name);
       link_head(n);
       rec = n;
@@ -525,6 +526,7 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
       break;
     case SC_TYPEDEF:
       rec->type = type;
+      rec->nest = uint16_t(type_nesting(type));
       rec->flags |= SF_DEFINED;
       break;
     default:
@@ -533,7 +535,7 @@ symbol *sym_declare(symbol *rec, int cls, const type_t &type_in, symbol *owner) 
       if (cls == SC_AUTO) {
         uint32_t allowed = qual_table[0].bit | qual_table[1].bit | qual_auto_allowed;
         type_t s = type_strip(type);
-        if ((s.quals & ~allowed) && !s.ptr) msg(348, rec->name);
+        if ((s.quals & ~allowed) && !s.ptr) msg(MSG_AUTO_QUALIFIED, rec->name);
       }
   }
   set_call_flags(rec);
@@ -576,20 +578,40 @@ void sym_relink(symbol *rec) {
   link_head(rec);
 }
 
+namespace {
+
+int insert_member(void *table, const void *name, void *member) {
+  hash_insert(static_cast<hash_table *>(table), name, member);
+  return 0;
+}
+
+// A structure of thousands of members (a generated register block) gets
+// four times the chains each time it holds four members a chain, so that
+// a look-up stays short: 80,000 members took 19 s in 13 chains.
+void grow_member_table(symbol *tag) {
+  hash_table *wider = hash_new(tag->members->buckets * 4 + 1, hash_string, hash_string_equal);
+  hash_foreach(tag->members, wider, insert_member);
+  hash_free(tag->members);
+  tag->members = wider;
+}
+
+}  // namespace
+
 void sym_member_add(symbol *tag, symbol *member, const char *name) {
   if (!tag->members) tag->members = hash_new(13, hash_string, hash_string_equal);
   if (name && name[0]) {
     if (hash_lookup(tag->members, name)) {
-      msg(261, name);
+      msg(MSG_MEMBER_TWICE, name);
       return;
     }
     hash_insert(tag->members, member->name, member);
+    if (hash_count(tag->members) > 4 * tag->members->buckets) grow_member_table(tag);
   }
 }
 
 symbol *sym_member_find(symbol *tag, const char *name) {
   symbol *m = tag && tag->members ? (symbol *)hash_lookup(tag->members, name) : nullptr;
-  if (!m) msg(255, name, tag && tag->name[0] ? tag->name : "");
+  if (!m) msg(MSG_NOT_A_MEMBER, name, tag && tag->name[0] ? tag->name : "");
   return m;
 }
 

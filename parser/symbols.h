@@ -72,6 +72,7 @@ struct symbol {
   symbol *first;        // first member / constant / parameter
   symbol *decayed;      // cached hidden typedef of a function's type
   int32_t declared_count;  // parameter declared as an array: its element count
+  uint16_t nest;           // typedefs and tags: type_nesting of what they stand for
 };
 
 extern int sym_level;              // current scope level

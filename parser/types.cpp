@@ -7,6 +7,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "parser/expressions.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 
@@ -80,7 +81,7 @@ void types_release() {
 void qual_define(const char *spec) {
   const char *comma = strchr(spec, ',');
   if (!spec[0] || !comma || !comma[1]) {
-    msg(233, spec);
+    msg(MSG_BAD_QUALIFIER_DEFINITION, spec);
     return;
   }
   char letter = spec[0];
@@ -109,7 +110,7 @@ void qual_define(const char *spec) {
       break;
     }
   if (slot < 0) {
-    msg(307, name);
+    msg(MSG_QUALIFIER_TABLE_FULL, name);
     return;
   }
   uint32_t bit = 1u << slot;
@@ -128,7 +129,7 @@ uint32_t qual_lookup(const char *name) {
   }
   for (auto &q : qual_table) {
     if (!q.name || strcmp(q.name, name)) continue;
-    if (q.bit == qual_roles[ROLE_INLINE] && q.bit) msg(1324, name);
+    if (q.bit == qual_roles[ROLE_INLINE] && q.bit) msg(MSG_QUALIFIER_FOR_INLINE, name);
     uint32_t bits = q.bit;
     if (popt.far_persistent && bits == qual_roles[ROLE_PERSISTENT]) bits |= qual_roles[ROLE_FAR];
     return bits;
@@ -175,13 +176,13 @@ uint32_t qual_readonly_bits() {
 void keyword_define(const char *spec) {
   while (*spec == ' ') spec++;
   if (!*spec) {
-    msg(1321);
+    msg(MSG_KEYWORD_EMPTY);
     return;
   }
   std::string name;
   while (*spec && *spec != ' ') name += *spec++;
   if (keyword_find(name.c_str())) {
-    msg(1320, name.c_str());
+    msg(MSG_KEYWORD_TWICE, name.c_str());
     return;
   }
   auto *kw = (qual_keyword *)xalloc(sizeof(qual_keyword));
@@ -194,7 +195,7 @@ void keyword_define(const char *spec) {
     if (item.empty()) break;
     if (item[0] == 'Q') {
       uint32_t b = qual_lookup(item.c_str() + 1);
-      if (!b) msg(1322, item.c_str() + 1);
+      if (!b) msg(MSG_KEYWORD_UNKNOWN_QUALIFIER, item.c_str() + 1);
       kw->bits |= b;
     } else {
       if (!pattern.empty()) pattern += ',';
@@ -230,7 +231,7 @@ void size_table_set(const char *list) {
       if (entry < 8) {
         uint32_t size = (uint32_t)atoi(item.c_str());
         if (!size) {
-          msg(210, item.c_str());
+          msg(MSG_BAD_TYPE_SIZE, item.c_str());
         } else {
           size_table[entry].size = size;
           size_table[entry].max = max_for_size(size);
@@ -259,7 +260,7 @@ static size_entry *size_entry_for(uint32_t code) {
 
 uint32_t size_of_code(uint32_t code) {
   if (code == TC_BIT) {
-    msg(211);
+    msg(MSG_BIT_HAS_NO_SIZE);
     return 0;
   }
   if (code == TC_POINTER) return pointer_size ? pointer_size : size_table[5].size;
@@ -361,7 +362,7 @@ bool type_is_unsigned(const type_t &t) {
 
 bool type_add_pointer(type_t &t) {
   if (t.ptr & 0x8000) {
-    msg(256);
+    msg(MSG_TOO_MANY_POINTER_LEVELS);
     return false;
   }
   t.ptr = (uint16_t)((t.ptr << 1) | 1);
@@ -372,7 +373,7 @@ type_t type_deref(const type_t &t) {
   type_t s = type_strip(t);
   if (s.kind == TK_ARRAY) return type_element(s);
   if (!s.ptr) {
-    msg(981);
+    msg(MSG_NOT_A_POINTER);
     return s;
   }
   s.ptr >>= 1;
@@ -412,7 +413,7 @@ type_t type_address(const type_t &ptr) {
       static const uint32_t codes[] = {TC_UCHAR, TC_USHORT, TC_UINT, TC_ULONG};
       for (uint32_t c : codes)
         if (size_of_code(c) == size) return type_plain(c);
-      msg(293, q.name);
+      msg(MSG_NO_POINTER_SIZED_INTEGER, q.name);
       break;
     }
   return type_index(true);
@@ -462,6 +463,23 @@ bool type_size_is_constant(const type_t &t) {
   if (s.kind == TK_ARRAY) return s.count > 0 && type_size_is_constant(type_element(s));
   if (s.kind || s.ptr || s.quals) return false;
   return s.code >= TC_CHAR && s.code <= TC_UINDEX;
+}
+
+int type_nesting(const type_t &t) {
+  int n = t.base ? t.base->nest + 1 : 0;
+  if (t.params)
+    for (uint32_t i = 0; i < t.params->count; i++) {
+      const type_t &p = t.params->types[i];
+      if (p.base && p.base->nest + 1 > n) n = p.base->nest + 1;
+    }
+  return n;
+}
+
+int type_tag_nesting(const symbol *tag) {
+  int n = 0;
+  for (const symbol *m = tag->first; m; m = m->next)
+    if (int k = type_nesting(m->type); k > n) n = k;
+  return n;
 }
 
 bool type_size_is_unknown(const type_t &t) {
@@ -770,7 +788,7 @@ type_t type_resolve(const type_t &t) {
     type_t n = td;
     int levels = type_ptr_count(td.ptr) + type_ptr_count(r.ptr);
     if (levels > 16) {
-      msg(286);
+      msg(MSG_POINTER_LEVELS_ABOVE_16);
       levels = 16;
     }
     n.ptr = (uint16_t)((1u << levels) - 1);

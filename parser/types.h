@@ -146,6 +146,12 @@ uint32_t type_size(const type_t &t);
 bool type_size_is_constant(const type_t &t);
 // An array declared without a dimension, not yet completed: it has no size.
 bool type_size_is_unknown(const type_t &t);
+// How many typedefs and tags a type reaches through one another (the depth
+// the walks over a type go to); a declaration deeper than kMaxTypeNesting is
+// refused. A tag's own is that of its deepest member.
+constexpr int kMaxTypeNesting = 200;
+int type_nesting(const type_t &t);
+int type_tag_nesting(const symbol *tag);
 bool type_equal(const type_t &a, const type_t &b, bool allow_missing);
 bool type_ptr_compatible(const type_t &a, const type_t &b);
 bool qual_compatible(uint32_t target, uint32_t source);

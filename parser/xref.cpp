@@ -6,6 +6,7 @@
 #include "common/alert.h"
 #include "common/osdep.h"
 #include "parser/exprbuild.h"
+#include "parser/messages.h"
 #include "parser/parsk.h"
 #include "parser/symbols.h"
 #include "parser/types.h"
@@ -33,7 +34,7 @@ bool ends_in_ellipsis(const param_list *pl) {
 bool xref_open(const char *path, const char *input_name) {
   xref_stream = fopen(path, "a");
   if (!xref_stream) {
-    msg(338, "xref", path);
+    msg(MSG_CANT_OPEN_XREF, "xref", path);
     return false;
   }
   fprintf(xref_stream, "~%s\n", input_name);
@@ -61,7 +62,7 @@ bool proto_open(const char *path, bool report_with_perror) {
   proto_stream = os_out_open(&proto_file, path, "w");
   if (!proto_stream) {
     if (report_with_perror) perror(path);
-    else msg(141, "output", path);
+    else msg(MSG_CANT_OPEN, "output", path);
     return false;
   }
   return true;
@@ -93,7 +94,7 @@ void proto_write(symbol *fn, const std::vector<symbol *> &params) {
   if (!old_definition || !prototype || lone_void(declared)) return;
   size_t fixed = declared->count - (ends_in_ellipsis(declared) ? 1 : 0);
   if (fixed != params.size()) {
-    msg(253, fn->name);
+    msg(MSG_PARAMETER_COUNT_DIFFERS_FROM_PROTOTYPE, fn->name);
     return;
   }
   // A listed parameter meets the prototype's in its promoted type, as C
@@ -101,7 +102,7 @@ void proto_write(symbol *fn, const std::vector<symbol *> &params) {
   for (size_t i = 0; i < fixed; i++) {
     if (!type_equal(declared->types[i], params[i]->type, true) &&
         !type_equal(declared->types[i], expr_argument_promoted(params[i]->type), true)) {
-      msg(252, (int)(i + 1), fn->name);
+      msg(MSG_PARAMETER_DIFFERS_FROM_PROTOTYPE, (int)(i + 1), fn->name);
       if (popt.warn_level < 0) type_describe_pair(params[i]->type, declared->types[i], " / ");
     }
   }
@@ -112,7 +113,7 @@ bool proto_commit() {
   proto_stream = nullptr;
   std::string path = proto_file.path ? proto_file.path : "";
   if (os_out_commit(&proto_file)) return true;
-  msg(3261, "prototype", path.c_str());
+  msg(MSG_WRITE_FAILED, "prototype", path.c_str());
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "common/osdep.h"
 #include "preprocessor/eval.h"
 #include "preprocessor/macro.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 #include "preprocessor/prevo.h"
 
@@ -19,7 +20,7 @@ pp_directive_state dir = {{}, nullptr, true};
 namespace {
 
 constexpr size_t PATH_LIMIT = 32767;
-constexpr int MAX_FILE_DEPTH = 200;
+constexpr int MAX_FILE_DEPTH = 200;  // open files, the source among them
 
 enum directive_id {
   D_UNKNOWN,
@@ -79,7 +80,7 @@ std::string rest_of_line() {
 }
 
 void push_conditional(bool evaluate_it, bool value) {
-  if (conds.size() == PP_MAX_CONDITIONALS) msg(144);
+  if (conds.size() == PP_MAX_CONDITIONALS) msg(MSG_CONDITIONALS_TOO_DEEP);
   cond_entry e = {dir.active ? COND_OUTER_ACTIVE : 0, rd.line};
   if (evaluate_it) {
     dir.active = value;
@@ -91,7 +92,7 @@ void push_conditional(bool evaluate_it, bool value) {
 bool read_defined_name() {
   wch c = pp_getc_nonblank();
   if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-    msg(108);
+    msg(MSG_IFDEF_WITHOUT_NAME);
     pp_skip_line_from(c);
     return false;
   }
@@ -132,13 +133,13 @@ bool open_candidate(const std::string &path) {
     char *lower = str_lower(str_dup(path.c_str()));
     if (!os_is_dir(lower)) f = fopen(lower, "rb");
     if (f) {
-      msg(164, path.c_str());
+      msg(MSG_INCLUDE_LOWER_CASE, path.c_str());
       opened = lower;
     }
     xfree(lower);
     if (!f) return false;
   }
-  if (!os_exists_exact_case(opened.c_str())) msg(165, opened.c_str());
+  if (!os_exists_exact_case(opened.c_str())) msg(MSG_INCLUDE_CASE_DIFFERS, opened.c_str());
   bool known = hash_lookup(dir.included, opened.c_str()) != nullptr;
   if (!known) {
     char *key = str_dup(opened.c_str());
@@ -152,10 +153,25 @@ bool open_candidate(const std::string &path) {
   return true;
 }
 
-bool search_dirs(const std::string &name) {
+// Offers each path an #include tries, in order (beside the including file
+// for a quoted name, then in each include folder), until `take` accepts one;
+// false when none was.
+template <class Take>
+bool each_include_candidate(const std::string &name, bool quoted, Take take) {
+  if (quoted) {
+    std::string candidate = name;
+    if (!starts_absolute(name)) {
+      pp_input *file = rd_file();
+      const std::string &path = file ? file->path : std::string();
+      size_t cut = path.find_last_of('\\');
+      if (cut == std::string::npos) cut = path.find_last_of('/');
+      if (cut != std::string::npos) candidate = path.substr(0, cut + 1) + name;
+    }
+    if (take(candidate)) return true;
+  }
   for (const std::string &d : dir.include_dirs) {
     if (d.size() + name.size() >= PATH_LIMIT) {
-      msg(146, d.c_str(), name.c_str());
+      msg(MSG_INCLUDE_PATH_TOO_LONG, d.c_str(), name.c_str());
       continue;
     }
     std::string path;
@@ -165,9 +181,26 @@ bool search_dirs(const std::string &name) {
       path = d + name;
     else
       path = d + "/" + name;
-    if (open_candidate(path)) return true;
+    if (take(path)) return true;
   }
   return false;
+}
+
+// Past the nesting limit: when the file that would be opened is open
+// already, it includes itself.
+void include_too_deep(const std::string &name, bool quoted) {
+  std::string target;
+  each_include_candidate(name, quoted, [&](const std::string &path) {
+    if (path.empty() || !os_file_exists(path.c_str()) || os_is_dir(path.c_str())) return false;
+    target = path;
+    return true;
+  });
+  for (pp_input *in = rd.top; in && !target.empty(); in = in->below)
+    if (in->kind == PP_IN_FILE && in->file && os_same_file(in->file, target.c_str())) {
+      msg(MSG_INCLUDES_ITSELF, target.c_str(), MAX_FILE_DEPTH);
+      return;
+    }
+  msg(MSG_INCLUDES_TOO_DEEP, name.c_str(), MAX_FILE_DEPTH);
 }
 
 void include_directive() {
@@ -189,7 +222,7 @@ void include_directive() {
   const wch *p = text.data(), *e = p + text.size();
   while (p < e && (*p == PP_ENDEXP || pp_is_blank(*p))) p++;
   if (p == e || (*p != '"' && *p != '<')) {
-    msg(109);
+    msg(MSG_INCLUDE_FAILED);
     return;
   }
   wch close = *p == '<' ? wch('>') : wch('"');
@@ -199,28 +232,13 @@ void include_directive() {
     if (!pp_is_marker(*p)) name.push_back(char(*p & 0xFF));
 
   if (file_depth() >= MAX_FILE_DEPTH) {
-    errno = EMFILE;
-    msg(141, "include", name.c_str());
-    msg(109);
+    include_too_deep(name, quoted);
     return;
   }
-  bool found = false;
-  if (quoted) {
-    std::string candidate = name;
-    if (!starts_absolute(name)) {
-      pp_input *file = rd_file();
-      const std::string &path = file ? file->path : std::string();
-      size_t cut = path.find_last_of('\\');
-      if (cut == std::string::npos) cut = path.find_last_of('/');
-      if (cut != std::string::npos) candidate = path.substr(0, cut + 1) + name;
-    }
-    found = open_candidate(candidate);
-  }
-  if (!found) found = search_dirs(name);
-  if (!found) {
+  if (!each_include_candidate(name, quoted, open_candidate)) {
     errno = ENOENT;
-    msg(141, "include", name.c_str());
-    msg(109);
+    msg(MSG_CANT_OPEN, "include", name.c_str());
+    msg(MSG_INCLUDE_FAILED);
   }
 }
 
@@ -280,7 +298,7 @@ int pragma_directive() {
 
 int asm_directive(int pending) {
   if (out.in_asm) {
-    msg(106);
+    msg(MSG_ASM_INSIDE_ASM);
     pp_skip_line();
     return pending + 1;
   }
@@ -295,7 +313,7 @@ int asm_directive(int pending) {
 
 int endasm_directive(int pending) {
   if (!out.in_asm) {
-    msg(105);
+    msg(MSG_ENDASM_WITHOUT_ASM);
     pp_skip_line();
     return pending + 1;
   }
@@ -315,12 +333,6 @@ int endasm_directive(int pending) {
 
 void pp_directives_begin() {
   if (!dir.included) dir.included = hash_new(237, included_hash, hash_string_equal);
-}
-
-void pp_directives_reset() {
-  conds.clear();
-  dir.active = true;
-  dir.include_dirs.clear();
 }
 
 bool pp_id_names_directive() { return lookup_directive() != D_UNKNOWN; }
@@ -380,13 +392,13 @@ int pp_directive(int pending) {
       break;
     case D_ELIF: {
       if (conds.empty()) {
-        msg(102);
+        msg(MSG_CONDITIONAL_WITHOUT_IF);
         pp_skip_line();
         break;
       }
       cond_entry &e = conds.back();
       if (e.flags & COND_ELSE_SEEN) {
-        msg(101);
+        msg(MSG_ELSE_AFTER_ELSE);
         dir.active = false;
         pp_skip_line();
         break;
@@ -402,12 +414,12 @@ int pp_directive(int pending) {
     }
     case D_ELSE: {
       if (conds.empty()) {
-        msg(102);
+        msg(MSG_CONDITIONAL_WITHOUT_IF);
         pp_end_of_directive();
         break;
       }
       cond_entry &e = conds.back();
-      if (e.flags & COND_ELSE_SEEN) msg(101);
+      if (e.flags & COND_ELSE_SEEN) msg(MSG_ELSE_AFTER_ELSE);
       e.flags |= COND_ELSE_SEEN;
       if (e.flags & COND_OUTER_ACTIVE) {
         dir.active = !dir.active && !(e.flags & COND_TAKEN);
@@ -418,7 +430,7 @@ int pp_directive(int pending) {
     }
     case D_ENDIF: {
       if (conds.empty()) {
-        msg(102);
+        msg(MSG_CONDITIONAL_WITHOUT_IF);
         pp_end_of_directive();
         break;
       }
@@ -448,19 +460,19 @@ int pp_directive(int pending) {
     case D_ENDASM:
       return endasm_directive(pending);
     case D_ERROR:
-      msg(103, rest_of_line().c_str());
+      msg(MSG_ERROR_DIRECTIVE, rest_of_line().c_str());
       break;
     case D_WARNING:
-      msg(162, rest_of_line().c_str());
+      msg(MSG_WARNING_DIRECTIVE, rest_of_line().c_str());
       break;
     case D_ASSERT:
-      if (!pp_eval()) msg(104);
+      if (!pp_eval()) msg(MSG_ASSERTION_FALSE);
       break;
     case D_IDENT:
       pp_end_of_directive();
       break;
     case D_UNKNOWN:
-      msg(107, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
+      msg(MSG_UNKNOWN_DIRECTIVE, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
       pp_skip_line();
       break;
   }

@@ -23,4 +23,3 @@ int pp_directive(int pending);
 bool pp_id_names_directive();
 // Line of the outermost conditional still open, or 0.
 int pp_open_conditional_line();
-void pp_directives_reset();

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "common/alert.h"
+#include "common/escape.h"
 #include "preprocessor/macro.h"
+#include "preprocessor/messages.h"
 
 namespace {
 
@@ -97,6 +99,10 @@ const uint32_t exclusive_groups[] = {0x3C, 0x0F, 0xCC, 0x31};
 
 // ---- the evaluation ----
 
+// Escapes in the character constants of #if: "x" takes at most three
+// hexadecimal digits, and a numeric escape keeps its whole value.
+constexpr escape_rules wide_escapes = {3, 0xFFFFFFFF};
+
 struct evaluator {
   const wch *p, *end;
   pp_value values[MAX_VALUES];
@@ -129,7 +135,7 @@ struct evaluator {
 
   bool push_value(uint32_t v, bool is_unsigned) {
     if (nvalues == MAX_VALUES) {
-      fail(118);
+      fail(MSG_IF_TOO_MANY_VALUES);
       return false;
     }
     values[nvalues++] = {v, is_unsigned};
@@ -164,38 +170,13 @@ struct evaluator {
     return {v, is_unsigned};
   }
 
-  uint32_t escape() {
-    wch c = *p++;
-    switch (c) {
-      case 'a': return 7;
-      case 'b': return 8;
-      case 'f': return 12;
-      case 'n': return 10;
-      case 'r': return 13;
-      case 't': return 9;
-      case 'v': return 11;
-      case 'x': {
-        uint32_t v = 0;
-        for (int k = 0; k < 3 && p < end && *p < 128 && isxdigit(*p); k++, p++)
-          v = v * 16 + uint32_t(isdigit(*p) ? *p - '0' : tolower(*p) - 'a' + 10);
-        return v;
-      }
-    }
-    if (c >= '0' && c <= '7') {
-      uint32_t v = uint32_t(c - '0');
-      for (int k = 1; k < 3 && p < end && *p >= '0' && *p <= '7'; k++, p++) v = v * 8 + (*p - '0');
-      return v;
-    }
-    return c;
-  }
-
   pp_value character() {
     p++;  // the opening quote
     uint32_t v = 0;
     bool first = true;
     while (p < end && *p != '\'') {
-      uint32_t c = *p == '\\' && p + 1 < end ? (p++, escape()) : *p++;
-      if (!first && !suppressed()) msg(174);
+      uint32_t c = *p == '\\' && p + 1 < end ? escape_decode(++p, end, wide_escapes) : *p++;
+      if (!first && !suppressed()) msg(MSG_IF_MULTI_CHARACTER);
       v = first ? c : v * 256 + c;
       first = false;
     }
@@ -211,7 +192,7 @@ struct evaluator {
       skip_space();
     }
     if (p >= end || pp_class(*p) != CC_IDENT) {
-      fail(127);
+      fail(MSG_IF_DEFINED_WITHOUT_NAME);
       return false;
     }
     while (p < end && *p == PP_NOEXPAND) p++;
@@ -221,7 +202,7 @@ struct evaluator {
     if (paren) {
       skip_space();
       if (p >= end || *p != ')') {
-        fail(127);
+        fail(MSG_IF_DEFINED_WITHOUT_NAME);
         return false;
       }
       p++;
@@ -240,7 +221,7 @@ struct evaluator {
 
   bool sizeof_operator(uint32_t *v) {
     if (!expect('(')) {
-      fail(134);
+      fail(MSG_IF_SIZEOF_WITHOUT_PARENS);
       return false;
     }
     uint32_t bits = 0;
@@ -248,7 +229,7 @@ struct evaluator {
     for (;;) {
       skip_space();
       if (p >= end) {
-        fail(134);
+        fail(MSG_IF_SIZEOF_WITHOUT_PARENS);
         return false;
       }
       if (*p == ')') {
@@ -263,7 +244,7 @@ struct evaluator {
       if (*p == '(') {
         p++;
         if (!expect('*') || !expect(')')) {
-          fail(134);
+          fail(MSG_IF_SIZEOF_WITHOUT_PARENS);
           return false;
         }
         const wch *save = p;
@@ -272,7 +253,7 @@ struct evaluator {
         continue;
       }
       if (pp_class(*p) != CC_IDENT || star || function) {
-        fail(134);
+        fail(MSG_IF_SIZEOF_WITHOUT_PARENS);
         return false;
       }
       std::string w = read_word();
@@ -280,7 +261,7 @@ struct evaluator {
       for (const type_word &tw : type_words)
         if (w == tw.word) t = &tw;
       if (!t) {
-        msg(130, w.c_str());
+        msg(MSG_IF_SIZEOF_UNKNOWN_WORD, w.c_str());
         failed = true;
         return false;
       }
@@ -290,7 +271,7 @@ struct evaluator {
     if ((base & 0x30) == 0x30) base &= ~0x30u;  // "short long" is a type of its own
     for (uint32_t g : exclusive_groups)
       if (__builtin_popcount(base & g) > 1) {
-        fail(131);
+        fail(MSG_IF_SIZEOF_WORDS_CONFLICT);
         return false;
       }
     bool sign_words = bits & 0xC0;
@@ -301,7 +282,7 @@ struct evaluator {
     if ((bits & 0x30) == 0x30) bits = 1024;
     if (!bits && sign_words) bits = 2;  // "unsigned" alone is unsigned int
     if (!bits && !function) {
-      fail(132);
+      fail(MSG_IF_SIZEOF_WITHOUT_TYPE);
       return false;
     }
     if (function) {
@@ -313,7 +294,7 @@ struct evaluator {
         *v = star ? row.pointer : row.size;
         return true;
       }
-    msg(133, unsigned(bits | (star ? 0x100 : 0)));
+    msg(MSG_IF_SIZEOF_SIZE_UNKNOWN, unsigned(bits | (star ? 0x100 : 0)));
     failed = true;
     return false;
   }
@@ -333,7 +314,7 @@ struct evaluator {
       return push_value(v.v, v.is_unsigned) ? OP_VALUE : -2;
     }
     if (c == '"') {
-      fail(126);
+      fail(MSG_IF_STRING);
       return -2;
     }
     if (cls == CC_IDENT) {
@@ -365,7 +346,7 @@ struct evaluator {
       case '>': return n == '>' ? two(OP_SHR) : n == '=' ? two(OP_GE) : OP_GT;
       case '=':
         if (n == '=') return two(OP_EQ);
-        fail(128);
+        fail(MSG_IF_SINGLE_EQUALS);
         return -2;
       case '+': return OP_ADD;
       case '-': return OP_SUB;
@@ -380,14 +361,14 @@ struct evaluator {
       case '(': return OP_LPAREN;
       case ')': return OP_RPAREN;
       case '\\':
-        fail(129);
+        fail(MSG_IF_STRAY_BACKSLASH);
         return -2;
     }
     if (suppressed()) return -1;
     if (c >= ' ' && c < 127)
-      msg(124, int(c));
+      msg(MSG_IF_BAD_CHARACTER, int(c));
     else
-      msg(125, unsigned(c));
+      msg(MSG_IF_BAD_CHARACTER_CODE, unsigned(c));
     failed = true;
     return -2;
   }
@@ -397,16 +378,16 @@ struct evaluator {
     op_entry e = ops[--nops];
     int code = e.code;
     if (code == OP_LPAREN) {
-      if (by != OP_RPAREN) fail_op(122, by);
+      if (by != OP_RPAREN) fail_op(MSG_IF_PAREN_UNCLOSED, by);
       return;
     }
     if (code == OP_QUEST) {
-      fail(123);
+      fail(MSG_IF_CONDITIONAL_UNPAIRED);
       return;
     }
     if (code >= OP_PLUS && code <= OP_NOT) {
       if (nvalues < 1) {
-        fail(135);
+        fail(MSG_IF_MALFORMED);
         return;
       }
       pp_value &a = values[nvalues - 1];
@@ -420,7 +401,7 @@ struct evaluator {
     }
     if (code == OP_COLON) {
       if (nops == 0 || ops[nops - 1].code != OP_QUEST || nvalues < 3) {
-        fail(123);
+        fail(MSG_IF_CONDITIONAL_UNPAIRED);
         return;
       }
       nops--;
@@ -432,7 +413,7 @@ struct evaluator {
       return;
     }
     if (code < OP_ADD || code > OP_COMMA || nvalues < 2) {
-      fail(135);
+      fail(MSG_IF_MALFORMED);
       return;
     }
     pp_value b = values[--nvalues];
@@ -446,7 +427,7 @@ struct evaluator {
       case OP_DIV:
       case OP_MOD:
         if (y == 0) {
-          if (!e.supp) fail(code == OP_DIV ? 175 : 990);
+          if (!e.supp) fail(code == OP_DIV ? MSG_IF_DIVIDE_BY_ZERO : MSG_IF_REMAINDER_BY_ZERO);
           r = 0;
         } else {
           r = code == OP_DIV ? x / y : x % y;
@@ -482,7 +463,7 @@ struct evaluator {
       if (code == -1) continue;
       if (code == OP_VALUE) {
         if (in_hand) {
-          fail(117);
+          fail(MSG_IF_VALUE_AFTER_VALUE);
           return true;
         }
         in_hand = true;
@@ -491,7 +472,7 @@ struct evaluator {
       if ((code == OP_ADD || code == OP_SUB) && !in_hand) code = code == OP_ADD ? OP_PLUS : OP_NEG;
       int prop = op_props[code];
       if (bool(prop & 1) != in_hand) {
-        fail_op(120, code);
+        fail_op(MSG_IF_MISPLACED_OPERATOR, code);
         return true;
       }
       in_hand = prop & 2;
@@ -509,7 +490,7 @@ struct evaluator {
           bool reduce_it = code == OP_QUEST ? top.prio > prop : top.prio >= prop;
           if (!reduce_it) break;
           if (top.code == OP_BOTTOM) {
-            fail(135);
+            fail(MSG_IF_MALFORMED);
             break;
           }
           matched = top.code == OP_LPAREN && code == OP_RPAREN;
@@ -518,14 +499,14 @@ struct evaluator {
         if (failed) return true;
         if (code == OP_RPAREN) {
           if (!matched) {
-            fail(135);
+            fail(MSG_IF_MALFORMED);
             return true;
           }
           continue;
         }
       }
       if (nops == MAX_OPS) {
-        fail_op(121, code);
+        fail_op(MSG_IF_TOO_MANY_OPERATORS, code);
         return true;
       }
       bool base = ops[nops - 1].supp, own = false;
@@ -585,7 +566,7 @@ void pp_sizes_option(const char *option, const char *text) {
     if (row == SHORT_LONG_ROW && skip_short_long) continue;
     while (*s && !isdigit(static_cast<unsigned char>(*s))) s++;
     if (!*s) {
-      msg(166, option);
+      msg(MSG_TOO_FEW_SIZES, option);
       return;
     }
     uint32_t v = uint32_t(strtoul(s, nullptr, 10));
@@ -595,5 +576,5 @@ void pp_sizes_option(const char *option, const char *text) {
     else
       sizes[row].size = v;
   }
-  if (*s) msg(167, s);
+  if (*s) msg(MSG_TEXT_AFTER_SIZES, s);
 }

@@ -7,10 +7,12 @@
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 
 int pp_ident_limit = 31;
@@ -19,32 +21,65 @@ pp_ident_buf pp_id;
 
 namespace {
 
-constexpr int TABLE_SIZE = 64;
 constexpr int MAX_DEPTH = 999;
 constexpr size_t ARGUMENT_AREA = 65536;  // characters of one call's arguments
 constexpr size_t BODY_AREA = 32768;      // characters of a body being defined
 constexpr size_t EXPANSION_AREA = 8192;  // characters a body may grow to
 constexpr size_t PASTE_MAX = 32767;
+// What the macros of one line may expand to, all texts counted: far above
+// any real line, and it stops a few nested doubling macros from growing
+// without end (each level doubles both time and memory).
+constexpr size_t LINE_EXPANSION_MAX = size_t(16) << 20;
 
-pp_macro *table[TABLE_SIZE];
+struct expansion_budget {
+  size_t used;   // characters of the expansions begun in this line
+  bool refused;  // over the limit: nothing more of the line expands
+};
+expansion_budget budget;
+
+// Chains by hash; the slots double as names are added, so a look-up stays
+// short however many macros a generated header defines.
+struct macro_table {
+  std::vector<pp_macro *> slots;  // a power of two, or none yet
+  size_t count;
+};
+macro_table table;
 
 size_t significant(size_t len) {
   return len < size_t(pp_ident_limit) ? len : size_t(pp_ident_limit);
 }
 
-int32_t name_hash(const wch *name, size_t len) {
-  int32_t h = int32_t(len);
-  for (size_t k = 0; k < len; k++) h += name[k];
+// FNV-1a over the 16-bit units: names that differ in one place (REG1, REG2
+// ...) land in different chains.
+uint32_t name_hash(const wch *name, size_t len) {
+  uint32_t h = 2166136261u;
+  for (size_t k = 0; k < len; k++) {
+    h = (h ^ (name[k] & 0xFF)) * 16777619u;
+    h = (h ^ (name[k] >> 8)) * 16777619u;
+  }
   return h;
 }
 
-// Compares a name of n units with a terminated stored name.
-int name_cmp(const wch *name, size_t n, const wch *stored) {
-  for (size_t k = 0; k < n; k++) {
-    if (!stored[k]) return 1;
-    if (name[k] != stored[k]) return name[k] < stored[k] ? -1 : 1;
-  }
-  return stored[n] ? -1 : 0;
+pp_macro **slot_of(uint32_t hash) { return &table.slots[hash & (table.slots.size() - 1)]; }
+
+void table_grow() {
+  std::vector<pp_macro *> old(table.slots.empty() ? 64 : table.slots.size() * 2, nullptr);
+  old.swap(table.slots);
+  for (pp_macro *m : old)
+    while (m) {
+      pp_macro *next = m->next;
+      pp_macro **slot = slot_of(m->hash);
+      m->next = *slot;
+      *slot = m;
+      m = next;
+    }
+}
+
+// A name of n units against a terminated stored name.
+bool same_name(const wch *name, size_t n, const wch *stored) {
+  for (size_t k = 0; k < n; k++)
+    if (name[k] != stored[k]) return false;
+  return stored[n] == 0;
 }
 
 void macro_free(pp_macro *m) {
@@ -145,7 +180,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
     wch c = pp_getc();
     if (c == 0 || (c == '\n' && pp_line_bounded)) {
       if (c) pp_ungetc();
-      msg(116, narrow_name(m).c_str(), start_line);
+      msg(MSG_ARGUMENTS_UNENDED, narrow_name(m).c_str(), start_line);
       ok = false;
       break;
     }
@@ -165,7 +200,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
       arg_start = raw.size();
       if (c == ')') break;
       if (call->args.size() == PP_MAX_PARAMS && !too_many) {
-        msg(151, narrow_name(m).c_str());
+        msg(MSG_TOO_MANY_ARGUMENTS, narrow_name(m).c_str());
         too_many = true;
       }
       continue;
@@ -201,7 +236,7 @@ bool collect_args(pp_macro *m, pp_call *call, int start_line) {
       raw.push_back(c);
     }
     if (!full && raw.size() > ARGUMENT_AREA) {
-      msg(149);
+      msg(MSG_ARGUMENTS_TOO_LONG);
       full = true;
     }
     if (full) raw.resize(before);
@@ -301,10 +336,10 @@ void paste(wtext &out, size_t &seg, const wch *rb, const wch *re) {
   bool one_token = pp_token_end(joined.data(), joined.data() + joined.size()) ==
                    joined.data() + joined.size();
   if (joined.size() > PASTE_MAX) {
-    msg(155, wide_to_narrow(joined.data(), left_len).c_str());
+    msg(MSG_PASTED_TOKEN_TOO_LONG, wide_to_narrow(joined.data(), left_len).c_str());
     one_token = false;
   } else if (!one_token) {
-    msg(169, int(*rb == PP_NOEXPAND && rb + 1 < re ? rb[1] : *rb) & 0xFF);
+    msg(MSG_PASTE_NOT_ONE_TOKEN, int(*rb == PP_NOEXPAND && rb + 1 < re ? rb[1] : *rb) & 0xFF);
   }
   seg = left;
   if (one_token) {
@@ -320,7 +355,10 @@ void paste(wtext &out, size_t &seg, const wch *rb, const wch *re) {
 // The text that replaces a call: the body with each parameter replaced by its
 // argument (expanded, or as written beside "#" and "##"), then every "##"
 // carried out. Expansion edges are marked so that tokens stay apart.
-void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
+bool within_budget(pp_macro *m, size_t chars);
+
+// False when the line's budget ran out on the way.
+bool build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   out.clear();
   size_t nargs = call ? call->args.size() : 0;
   if (call) {
@@ -338,7 +376,7 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   auto param_index = [&](wch c) -> long {
     long i = long(c) - PP_PARAM;
     if (i >= m->nparams) {
-      msg(152, narrow_name(m).c_str());
+      msg(MSG_BAD_PARAMETER_REFERENCE, narrow_name(m).c_str());
       return -1;
     }
     return i;
@@ -348,6 +386,9 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
   size_t seg = 0;
   const wch *body = m->body, *bend = m->body + m->body_len;
   for (const wch *p = body; p < bend;) {
+    // Each step adds at most one argument: checking before each keeps the
+    // text within twice the budget.
+    if (budget.refused || out.size() > LINE_EXPANSION_MAX - budget.used) break;
     wch c = *p;
     if (c == PP_STRINGISE) {
       if (p + 1 < bend && pp_is_param(p[1])) {
@@ -359,7 +400,7 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
         p += 2;
         continue;
       }
-      msg(172, narrow_name(m).c_str());
+      msg(MSG_STRINGIZE_WITHOUT_PARAMETER, narrow_name(m).c_str());
       out.push_back('#');
       p++;
       continue;
@@ -415,11 +456,13 @@ void build_expansion(pp_macro *m, pp_call *call, wtext &out) {
     out.push_back(c);
     p++;
   }
+  if (!within_budget(m, out.size())) return false;
   if (out.size() - expanded_chars >= EXPANSION_AREA) {
-    msg(153, narrow_name(m).c_str());
+    msg(MSG_MACRO_EXPANSION_CUT, narrow_name(m).c_str());
     out.resize(EXPANSION_AREA - 1 + expanded_chars);
   }
   out.push_back(PP_ENDEXP);
+  return true;
 }
 
 void push_builtin_text(const std::string &text, pp_macro *m) {
@@ -435,9 +478,23 @@ bool depth_exceeded(pp_macro *m) {
   const pp_macro *outer = m;
   for (pp_input *in = rd.top; in && in->kind == PP_IN_TEXT; in = in->below)
     if (in->macro) outer = in->macro;
-  msg(115, narrow_name(m).c_str(), narrow_name(outer).c_str());
+  msg(MSG_MACRO_TOO_DEEP, narrow_name(m).c_str(), narrow_name(outer).c_str());
   while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
   return true;
+}
+
+// Counts an expansion's text against the line's budget; past the limit the
+// line's expansions under way are dropped and false is returned.
+bool within_budget(pp_macro *m, size_t chars) {
+  if (budget.refused) return false;
+  if (chars <= LINE_EXPANSION_MAX - budget.used) {
+    budget.used += chars;
+    return true;
+  }
+  msg(MSG_EXPANSION_TOO_LONG, narrow_name(m).c_str(), unsigned(LINE_EXPANSION_MAX));
+  budget.refused = true;
+  while (rd.top && rd.top->kind == PP_IN_TEXT) rd_pop();
+  return false;
 }
 
 // ---- definitions ----
@@ -462,7 +519,7 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
       continue;
     }
     if (body.size() > BODY_AREA) {
-      msg(156, wide_to_narrow(body.data(), 40).c_str());
+      msg(MSG_BODY_TOO_LONG, wide_to_narrow(body.data(), 40).c_str());
       pp_skip_line_from(c);
       return false;
     }
@@ -476,9 +533,9 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
         if (at_start || c == '\n' || c == 0) {
           wch bad = at_start ? wch('#') : c;
           if (bad >= ' ' && bad < 127)
-            msg(137, int(bad));
+            msg(MSG_PASTE_WITHOUT_OPERAND, int(bad));
           else
-            msg(138, int(bad));
+            msg(MSG_PASTE_WITHOUT_OPERAND_CODE, int(bad));
         }
         continue;
       }
@@ -515,7 +572,7 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
     } else if (cls == CC_DIGIT || (c == '.' && pp_dot_starts_number())) {
       pp_copy_number(c, [&](wch k) { body.push_back(k); });
     } else if (cls == CC_QUOTE) {
-      if (!pp_copy_literal(c, [&](wch k) { body.push_back(k); }, false)) msg(113);
+      if (!pp_copy_literal(c, [&](wch k) { body.push_back(k); }, false)) msg(MSG_BODY_QUOTE_UNCLOSED);
     } else if (c == '\\') {
       body.push_back(c);
       c = pp_getc();
@@ -527,7 +584,7 @@ bool read_body(const body_reader &r, wch c, wtext &body) {
     c = pp_getc();
   }
   if (body.size() > BODY_AREA) {
-    msg(156, wide_to_narrow(body.data(), 40).c_str());
+    msg(MSG_BODY_TOO_LONG, wide_to_narrow(body.data(), 40).c_str());
     return false;
   }
   trim_trailing_space(body, 0);
@@ -540,7 +597,7 @@ void store_definition(const wtext &name, int nparams, const wtext &body, bool re
   if (m && m->nparams >= PP_OBJECT_LIKE && report) {
     bool same = m->nparams == nparams && m->body_len == body.size() &&
                 std::equal(body.begin(), body.end(), m->body);
-    if (!same) msg(111, narrow_name(m).c_str());
+    if (!same) msg(MSG_MACRO_REDEFINED, narrow_name(m).c_str());
   }
   if (!m) m = macro_install(name.data(), name.size());
   xfree(m->body);
@@ -631,15 +688,11 @@ const wch *pp_token_end(const wch *p, const wch *end) {
 }
 
 pp_macro *macro_find(const wch *name, size_t len) {
+  if (table.slots.empty()) return nullptr;
   len = significant(len);
-  int32_t h = name_hash(name, len);
-  for (pp_macro *m = table[h & (TABLE_SIZE - 1)]; m; m = m->next) {
-    if (m->hash < h) continue;
-    if (m->hash > h) return nullptr;
-    int cmp = name_cmp(name, len, m->name);
-    if (cmp == 0) return m;
-    if (cmp < 0) return nullptr;
-  }
+  uint32_t h = name_hash(name, len);
+  for (pp_macro *m = *slot_of(h); m; m = m->next)
+    if (m->hash == h && same_name(name, len, m->name)) return m;
   return nullptr;
 }
 
@@ -650,23 +703,24 @@ pp_macro *macro_install(const wch *name, size_t len) {
   std::copy(name, name + len, m->name);
   m->name[len] = 0;
   m->hash = name_hash(name, len);
-  pp_macro **link = &table[m->hash & (TABLE_SIZE - 1)];
-  while (*link && ((*link)->hash < m->hash ||
-                   ((*link)->hash == m->hash && name_cmp(name, len, (*link)->name) > 0)))
-    link = &(*link)->next;
-  m->next = *link;
-  *link = m;
+  if (table.count >= table.slots.size()) table_grow();
+  pp_macro **slot = slot_of(m->hash);
+  m->next = *slot;
+  *slot = m;
+  table.count++;
   return m;
 }
 
 bool macro_remove(const wch *name, size_t len) {
+  if (table.slots.empty()) return false;
   len = significant(len);
-  int32_t h = name_hash(name, len);
-  for (pp_macro **link = &table[h & (TABLE_SIZE - 1)]; *link; link = &(*link)->next) {
+  uint32_t h = name_hash(name, len);
+  for (pp_macro **link = slot_of(h); *link; link = &(*link)->next) {
     pp_macro *m = *link;
-    if (m->hash == h && name_cmp(name, len, m->name) == 0) {
+    if (m->hash == h && same_name(name, len, m->name)) {
       *link = m->next;
       macro_free(m);
+      table.count--;
       return true;
     }
   }
@@ -674,12 +728,14 @@ bool macro_remove(const wch *name, size_t len) {
 }
 
 void macro_clear_all() {
-  for (pp_macro *&head : table)
+  for (pp_macro *&head : table.slots)
     while (head) {
       pp_macro *m = head;
       head = m->next;
       macro_free(m);
     }
+  table.slots.clear();
+  table.count = 0;
   for (pp_call *c : call_pool) delete c;
   call_pool.clear();
   calls_in_use = 0;
@@ -697,9 +753,11 @@ void macro_predefine() {
   wtext line = narrow_to_wide("__LINE__"), file = narrow_to_wide("__FILE__");
   macro_install(line.data(), line.size() - 1)->nparams = PP_BUILTIN_LINE;
   macro_install(file.data(), file.size() - 1)->nparams = PP_BUILTIN_FILE;
-  time_t now = os_time(nullptr);
-  const char *stamp = ctime(&now);  // "Www Mmm dd hh:mm:ss yyyy\n"
-  std::string s = stamp ? stamp : "Thu Jan  1 00:00:00 1970\n";
+  os_time(nullptr);  // the fixed time zone
+  struct tm when = os_build_tm();
+  char text[64];
+  const char *stamp = asctime_r(&when, text);  // "Www Mmm dd hh:mm:ss yyyy\n"
+  std::string s = stamp && strlen(stamp) >= 25 ? stamp : "Thu Jan  1 00:00:00 1970\n";
   define_text("__DATE__", "\"" + s.substr(4, 7) + s.substr(20, 4) + "\"");
   define_text("__TIME__", "\"" + s.substr(11, 8) + "\"");
 }
@@ -711,7 +769,7 @@ namespace {
 void define_from_input(bool report) {
   wch c = pp_getc_nonblank();
   if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-    msg(112);
+    msg(MSG_BAD_DEFINE);
     pp_skip_line_from(c);
     return;
   }
@@ -726,19 +784,19 @@ void define_from_input(bool report) {
     if (c != ')') {
       for (;;) {
         if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-          msg(112);
+          msg(MSG_BAD_DEFINE);
           pp_skip_line_from(c);
           return;
         }
         pp_read_ident(c);
         for (const wtext &p : params)
           if (p == pp_id.text) {
-            msg(112);
+            msg(MSG_BAD_DEFINE);
             pp_skip_line();
             return;
           }
         if (params.size() == PP_MAX_PARAMS) {
-          msg(148, wide_to_narrow(name.data(), name.size()).c_str());
+          msg(MSG_TOO_MANY_PARAMETERS, wide_to_narrow(name.data(), name.size()).c_str());
           pp_skip_line();
           return;
         }
@@ -746,7 +804,7 @@ void define_from_input(bool report) {
         c = pp_getc_nonblank();
         if (c == ')') break;
         if (c != ',') {
-          msg(112);
+          msg(MSG_BAD_DEFINE);
           pp_skip_line_from(c);
           return;
         }
@@ -780,7 +838,7 @@ void macro_define() { define_from_input(true); }
 void macro_undef() {
   wch c = pp_getc_nonblank();
   if (pp_class(c) != CC_IDENT || c == PP_NOEXPAND) {
-    msg(114);
+    msg(MSG_UNDEF_WITHOUT_NAME);
     pp_skip_line_from(c);
     return;
   }
@@ -817,11 +875,13 @@ void macro_define_option(const char *text) {
 
 void macro_undef_option(const char *name) {
   wtext w = narrow_to_wide(name);
-  if (!macro_remove(w.data(), w.size() - 1)) msg(177, name);
+  if (!macro_remove(w.data(), w.size() - 1)) msg(MSG_UNDEFINE_UNKNOWN, name);
 }
 
+void macro_line_begins() { budget = {}; }
+
 macro_result macro_expand(pp_macro *m) {
-  if (depth_exceeded(m)) return MACRO_NOT_EXPANDED;
+  if (budget.refused || depth_exceeded(m)) return MACRO_NOT_EXPANDED;
   if (m->nparams == PP_BUILTIN_LINE) {
     push_builtin_text(std::to_string(rd.line), m);
     return MACRO_EXPANDED;
@@ -829,22 +889,20 @@ macro_result macro_expand(pp_macro *m) {
   if (m->nparams == PP_BUILTIN_FILE) {
     pp_input *file = rd_file();
     if (!file) return MACRO_DROPPED;
-    std::string quoted = "\"";
-    for (wch c : rd_shown_name(file)) {
-      if (!c) break;
-      if (c == '\\') quoted += '\\';
-      quoted += char(c);
-    }
-    push_builtin_text(quoted + "\"", m);
+    push_builtin_text(quoted_name(rd_shown_name(file)), m);
     return MACRO_EXPANDED;
   }
   if (m->nparams == PP_OBJECT_LIKE) {
     if (m->plain) {
+      if (!within_budget(m, m->body_len)) return MACRO_DROPPED;
       rd_push_borrowed(m->body, m);
       return MACRO_EXPANDED;
     }
     pp_input *in = rd_new_text();
-    build_expansion(m, nullptr, in->store);
+    if (!build_expansion(m, nullptr, in->store)) {
+      rd_release_text(in);
+      return MACRO_DROPPED;
+    }
     rd_push_text(in, PP_IN_TEXT, m);
     return MACRO_EXPANDED;
   }
@@ -860,10 +918,14 @@ macro_result macro_expand(pp_macro *m) {
   if (call->args.size() == 1 && call->args[0].first == call->args[0].second && m->nparams != 1)
     call->args.clear();
   if (call->args.size() != size_t(m->nparams))
-    msg(171, narrow_name(m).c_str(), int(call->args.size()), int(m->nparams));
+    msg(MSG_ARGUMENT_COUNT, narrow_name(m).c_str(), int(call->args.size()), int(m->nparams));
   pp_input *in = rd_new_text();
-  build_expansion(m, call, in->store);
+  bool built = build_expansion(m, call, in->store);
   call_release();
+  if (!built) {
+    rd_release_text(in);
+    return MACRO_DROPPED;
+  }
   rd_push_text(in, PP_IN_TEXT, m);
   return MACRO_EXPANDED;
 }

@@ -15,10 +15,10 @@ enum {
 };
 
 struct pp_macro {
-  pp_macro *next;   // chain of equal table slot, by hash then name
+  pp_macro *next;   // chain of the same table slot
   wch *body;        // body, PP_ENDEXP, terminator; null for the built-ins
   size_t body_len;  // without the PP_ENDEXP and the terminator
-  int32_t hash;
+  uint32_t hash;
   int32_t nparams;  // PP_OBJECT_LIKE, PP_BUILTIN_*, or the parameter count
   int active;       // expansions of it being read now
   bool plain;       // object-like without "##": its body is read as it stands
@@ -66,6 +66,8 @@ enum macro_result {
 };
 // Expands the macro whose name was just read (and is in pp_id).
 macro_result macro_expand(pp_macro *m);
+// A new line of a file: what its macros expand to is counted afresh.
+void macro_line_begins();
 
 // Reads on with macro expansion to the end of the line or of the argument
 // being expanded, collecting the text. With if_mode the name after

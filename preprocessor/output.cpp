@@ -63,10 +63,8 @@ void out_marker() {
   if (pp_input *file = rd_file()) {
     const wtext &name = rd_shown_name(file);
     if (!out.named || out.last_marker_name != name) {
-      out_str(" \"");
-      for (wch c : name)
-        if (c) out_raw(c);
-      out_raw('"');
+      out_raw(' ');
+      out_str(quoted_name(name).c_str());
       out.last_marker_name = name;
       out.named = true;
     }

@@ -14,13 +14,12 @@
 #include "preprocessor/directive.h"
 #include "preprocessor/eval.h"
 #include "preprocessor/macro.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 
 pp_program_state prog;
 
 namespace {
-
-enum { MSG_CANT_OPEN = 141, MSG_WRITE_FAILED = 3261 };
 
 // The output and the file list, each written beside its name and renamed
 // into place when whole.
@@ -51,7 +50,7 @@ void option_name(const char *, const char *value) {
 
 void option_include(const char *, const char *value) {
   if (dir.include_dirs.size() >= PP_MAX_INCLUDE_DIRS) {
-    msg(147, value);
+    msg(MSG_TOO_MANY_INCLUDE_FOLDERS, value);
     return;
   }
   dir.include_dirs.push_back(value);
@@ -81,6 +80,9 @@ void option_length(const char *, const char *value) {
   pp_ident_limit = n <= 30 ? 31 : n > 255 ? 255 : int(n);
 }
 
+// "-N" is applied before every other option (read_options).
+void option_length_applied(const char *, const char *) {}
+
 void option_sizes(const char *word, const char *value) { pp_sizes_option(word, value); }
 
 void option_undefine(const char *, const char *value) { macro_undef_option(value); }
@@ -98,12 +100,17 @@ struct option_row {
 };
 const option_row option_table[] = {
     {'C', option_comments}, {'D', option_define}, {'E', option_echo},   {'F', option_name},
-    {'I', option_include},  {'L', option_list},   {'N', option_length}, {'S', option_sizes},
+    {'I', option_include},  {'L', option_list},   {'N', option_length_applied}, {'S', option_sizes},
     {'U', option_undefine}, {'W', option_warnings},
 };
 
-// Reads the options in order; the positional words are returned.
+// Reads the options in order; the positional words are returned. The name
+// length comes first: the driver puts "-N" after the "-D" and "-U" options,
+// whose names must be cut to the length the source's names are cut to.
 std::vector<const char *> read_options(int argc, char **argv) {
+  for (int k = 1; k < argc && argv[k]; k++)
+    if (argv[k][0] == '-' && toupper(static_cast<unsigned char>(argv[k][1])) == 'N')
+      option_length(argv[k], argv[k] + 2);
   std::vector<const char *> positional;
   for (int k = 1; k < argc && argv[k]; k++) {
     const char *word = argv[k];
@@ -117,7 +124,7 @@ std::vector<const char *> read_options(int argc, char **argv) {
         prog_exit(0);
       }
       if (!strncmp(word, "--emax=", 7)) prog.emax_given = true;
-      if (!msg_common_option(word)) msg(168, word);
+      if (!msg_common_option(word)) msg(MSG_UNKNOWN_OPTION, word);
       continue;
     }
     char letter = char(toupper(static_cast<unsigned char>(word[1])));
@@ -127,7 +134,7 @@ std::vector<const char *> read_options(int argc, char **argv) {
     if (row)
       row->apply(word, word + 2);
     else
-      msg(168, word);
+      msg(MSG_UNKNOWN_OPTION, word);
   }
   return positional;
 }
@@ -251,7 +258,7 @@ void run() {
     pp_copy_line(c, true);
   }
   if (out.pending && out.on) out_raw('\n');
-  if (int line = pp_open_conditional_line()) msg(100, line);
+  if (int line = pp_open_conditional_line()) msg(MSG_IF_WITHOUT_ENDIF, line);
 }
 
 int free_key(void *, const void *key, void *) {
@@ -298,7 +305,8 @@ void pp_copy_line(wch c, bool at_line_start) {
     if (cls != CC_IDENT) at_line_start = false;
     if (cls == CC_IDENT) {
       pp_read_ident(c);
-      if (after_hash && pp_id_names_directive()) msg(161, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
+      if (after_hash && pp_id_names_directive())
+        msg(MSG_DIRECTIVE_FROM_MACRO, wide_to_narrow(pp_id.text.data(), pp_id.text.size()).c_str());
       if (!pp_id.painted && !pp_id_starts_wide_literal()) {
         pp_macro *m = macro_find(pp_id.text.data(), pp_id.text.size());
         if (m && !m->active) {
@@ -371,7 +379,7 @@ void prevo_main(int argc, char **argv) {
   int nargs = argc;
   if (argc == 1 || (argc == 2 && argv[1][0] == '@')) {
     if (argc == 2 && !freopen(argv[1] + 1, "r", stdin)) {
-      msg(141, "command", argv[1] + 1);
+      msg(MSG_CANT_OPEN, "command", argv[1] + 1);
       prog_exit(1);
     }
     args = getargs(nullptr, "prevo");
@@ -381,7 +389,7 @@ void prevo_main(int argc, char **argv) {
   macro_predefine();
   std::vector<const char *> positional = read_options(nargs, args);
   if (positional.size() > 2) {
-    msg(110);
+    msg(MSG_TOO_MANY_FILES);
     prog_exit(1);
   }
 
@@ -401,7 +409,7 @@ void prevo_main(int argc, char **argv) {
     in = fopen(input, "rb");
     owns = true;
     if (!in) {
-      msg(141, "input", input);
+      msg(MSG_CANT_OPEN, "input", input);
       prog_exit(1);
     }
     prog.input_path = input;

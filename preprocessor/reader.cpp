@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "common/alert.h"
+#include "common/alloc.h"
 #include "preprocessor/macro.h"
+#include "preprocessor/messages.h"
 #include "preprocessor/output.h"
 
 pp_reader_state rd;
@@ -31,8 +33,6 @@ const uint8_t pp_class_table[256] = {
 // clang-format on
 
 namespace {
-
-enum { MSG_LINE_CLAMPED = 3285 };
 
 // Lines counted on past what an int holds (after a #line near the top)
 // stay at the last number; said once per run.
@@ -67,6 +67,8 @@ pp_input *input_acquire() {
 }
 
 void input_release(pp_input *in) {
+  // A huge expansion's text is not kept for the inputs that follow.
+  if (in->store.capacity() > FILE_CHUNK) wtext().swap(in->store);
   in->below = free_inputs;
   free_inputs = in;
 }
@@ -81,6 +83,15 @@ bool fill_bytes(pp_input *in) {
   return in->byte_len != 0;
 }
 
+void count_line(pp_input *in) {
+  if (in->first_line)
+    in->first_line = false;
+  else if (rd.line < INT_MAX)
+    rd.line++;
+  else
+    line_number_clamped();
+}
+
 const char trigraph_from[] = "!'()-/<=>";
 const char trigraph_to[] = "|^[]~\\{#}";
 
@@ -90,9 +101,14 @@ const char trigraph_to[] = "|^[]~\\{#}";
 bool load_line(pp_input *in) {
   wtext &s = in->store;
   s.clear();
+  // The buffer may move while it grows: a message meanwhile (memory running
+  // out) shows no text, and names the line being read.
+  in->buf = in->pos = empty_text;
+  bool at_start = in->first_line;
   bool any = false;
   for (;;) {
     if (in->byte_pos == in->byte_len && !fill_bytes(in)) break;
+    if (!any) count_line(in);
     any = true;
     const unsigned char *start = in->bytes.data() + in->byte_pos;
     size_t avail = in->byte_len - in->byte_pos;
@@ -112,7 +128,7 @@ bool load_line(pp_input *in) {
   if (s.empty() || s.back() != '\n') s.push_back('\n');
   // The UTF-8 byte-order mark some editors put before a file's text is no
   // part of it, in a source or a header.
-  if (in->first_line && s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) s.erase(s.begin(), s.begin() + 3);
+  if (at_start && s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) s.erase(s.begin(), s.begin() + 3);
 
   size_t w = 0;
   for (size_t r = 0; r < s.size(); r++) {
@@ -131,13 +147,8 @@ bool load_line(pp_input *in) {
   s.resize(w);
   s.push_back(0);
   in->buf = in->pos = s.data();
-  if (in->first_line)
-    in->first_line = false;
-  else if (rd.line < INT_MAX)
-    rd.line++;
-  else
-    line_number_clamped();
   rd.line_echoed = false;
+  macro_line_begins();
   return true;
 }
 
@@ -166,7 +177,7 @@ void block_comment(pp_input *in) {
     wch c = *in->pos;
     if (c == 0) {
       if (!load_line(in)) {
-        msg(139);
+        msg(MSG_COMMENT_UNENDED);
         return;
       }
       if (!copy) out.marker_pending = true;
@@ -179,7 +190,7 @@ void block_comment(pp_input *in) {
       if (copy) out_raw('/');
       break;
     }
-    if (c == '/' && *in->pos == '*') msg(179);
+    if (c == '/' && *in->pos == '*') msg(MSG_COMMENT_IN_COMMENT);
   }
   // Gone before white space; otherwise the comment reads as one blank, put
   // back into the line so that giving back a character stays simple.
@@ -250,7 +261,7 @@ wch rd_getc_slow() {
       if (*p != '\n') return c;
       bool spaced = p != in->pos;
       in->pos = p + 1;
-      if (spaced) msg(1342);
+      if (spaced) msg(MSG_BLANK_AFTER_BACKSLASH);
       out.marker_pending = true;
       continue;
     }
@@ -258,7 +269,7 @@ wch rd_getc_slow() {
   }
 }
 
-void rd_unget_at_start() { msg(159); }
+void rd_unget_at_start() { msg(MSG_PUSHBACK_BEFORE_START); }
 
 wch pp_getc_nonblank() {
   wch c;
@@ -287,7 +298,7 @@ void pp_skip_line() { pp_skip_line_from(pp_getc()); }
 
 void pp_end_of_directive() {
   wch c = pp_getc_nonblank();
-  if (c != '\n' && c != 0) msg(163);
+  if (c != '\n' && c != 0) msg(MSG_TEXT_AFTER_DIRECTIVE);
   pp_skip_line_from(c);
 }
 
@@ -311,6 +322,8 @@ void rd_push_file(FILE *f, bool owns, const std::string &path, const std::string
 }
 
 pp_input *rd_new_text() { return input_acquire(); }
+
+void rd_release_text(pp_input *in) { input_release(in); }
 
 // Puts a text input read from text on top of the stack; a macro's text
 // keeps the macro active until it is read.
@@ -391,4 +404,11 @@ size_t wlen(const wch *s) {
   size_t n = 0;
   while (s[n]) n++;
   return n;
+}
+
+std::string quoted_name(const wtext &name) {
+  char *q = str_quote(wide_to_narrow(name.data()).c_str());
+  std::string text = q;
+  xfree(q);
+  return text;
 }

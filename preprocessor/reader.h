@@ -91,6 +91,8 @@ extern pp_reader_state rd;
 void rd_push_file(FILE *f, bool owns, const std::string &path, const std::string &shown_name);
 // A text input to fill (its store) and then push.
 pp_input *rd_new_text();
+// Gives back a text input that was never pushed.
+void rd_release_text(pp_input *in);
 void rd_push_text(pp_input *in, pp_input_kind kind, pp_macro *macro);
 // Pushes text that stays owned by the caller (a macro body).
 void rd_push_borrowed(const wch *text, pp_macro *macro);
@@ -146,3 +148,6 @@ std::string wide_to_narrow(const wch *s);
 std::string wide_to_narrow(const wch *s, size_t n);
 wtext narrow_to_wide(const char *s);
 size_t wlen(const wch *s);
+// A file name as a C string literal, quotes included (str_quote): every
+// name reads back whole from a line marker or __FILE__.
+std::string quoted_name(const wtext &name);

@@ -36,9 +36,9 @@ const uint8_t h8_sizes[] = {0, 0, 1, 2, 2, 4, 4, 4, 0, 0, 0, 0, 1, 2, 2, 4, 8};
 const uint8_t wide_sizes[] = {0, 0, 1, 2, 4, 4, 4, 8, 0, 0, 0, 0, 1, 2, 4, 4, 8};
 
 // Integers of 1, 2 and 4 bytes: char, short, long, and their unsigned
-// kinds; enumerations as short, long or char.
-#define PLAIN_FLAVOUR(sizes, pointer, line)                                                                   \
-  {false, 18, line, 4, sizes, sizeof sizes, pointer, {0, 2, 3, 0, 5}, {0, 12, 13, 0, 15}, 3, 5, 2, COFF_SECTION_DEBUG, \
+// kinds.
+#define PLAIN_FLAVOUR(sizes, pointer, line)                                                                    \
+  {false, 18, line, 4, sizes, sizeof sizes, pointer, {0, 2, 3, 0, 5}, {0, 12, 13, 0, 15}, COFF_SECTION_DEBUG, \
    COFF_SECTION_ABSOLUTE, false}
 
 const coff_flavour wide_6 = PLAIN_FLAVOUR(wide_sizes, 4, 6);

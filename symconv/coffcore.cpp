@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/vector.h"
 #include "symconv/encdec.h"
 #include "symconv/model.h"
@@ -27,6 +28,7 @@ enum {
   T_DOUBLE = 7,
   T_UNION = 9,
   T_ENUM = 10,
+  T_MOE = 11,
   MSG_CANT_WRITE = 413,
   MSG_UNKNOWN_CLASS = 633,
   MSG_CANT_READ = 1037,
@@ -588,14 +590,12 @@ void coff_writer_close() {
 }
 
 uint32_t coff_string(const std::string &text) {
-  uint32_t offset = 4;
-  for (const std::string &s : coff_out->strings) {
-    if (s == text) return offset;
-    offset += uint32_t(s.size() + 1);
+  auto [at, added] = coff_out->string_offsets.try_emplace(text, 4 + coff_out->string_size);
+  if (added) {
+    coff_out->strings.push_back(text);
+    coff_out->string_size += uint32_t(text.size() + 1);
   }
-  coff_out->strings.push_back(text);
-  coff_out->string_size += uint32_t(text.size() + 1);
-  return offset;
+  return at->second;
 }
 
 void coff_put_name(uint8_t *p, const std::string &name) {
@@ -774,18 +774,20 @@ uint32_t basic_code(const type_elem &e) {
   }
 }
 
-const sdb_record *struct_of(const type_chain *chain) {
+// The structure, union or enumeration a type reaches through pointers,
+// functions, arrays and qualifiers.
+const sdb_record *tagged_of(const type_chain *chain) {
   for (uint32_t k = chain ? chain->count : 0; k-- > 0;) {
     const type_elem &e = chain->elems[k];
-    if (e.kind == TK_STRUCT) return e.record;
-    if (e.kind == TK_ENUM || e.kind == TK_BASIC) return nullptr;
+    if (e.kind == TK_STRUCT || e.kind == TK_ENUM) return e.record;
+    if (e.kind == TK_BASIC) return nullptr;
   }
   return nullptr;
 }
 
 type_chain *struct_key(const sdb_record *s) {
   type_chain *key = type_chain_new();
-  type_chain_push(key, TK_STRUCT, s->name, 0, 0, const_cast<sdb_record *>(s));
+  type_chain_push(key, s->kind == SDB_ENUM ? TK_ENUM : TK_STRUCT, s->name, 0, 0, const_cast<sdb_record *>(s));
   return key;
 }
 
@@ -803,7 +805,7 @@ uint32_t size_of(const coff_type &t) {
   if (outer == COFF_DT_FCN) return 0;
   if (outer == COFF_DT_ARY) return t.aux.size;
   uint32_t base = t.word & base_mask(f);
-  if (base == COFF_T_STRUCT || base == T_UNION) return t.aux.size;
+  if (base == COFF_T_STRUCT || base == T_UNION || base == T_ENUM) return t.aux.size;
   return base_size(f, base);
 }
 
@@ -811,7 +813,6 @@ coff_type type_from(const type_chain *chain, int k) {
   coff_type t;
   while (k >= 0 && chain->elems[k].kind == TK_QUALIFIER) k--;
   if (k < 0) return t;
-  const coff_flavour *f = coff_out->flavour;
   const type_elem &e = chain->elems[k];
   switch (e.kind) {
     case TK_BASIC:
@@ -838,21 +839,18 @@ coff_type type_from(const type_chain *chain, int k) {
       break;
     }
     case TK_STRUCT:
-      t.word = COFF_T_STRUCT;
+    case TK_ENUM:
+      // An enumeration is its tag, with its members and size, as a
+      // structure is: an integer type would show neither.
+      t.word = e.kind == TK_ENUM ? uint32_t(T_ENUM) : e.record && e.record->is_union ? uint32_t(T_UNION) : uint32_t(COFF_T_STRUCT);
       t.aux.present = true;
       if (e.record) {
-        t.aux.size = uint32_t(e.record->struct_size);
+        t.aux.size = uint32_t(e.kind == TK_ENUM ? e.record->size_code : e.record->struct_size);
         if (int *tag = tag_of(e.record))
           t.aux.tag = uint32_t(*tag);
         else
           t.aux.pending = e.record;
       }
-      break;
-    case TK_ENUM:
-      if (e.record && e.record->sign_code == 1)
-        t.word = e.record->size_code == 1 ? f->enum_small : f->enum_large;
-      else
-        t.word = f->enum_unsigned;
       break;
     default:
       break;
@@ -860,20 +858,26 @@ coff_type type_from(const type_chain *chain, int k) {
   return t;
 }
 
-// The tag of a structure, its members and its end, then its members'
-// own structures.
+// The tag of a structure, union or enumeration, its members and its end,
+// then its members' own tags.
 void emit_struct(const sdb_record *s) {
   if (tag_of(s)) return;
   const coff_flavour *f = coff_out->flavour;
+  bool enumeration = s->kind == SDB_ENUM;
+  uint32_t size = uint32_t(enumeration ? s->size_code : s->struct_size);
   std::string name = s->second_name && *s->second_name ? s->second_name : "";
   if (name.empty()) name = ".u" + std::to_string(coff_out->tag_counter++);
-  uint32_t tag = coff_add_entry(name, 0, f->tag_section, 0, s->is_union ? COFF_C_UNTAG : COFF_C_STRTAG, 1);
+  int tag_class = enumeration ? COFF_C_ENTAG : s->is_union ? COFF_C_UNTAG : COFF_C_STRTAG;
+  uint32_t tag = coff_add_entry(name, 0, f->tag_section, 0, tag_class, 1);
   type_chain *key = struct_key(s);
   coff_out->tag_keys.push_back(key);
   type_table_put(coff_out->tags, key, int(tag));
   uint32_t tag_aux = coff_add_aux();
-  put16(coff_entry(tag_aux) + 6, uint16_t(s->struct_size));
-  for (uint32_t k = 0; k < s->member_count; k++) {
+  put16(coff_entry(tag_aux) + 6, uint16_t(size));
+  for (uint32_t k = 0; enumeration && k < s->member_count; k++)
+    coff_add_entry(s->enumerators[k].name ? s->enumerators[k].name : "", uint32_t(s->enumerators[k].value),
+                   f->tag_section, T_MOE, COFF_C_MOE, 0);
+  for (uint32_t k = 0; !enumeration && k < s->member_count; k++) {
     const sdb_member &m = s->members[k];
     std::string member = m.name ? m.name : "";
     if (m.bit_width) {
@@ -889,9 +893,9 @@ void emit_struct(const sdb_record *s) {
   coff_add_entry(".eos", 0, f->eos_section, 0, COFF_C_EOS, 1);
   uint32_t eos_aux = coff_add_aux();
   put32(coff_entry(eos_aux), tag);
-  put16(coff_entry(eos_aux) + 6, uint16_t(s->struct_size));
+  put16(coff_entry(eos_aux) + 6, uint16_t(size));
   put32(coff_entry(tag_aux) + 12, eos_aux);
-  for (uint32_t k = 0; k < s->member_count; k++) coff_emit_tags(s->members[k].type);
+  for (uint32_t k = 0; !enumeration && k < s->member_count; k++) coff_emit_tags(s->members[k].type);
 }
 
 }  // namespace
@@ -907,7 +911,7 @@ coff_type coff_type_of(const type_chain *chain) {
 }
 
 void coff_emit_tags(const type_chain *chain) {
-  if (const sdb_record *s = struct_of(chain)) emit_struct(s);
+  if (const sdb_record *s = tagged_of(chain)) emit_struct(s);
 }
 
 void coff_patch_pending() {
@@ -955,7 +959,7 @@ bool coff_image_finish(FILE *out, const char *name, std::vector<uint8_t> *image,
   p[0] = uint8_t(magic >> 8);
   p[1] = uint8_t(magic);
   put16(p + 2, w->sections.size());
-  put32(p + 4, uint32_t(time(nullptr)));
+  put32(p + 4, uint32_t(os_build_time()));
   put32(p + 8, symbol_offset);
   put32(p + 12, w->entries.size());
   put16(p + 16, opt_size);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct hash_table;
@@ -32,7 +33,6 @@ struct coff_flavour {
   uint32_t size_count;
   uint32_t pointer_size;
   uint8_t signed_codes[5], unsigned_codes[5];  // base types of integers of 1-4 bytes
-  uint8_t enum_small, enum_large, enum_unsigned;
   int tag_section, eos_section;  // of a structure tag and its members, of its .eos
   bool long_section_names;       // section names beyond 8 characters go to the string table
 };
@@ -110,6 +110,7 @@ struct coff_writer {
   uint32_t code_unit = 1, data_unit = 1;
   std::vector<std::vector<uint8_t>> entries;
   std::vector<std::string> strings;
+  std::unordered_map<std::string, uint32_t> string_offsets;  // of each string kept
   uint32_t string_size = 0;
   hash_table *tags = nullptr;
   std::vector<type_chain *> tag_keys;

@@ -11,10 +11,11 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
+#include "common/osdep.h"
 #include "common/vector.h"
+#include "symconv/coffcore.h"
 #include "symconv/encdec.h"
 #include "symconv/machine.h"
-#include "symconv/coffcore.h"
 #include "symconv/model.h"
 #include "symconv/sdb.h"
 #include "symconv/type.h"
@@ -77,6 +78,7 @@ enum cod_type {
   CT_UWORD_ARRAY = 15,
   CT_FUNC = 16,
   CT_PFUN = 31,
+  CT_CONSTANT = 47,
   CT_VOID = 67,
   CT_STRUCT = 77,
   CT_UNKNOWN = 139,
@@ -196,7 +198,10 @@ int type_code(const type_chain *chain, int k) {
     case TK_POINTER:
       return points_to_function(chain, k) ? CT_PFUN : CT_POINTER;
     case TK_ENUM:
-      return fake ? CT_UNKNOWN : 0;
+      // COD has no enumeration type: the integer it is held in.
+      if (fake || !e.record) return fake ? CT_UNKNOWN : 0;
+      if (e.record->sign_code == 1) return e.record->size_code == 1 ? CT_BYTE : e.record->size_code == 2 ? CT_INT : 0;
+      return e.record->size_code == 1 ? CT_UBYTE : e.record->size_code == 2 ? CT_UINT : 0;
     case TK_STRUCT:
       return fake ? CT_UNKNOWN : CT_STRUCT;
     case TK_ARRAY: {
@@ -234,6 +239,20 @@ uint32_t line_address(const char *file_name, int line) {
   return f->lines[f->line_count - 1]->start + 1;
 }
 
+// gpsim names the file register at a c_byte entry's value after the entry:
+// only an address of the data space may have that type. Elsewhere (a
+// const object in program memory, a bound such as __ramtop one past the
+// data space) the entry is of no register, and gpsim ends loading a file
+// that names a register it does not have.
+bool names_a_register(uint32_t segment, uint32_t value) {
+  if (segment && segment_is_program(segment)) return false;
+  return !model.machine || !model.machine->data_space || value < model.machine->data_space;
+}
+
+int register_safe(int type, uint32_t segment, uint32_t value) {
+  return type == CT_BYTE && !names_a_register(segment, value) ? CT_UNKNOWN : type;
+}
+
 bool variable_symbol(sdb_record *var, sdb_record *scope, cod_symbol *out) {
   uint32_t address = 0, segment = 0;
   if (!mach_resolve(var, scope, &address, &segment)) return false;
@@ -242,12 +261,45 @@ bool variable_symbol(sdb_record *var, sdb_record *scope, cod_symbol *out) {
     out->type = CT_BIT0 + int(address % 8);
     out->value = address / 8;
   } else {
-    out->type = type_code(var->type);
+    out->type = register_safe(type_code(var->type), segment, address);
     out->value = address;
   }
   const char *symbol = var->kind == SDB_STATIC && var->label ? var->label : var->name;
   if (model_symbol *s = symbol ? model_find_symbol(symbol) : nullptr) s->flags |= MSYM_WRITTEN;
   return true;
+}
+
+// COD has no structure types: each member of a structure or union
+// variable is an entry of its own, named "variable.member", at its
+// address, nested members in turn.
+void add_members(const cod_symbol &var, const type_chain *type, uint32_t segment, std::vector<cod_symbol> &out) {
+  int k = type ? int(type->count) - 1 : -1;
+  while (k >= 0 && type->elems[k].kind == TK_QUALIFIER) k--;
+  if (k < 0 || type->elems[k].kind != TK_STRUCT || !type->elems[k].record) return;
+  const sdb_record *s = type->elems[k].record;
+  for (uint32_t n = 0; n < s->member_count; n++) {
+    const sdb_member &m = s->members[n];
+    if (!m.name) continue;
+    uint32_t address = var.value + uint32_t(m.offset);
+    cod_symbol member{var.name + "." + m.name, 0, address};
+    if (m.bit_width) {
+      member.type = CT_BIT0 + int(m.bit_offset % 8);
+      member.value = address + uint32_t(m.bit_offset / 8);
+    } else {
+      member.type = register_safe(type_code(m.type), segment, address);
+    }
+    out.push_back(member);
+    add_members(member, m.type, segment, out);
+  }
+}
+
+// Nor enumeration types: each enumerator is a constant, named
+// "enumeration.enumerator" for a named one.
+void add_enumerators(const sdb_record *e, std::vector<cod_symbol> &out) {
+  std::string prefix = e->second_name && *e->second_name ? std::string(e->second_name) + "." : "";
+  for (uint32_t k = 0; k < e->member_count; k++)
+    if (e->enumerators[k].name)
+      out.push_back({prefix + e->enumerators[k].name, CT_CONSTANT, uint32_t(e->enumerators[k].value)});
 }
 
 void walk_scope(sdb_record *scope) {
@@ -268,13 +320,22 @@ void walk_scope(sdb_record *scope) {
     cod_symbol var;
     switch (item->kind) {
       case SDB_EXTERN:
-        if (variable_symbol(item, scope, &var)) cod->globals.push_back(var);
+        if (variable_symbol(item, scope, &var)) {
+          cod->globals.push_back(var);
+          add_members(var, item->type, item->segment, cod->globals);
+        }
         break;
       case SDB_STATIC:
       case SDB_AUTO:
       case SDB_PARAM:
       case SDB_REG:
-        if (variable_symbol(item, scope, &var)) s.entries.push_back(var);
+        if (variable_symbol(item, scope, &var)) {
+          s.entries.push_back(var);
+          add_members(var, item->type, item->segment, s.entries);
+        }
+        break;
+      case SDB_ENUM:
+        add_enumerators(item, cod->globals);
         break;
       case SDB_BLOCK:
       case SDB_FUNC:
@@ -431,10 +492,10 @@ std::pair<uint16_t, uint16_t> write_memory_map() {
 }
 
 void fill_directory(uint8_t *dir, const char *name) {
-  put_counted(dir + DIR_SOURCE, name ? name : "", SOURCE_ROOM);
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
+  // The file's name without its folder, so that the file is the same
+  // wherever it was made.
+  put_counted(dir + DIR_SOURCE, name ? os_basename(name) : "", SOURCE_ROOM);
+  struct tm local = os_build_tm();
   static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char date[16];
@@ -491,7 +552,7 @@ bool cod_write(FILE *out, const char *name) {
     const model_symbol *s = model_symbol_nth(k);
     if (s->flags & MSYM_WRITTEN) continue;
     if ((s->flags & MSYM_LOCAL) && !settings.strip_underscore) continue;
-    int type = CT_BYTE;
+    int type = register_safe(CT_BYTE, s->segment, s->value);
     if ((s->flags & MSYM_ABSOLUTE) || !s->segment)
       type = CT_UNKNOWN;
     else if (segment_is_program(s->segment))
@@ -559,7 +620,7 @@ const type_name type_names[] = {
     {CT_POINTER, "c_pointer"},    {CT_BYTE_ARRAY, "byte_array"},
     {CT_UBYTE_ARRAY, "u_byte_array"}, {CT_WORD_ARRAY, "word_array"},
     {CT_UWORD_ARRAY, "u_word_array"}, {CT_FUNC, "func_void_none"},
-    {CT_PFUN, "pfun_void_none"},  {CT_VOID, "c_void"},
+    {CT_PFUN, "pfun_void_none"},  {CT_CONSTANT, "constant"},    {CT_VOID, "c_void"},
     {CT_STRUCT, "c_struct"},      {CT_UNKNOWN, "unknown"},
     {CT_BIT0, "bit_0"},           {CT_BIT0 + 1, "bit_1"},
     {CT_BIT0 + 2, "bit_2"},       {CT_BIT0 + 3, "bit_3"},

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "common/alert.h"
+#include "common/osdep.h"
 #include "common/vector.h"
-#include "symconv/encdec.h"
 #include "symconv/coffcore.h"
+#include "symconv/encdec.h"
 #include "symconv/model.h"
 
 namespace {
@@ -276,7 +277,7 @@ bool icoff_write(FILE *out, const char *name) {
   uint8_t *p = image.data();
   put16(p, ICOFF_MAGIC);
   put16(p + 2, segments);
-  put32(p + 4, uint32_t(time(nullptr)));
+  put32(p + 4, uint32_t(os_build_time()));
   put32(p + 8, symbol_offset);
   put32(p + 12, symbols);
   put16(p + 18, ICOFF_FLAGS);

@@ -5,7 +5,7 @@
 
 #include "common/alert.h"
 #include "common/vector.h"
-#include "hexmerge/ihex.h"
+#include "objfile/ihex.h"
 #include "symconv/encdec.h"
 #include "symconv/model.h"
 

@@ -78,5 +78,5 @@ const machine_desc mach51_desc = {
     "mach51", machine_true, registers, sizeof registers / sizeof registers[0], flags, match,
     basics, sizeof basics / sizeof basics[0], resolve,
     machine_type_size, pointer_size, machine_enum_layout, machine_empty_text,
-    qualifiers, 0, 0,
+    qualifiers, 0, 0, 0,
 };

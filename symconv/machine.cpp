@@ -100,8 +100,6 @@ bool machine_flag(const char *name) {
   return false;
 }
 
-uint32_t machine_flags_word() { return flags_word; }
-
 uint32_t reg_number(const char *name) {
   if (!model.machine || !name || !*name) return 0;
   for (uint32_t k = 1; k < model.machine->register_count; k++)

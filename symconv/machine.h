@@ -42,6 +42,7 @@ struct machine_desc {
   const char *(*value_text)(const sdb_record *var);
   const machine_qualifier *qualifiers;  // ended by an empty row
   uint32_t step, span;
+  uint32_t data_space;  // addresses of the data space, 0 when not bounded here
 };
 
 extern const machine_desc machpic_desc, machpic18_desc, machdspic_desc, machpic32_desc, mach51_desc, macharm_desc,
@@ -58,7 +59,6 @@ const machine_desc *machine_select(const machine_desc *const *table, uint32_t co
                                    const char *processor);
 // Whether the chosen machine knows the mode name; records it in the flags word.
 bool machine_flag(const char *name);
-uint32_t machine_flags_word();
 uint32_t reg_number(const char *name);
 const char *reg_name(uint32_t number);
 // The bit of a qualifier letter on the chosen machine, 0 when unknown.

@@ -27,8 +27,8 @@ const machine_register registers[] = {
     {"prod", 0x202, {11, 12}},
 };
 
-// The code generator also writes its errata, fast-interrupt and forced
-// banking modes into the description.
+// The code generator also writes its errata, fast-interrupt, forced
+// banking and separate-object modes into the description.
 const char *const flags[] = {"AVOCET",
                              "NOTREGPAR",
                              "HARDFLOAT",
@@ -50,6 +50,8 @@ const char *const flags[] = {"AVOCET",
                              "ERRATA_4000_BOUNDARY",
                              "FAST_INTS",
                              "FORCEBANK",
+                             "LIBRARY",
+                             "SEPARATE",
                              nullptr};
 
 const machine_qualifier qualifiers[] = {
@@ -69,5 +71,5 @@ const machine_desc machpic18_desc = {
     "machpic18", machine_true, registers, sizeof registers / sizeof registers[0], flags, match,
     machpic_basics, machpic_basic_count, machine_resolve_pic,
     machine_type_size, machine_pointer_2, machine_enum_layout, machine_empty_text,
-    qualifiers, 2, 2,
+    qualifiers, 2, 2, 0x1000,
 };

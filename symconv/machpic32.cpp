@@ -52,5 +52,5 @@ const machine_desc machpic32_desc = {
     "machpic32", machine_true, registers, sizeof registers / sizeof registers[0], flags, match,
     basics, sizeof basics / sizeof basics[0], resolve,
     machine_type_size, machine_pointer_4, enum_layout, machine_empty_text,
-    qualifiers, 2, 4,
+    qualifiers, 2, 4, 0,
 };

@@ -9,7 +9,7 @@
 #include "common/getargs.h"
 #include "symconv/forvane.h"
 
-static void prog_exit(int status) {
+[[noreturn]] static void prog_exit(int status) {
   fflush(stdout);
   fflush(stderr);
   exit(status);

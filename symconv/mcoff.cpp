@@ -48,10 +48,9 @@ enum {
 const uint8_t base_sizes[] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4, 8, 3, 3};
 
 // Base types: 2 char, 4 int, 17 slong, 5 long; 12 uchar, 14 uint, 18
-// uslong, 15 ulong; enumerations as int, long or char.
+// uslong, 15 ulong.
 const coff_flavour pic_flavour = {
-    true, 20, LINE_ENTRY, 5, base_sizes, sizeof base_sizes, 2, {0, 2, 4, 17, 5}, {0, 12, 14, 18, 15}, 4, 5, 2,
-    0, 0, true,
+    true, 20, LINE_ENTRY, 5, base_sizes, sizeof base_sizes, 2, {0, 2, 4, 17, 5}, {0, 12, 14, 18, 15}, 0, 0, true,
 };
 
 struct coff_function {
@@ -311,6 +310,15 @@ bool is_assembly(const char *name) {
 }
 
 void gather_function_lines() {
+  // The lines of each file and segment by line number, so that a function
+  // finds its own without reading every line of the program: {line, the
+  // line's place in the model}.
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<int, uint32_t>>> by_place;
+  for (uint32_t j = 0; j < vec_size(model.lines); j++) {
+    const model_line *l = model_line_nth(j);
+    by_place[{l->file, l->segment}].push_back({int(l->line), j});
+  }
+  for (auto &[place, lines] : by_place) std::sort(lines.begin(), lines.end());
   for (coff_function &f : writer->functions) {
     const sdb_record *scope = f.scope;
     if (!scope->first_line || !scope->source) continue;
@@ -319,12 +327,14 @@ void gather_function_lines() {
     for (uint32_t k = 0; k < vec_size(model.files); k++) {
       const model_file *file = model_file_at(k + 1);
       if (strcmp(file->name, scope->source)) continue;
-      for (uint32_t j = 0; j < vec_size(model.lines); j++) {
-        const model_line *l = model_line_nth(j);
-        if (l->file == file->index && l->segment == segment && int(l->line) >= scope->first_line &&
-            int(l->line) <= last)
-          f.lines.push_back(l);
-      }
+      auto place = by_place.find({file->index, segment});
+      if (place == by_place.end()) continue;
+      const auto &lines = place->second;
+      auto from = std::lower_bound(lines.begin(), lines.end(), std::make_pair(scope->first_line, 0u));
+      std::vector<uint32_t> taken;  // in the model's order, as the lines came
+      for (auto at = from; at != lines.end() && at->first <= last; ++at) taken.push_back(at->second);
+      std::sort(taken.begin(), taken.end());
+      for (uint32_t j : taken) f.lines.push_back(model_line_nth(j));
     }
   }
 }

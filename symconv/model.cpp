@@ -18,7 +18,9 @@ forvane_settings settings;
 
 namespace {
 
-enum { TABLE_BUCKETS = 123, FILE_NAME_ROOM = 255 };
+// The tables serve look-ups only: chains stay short for the tens of
+// thousands of symbols of a large program.
+enum { TABLE_BUCKETS = 16411, FILE_NAME_ROOM = 255 };
 
 template <typename T>
 T *nth(vec *v, uint32_t k) {
@@ -90,6 +92,7 @@ void model_init() {
   model.by_name = hash_new(TABLE_BUCKETS, name_hash, hash_string_equal);
   model.by_value = hash_new(TABLE_BUCKETS, value_hash, value_equal);
   model.files_by_name = hash_new(TABLE_BUCKETS, name_hash_nocase, name_equal_nocase);
+  model.classes_by_name = hash_new(TABLE_BUCKETS, hash_string, hash_string_equal);
 }
 
 void model_free() {
@@ -112,6 +115,7 @@ void model_free() {
   hash_free(model.by_name);
   hash_free(model.by_value);
   hash_free(model.files_by_name);
+  hash_free(model.classes_by_name);
   model = model_state();
   free_settings();
 }
@@ -173,6 +177,7 @@ model_class *model_add_class(const char *name, uint32_t low, uint32_t high, uint
   c->base = base;
   c->init = init;
   vec_push(model.classes, c);
+  hash_insert(model.classes_by_name, c->name, c);  // the first of a name is the one found
   return c;
 }
 
@@ -231,9 +236,7 @@ bool model_file_symbol_addr(const char *file_name, const char *symbol_name, uint
 }
 
 model_class *model_find_class(const char *name) {
-  for (uint32_t k = 0; k < vec_size(model.classes); k++)
-    if (!strcmp(model_class_nth(k)->name, name)) return model_class_nth(k);
-  return nullptr;
+  return static_cast<model_class *>(hash_lookup(model.classes_by_name, name));
 }
 
 bool model_place_before(const model_place &a, const model_place &b) {

@@ -73,7 +73,7 @@ struct model_data {
 
 struct model_state {
   vec *files, *symbols, *classes, *segments, *data, *lines;
-  hash_table *by_name, *by_value, *files_by_name;
+  hash_table *by_name, *by_value, *files_by_name, *classes_by_name;
   uint32_t entry_address;
   const machine_desc *machine;
   sdb_record *sdb_root;

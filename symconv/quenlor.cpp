@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -134,13 +135,27 @@ void read_entry(reader &r, const std::string &line) {
   model_add_symbol(name.c_str(), value, segment, r.file, flags);
 }
 
+// Each symbol takes the last class (in the model's order) whose range holds
+// its value. The symbols are swept by value against the classes by their
+// low bound, so that a program of thousands of psects is not read once per
+// symbol.
 void assign_classes() {
-  for (uint32_t k = 0; k < vec_size(model.symbols); k++) {
+  std::vector<uint32_t> classes(vec_size(model.classes)), symbols(vec_size(model.symbols));
+  for (uint32_t c = 0; c < classes.size(); c++) classes[c] = c;
+  for (uint32_t k = 0; k < symbols.size(); k++) symbols[k] = k;
+  std::sort(classes.begin(), classes.end(),
+            [](uint32_t a, uint32_t b) { return model_class_nth(a)->low < model_class_nth(b)->low; });
+  std::sort(symbols.begin(), symbols.end(),
+            [](uint32_t a, uint32_t b) { return model_symbol_nth(a)->value < model_symbol_nth(b)->value; });
+  // The classes begun at or below the value, the last in order on top; one
+  // that ends below the value ends below every later value too.
+  std::priority_queue<uint32_t> open;
+  size_t next = 0;
+  for (uint32_t k : symbols) {
     model_symbol *s = model_symbol_nth(k);
-    for (uint32_t c = 0; c < vec_size(model.classes); c++) {
-      model_class *cls = model_class_nth(c);
-      if (s->value >= cls->low && s->value <= cls->high) s->cls = cls;
-    }
+    while (next < classes.size() && model_class_nth(classes[next])->low <= s->value) open.push(classes[next++]);
+    while (!open.empty() && model_class_nth(open.top())->high < s->value) open.pop();
+    if (!open.empty()) s->cls = model_class_nth(open.top());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 
 #include "tests/e2e.h"
 
@@ -89,6 +90,67 @@ TEST(BuildFiles, TwoBuildsAtOnceInOneFolderGiveTheImagesOfSerialBuilds) {
   }
   EXPECT_TRUE(hidden_entries(s.dir / "work").empty());
   EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+}
+
+// The same build in folders of other names, run again later: every file it
+// makes is the same, byte for byte, in every format. The time stamps come
+// from SOURCE_DATE_EPOCH; no name of the build's own work folder, or of a
+// temporary file, is written into any file.
+TEST(BuildFiles, TheSameBuildGivesTheSameFilesWhereverItRuns) {
+  const char *const option_sets[] = {
+      "-M --summary=mem,file --output=intel,mot,tek,aahex,ubrof,bin,inhx032,cod,cof,mcof,elf",
+      "-M -Goff --runtime=-keep --output=mot,ubrof,cod,elf",
+      "--asmlist -M -Gprog.sym --output=intel,mcof",
+  };
+  for (const char *options : option_sets) {
+    std::map<std::string, std::string> first;
+    for (const char *place : {"work", "a/much/longer/folder/work", "work", "b/work"}) {
+      setup s;
+      std::string work = s.dir / place;
+      fs::create_directories(work);
+      s.dir.write(std::string(place) + "/main.c", program_b);
+      run_result r = run_in(s.dir.path, "cd '" + work + "' && SOURCE_DATE_EPOCH=1700000000 TOVRA18_REGISTRY='" +
+                                            (s.dir / "registry") + "' TMPDIR='" + (s.dir / "tmp") + "' " +
+                                            program("tovra18") + " --chip=18F452 -Q " + options + " main.c");
+      ASSERT_EQ(r.status, 0) << options << r.out << r.err;
+      std::map<std::string, std::string> files;
+      for (const auto &e : fs::directory_iterator(work)) files[e.path().filename().string()] = read_file(e.path());
+      if (first.empty()) {
+        first = files;
+        continue;
+      }
+      EXPECT_EQ(files.size(), first.size()) << options;
+      for (const auto &[name, text] : first) EXPECT_TRUE(files[name] == text) << options << ": " << name << " in " << place;
+    }
+    if (first.count("main.cof")) {
+      const std::string &cof = first["main.cof"];
+      ASSERT_GT(cof.size(), 8u);
+      EXPECT_EQ(uint8_t(cof[4]) | uint8_t(cof[5]) << 8 | uint8_t(cof[6]) << 16 | uint32_t(uint8_t(cof[7])) << 24,
+                1700000000u);
+    }
+  }
+}
+
+// A source whose name begins with "-" is a file to every pass: none takes
+// it, or a file named after it, for one of its options (to them -E names a
+// file to append messages to).
+TEST(BuildFiles, ASourceNamedLikeAnOptionBuilds) {
+  setup s;
+  s.dir.write("work/-Evictim.c", program_a);
+  s.dir.write("work/victim.obj", "user's\n");
+  for (const char *args : {"./-Evictim.c", "-- -Evictim.c"}) {
+    fs::remove(s.dir / "work/-Evictim.hex");
+    run_result r = s.build(args);
+    EXPECT_EQ(r.status, 0) << args << r.out << r.err;
+    EXPECT_TRUE(s.dir.exists("work/-Evictim.hex")) << args;
+    EXPECT_EQ(s.dir.read("work/victim.obj"), "user's\n") << args;
+  }
+  for (const auto &e : fs::directory_iterator(s.dir / "work")) {
+    std::string name = e.path().filename().string();
+    if (name.find("victim") != std::string::npos) {
+      EXPECT_TRUE(name == "victim.obj" || name.rfind("-Evictim.", 0) == 0) << name;
+    }
+  }
 }
 
 // A source may take the name the linker's output once had.

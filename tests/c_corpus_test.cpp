@@ -338,6 +338,8 @@ const corpus_case corpus[] = {
     // The library's headers, which the host cannot read with a 16-bit int.
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}},
     {"autoinit.c", 300000, {{"r", 12}, {"ri", 16}, {"rl", 8}}, "18F4620"},
+    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}, {"rw", 12}}},
+    {"autolists.c", 100000, {{"r", 8}, {"rb", 24}, {"rw", 12}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F4620"},
     {"bigautoinit.c", 3000000, {{"r", 8}, {"rb", 4}}, "18F26K22"},
     // Not from an object library: there its function pointers that reach no
@@ -490,6 +492,30 @@ const corpus_case corpus[] = {
     // in a bank of its own.
     {"library.c", 3000000, library_results, "18F452", library_values()},
     {"library.c", 3000000, library_results, "18F4620", library_values()},
+    // The string and general-utility functions with pointers into RAM and
+    // into program memory, on chips of two- and of three-byte pointers to
+    // const: every check passes, none is the first to fail.
+    {"libkinds.c", 600000, {{"passed", 1}, {"first_bad", 1}}, "18F452", {44, 0}},
+    {"libkinds.c", 600000, {{"passed", 1}, {"first_bad", 1}}, "18F4620", {44, 0}},
+    {"libkinds.c", 600000, {{"passed", 1}, {"first_bad", 1}}, "18F8722", {44, 0}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620"},
+    // Pointers to const and to RAM stored, compared and called through
+    // into one another; the same on chips where they differ in size. Not
+    // from an object library: there the table's function that is never
+    // called is left out while the table names it (499).
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F452", {}, "", "", nullptr, false},
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F4620", {}, "", "", nullptr, false},
+    {"ptrkinds.c", 100000, {{"r", 6}, {"cmp", 7}, {"posted", 2}, {"picked", 4}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620", false},
+    // Programs whose pointers to const, of three bytes there, met pointers
+    // to RAM or reached every space.
+    {"null0.c", 100000, {{"r", 4}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    {"oldcalls.c", 200000, oldcalls_results, "18F8722", oldcalls_values, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620",
+     false},
+    {"romptrs.c", 100000, {{"rd", 8}, {"rv", 6}, {"rw", 6}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "",
+     "18F4620"},
+    {"cover.c", 300000, cover_results, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
+    {"callees.c", 300000, {{"r", 30}, {"rb", 3}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     // Statements that fit the registers only in pieces, some of them known
     // only once the callees' registers are.
     {"romderef.c", 50000, {{"r0", 2}, {"r1", 2}, {"r2", 1}}},
@@ -685,6 +711,98 @@ TEST(CCorpus, ProgramsAgreeWithTheHostCompiler) {
     EXPECT_EQ(got, p.expected);
   }
 }
+
+// The C library's sources are compiled for the program's chip: libevery.c
+// calls every function of it, on a chip whose pointers all take two bytes
+// and on one whose pointers to const take three, with either double.
+TEST(CCorpus, EveryLibraryFunctionBuildsForEachPointerLayout) {
+  const std::string source = read_file(std::string(TOVRA_TEST_DIR) + "/c/libevery.c");
+  ASSERT_FALSE(source.empty());
+  for (const char *chip : {"18F4620", "18F8722"})
+    for (const char *options : {"", "--double=32"}) {
+      SCOPED_TRACE(std::string(chip) + " " + options);
+      e2e::folder dir;
+      dir.write("main.c", source);
+      dir.write("registry", "");
+      EXPECT_EQ(dir.run("TOVRA18_REGISTRY='" + (dir / "registry") + "' " + e2e::program("tovra18") + " --chip=" +
+                        chip + " " + options + " main.c"),
+                0)
+          << dir.read("out") << dir.read("err");
+    }
+}
+
+// Every program of the corpus as a make build would make it: each of its
+// files compiled on its own (-C) into an object, the objects then linked.
+// Its objects must hold what the whole program's do.
+constexpr size_t SEPARATE_SHARDS = 8;
+class CCorpusSeparate : public ::testing::TestWithParam<size_t> {};
+
+// What objects compiled apart may not do that the whole program does, and
+// the message the link then gives instead.
+struct apart_limit {
+  const char *file;
+  const char *messages;  // the link's refusal names one of them; null: nothing checked
+};
+const apart_limit apart_limits[] = {
+    // The compiled stack of objects compiled apart lies in one bank (491,
+    // 593 for psect "param1"), their other objects in parts of a bank or
+    // from a bank's start (593 where RAM runs short).
+    {"bankautos.c", "(491) (593)"},   {"bankparams.c", "(491) (593)"}, {"bankstates.c", "(491) (593)"},
+    {"bankstraddle.c", "(491) (593)"}, {"bigassign.c", "(491) (593)"}, {"bigautoinit.c", "(491) (593)"},
+    {"bigautos.c", "(491) (593)"},    {"bigcalls.c", "(491) (593)"},   {"bigstack.c", "(491) (593)"},
+    {"bigstackabs.c", "(491) (593)"}, {"bigstackfp.c", "(491) (593)"}, {"bigstackgrow.c", "(491) (593)"},
+    {"bigstackirq.c", "(491) (593)"}, {"bigvalues.c", "(491) (593)"},  {"wparam.c", "(491) (593)"},
+    {"wparam_edge.c", "(491) (593)"}, {"bigcopies.c", "(593)"},        {"bigobjects.c", "(593)"},
+    {"idatagaps.c", "(593)"},          {"statetables.c", "(491) (593)"},
+    // A function pointer an object's function takes (or keeps where other
+    // objects reach it) may be given another object's functions: its
+    // argument area is left to them to name, and here none does.
+    {"oldcalls.c", "(500)"}, {"portable.c portable_b.c", "(499)"}, {"latestructs.c latestructs_b.c", "(500)"},
+    // Cycles counted around code whose objects' banks are selected by
+    // address: the timings are the whole program's.
+    {"delay.c", nullptr},
+};
+
+void run_from_separate_objects(const corpus_case &c) {
+  e2e::folder dir;
+  prepared_case p;
+  ASSERT_NO_FATAL_FAILURE(prepare_case(dir, c, p));
+  std::istringstream files(p.sources);
+  std::string objects;
+  for (std::string file; files >> file;) {
+    ASSERT_EQ(dir.run(p.tovra + " -C " + file), 0) << file << "\n" << dir.read("out") << dir.read("err");
+    objects += " " + file.substr(0, file.rfind('.')) + ".obj";
+  }
+  const apart_limit *limit = nullptr;
+  for (const apart_limit &l : apart_limits)
+    if (std::string(l.file) == c.file) limit = &l;
+  int status = dir.run(p.tovra + " --output=intel" + objects);
+  std::string said = dir.read("out") + dir.read("err");
+  if (status != 0 && limit && limit->messages) {
+    bool named = false;
+    std::istringstream numbers(limit->messages);
+    for (std::string number; numbers >> number;) named |= said.find(number) != std::string::npos;
+    EXPECT_TRUE(named) << limit->messages << "\n" << said;
+    return;
+  }
+  ASSERT_EQ(status, 0) << said;
+  if (limit && !limit->messages) return;
+  std::vector<unsigned> got;
+  ASSERT_NO_FATAL_FAILURE(simulated_values(dir, c, "main", got));
+  EXPECT_EQ(got, p.expected);
+}
+
+TEST_P(CCorpusSeparate, ProgramsRunFromObjectsCompiledApart) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  if (!e2e::have_tool("cc")) GTEST_SKIP() << "no host C compiler";
+  for (size_t k = GetParam(); k < std::size(corpus); k += SEPARATE_SHARDS) {
+    const corpus_case &c = corpus[k];
+    SCOPED_TRACE(std::string(c.file) + " for the " + c.chip + " " + c.options);
+    run_from_separate_objects(c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CCorpusSeparate, ::testing::Range(size_t(0), SEPARATE_SHARDS));
 
 // Every program of the corpus as a library: all of its files, main renamed,
 // built as an object library (--output=lib) and as a p-code library

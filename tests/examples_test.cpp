@@ -5,6 +5,7 @@
 // comments promise on those gpsim models.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -123,6 +124,105 @@ TEST(examples, firmware_builds_for_each_chip_and_runs_in_gpsim) {
         EXPECT_EQ(got, o.bytes) << o.name;
       }
     }
+  }
+}
+
+// The make example (examples/make), built both ways its Makefile offers:
+// three files compiled each on its own into objects and linked, and three
+// files to intermediate code compiled whole in the last step. Both run in
+// gpsim to the values main.c promises, on two chips.
+TEST(examples, make_builds_objects_and_the_whole_program_alike) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  if (!e2e::have_tool("make")) GTEST_SKIP() << "make missing";
+  const std::vector<const char *> files = {"Makefile", "main.c", "util.c", "util.h", "tick.c", "tick.h", "run.stc"};
+  for (const char *chip : {"18F452", "18F4620"})
+    for (const char *target : {"demo", "whole"}) {
+      SCOPED_TRACE(std::string(target) + " on " + chip);
+      folder dir;
+      for (const char *f : files) dir.write(f, example(std::string("make/") + f));
+      dir.write("registry", "");
+      std::string make = "TOVRA18_REGISTRY='" + (dir / "registry") + "' make CHIP=" + chip + " TOVRA18=" +
+                         program("tovra18") + " " + target + ".hex";
+      ASSERT_EQ(dir.run(make), 0) << dir.read("out") << dir.read("err");
+      std::string log = dir.read("out");
+      for (const char *step : {std::string(target) == "demo" ? " -C main.c" : " --pass1 main.c", " tick.c"})
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+      std::string model = std::string("p") + chip;
+      for (char &c : model) c = char(tolower(uint8_t(c)));
+      ASSERT_EQ(dir.run("timeout 60 gpsim -i -p " + model + " -c run.stc " + target + ".hex < /dev/null"), 0)
+          << dir.read("err");
+      std::map<unsigned, unsigned> ram = e2e::ram_dump(dir.read("out"));
+      std::string symbols = dir.read(std::string(target) + ".sym");
+      long result = e2e::symbol_value(symbols, "_result"), seen = e2e::symbol_value(symbols, "_seen");
+      ASSERT_GE(result, 0) << symbols;
+      ASSERT_GE(seen, 0) << symbols;
+      std::vector<unsigned> words;
+      for (unsigned k = 0; k < 4; k++) words.push_back(ram[unsigned(result) + 2 * k] | ram[unsigned(result) + 2 * k + 1] << 8);
+      EXPECT_EQ(words, (std::vector<unsigned>{3858, 2102, 4108, 8124}));
+      EXPECT_EQ(ram[unsigned(seen)], 1u);
+    }
+}
+
+// What objects compiled apart cannot share, the link refuses by name: a
+// function both main and an interrupt call (the whole program gives each
+// level a copy), and the argument area of a function pointer another
+// object sets (as with an object library). Calls across objects, also
+// through a pointer to another object's functions, run right.
+TEST(examples, objects_compiled_apart_call_one_another_or_the_link_says_why) {
+  if (!e2e::have_tool("gpsim")) GTEST_SKIP() << "gpsim missing";
+  struct {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> files;  // main.c first
+    const char *refusal;  // the link's message, or null when it runs
+  } cases[] = {
+      {"calls through a pointer to another object's functions",
+       {{"main.c", "extern int twice(int), thrice(int);\nint (*pick)(int);\nvolatile int r1, r2;\n"
+                   "static int local(int a) { int q = a - 1; return q + r1; }\n"
+                   "void main(void) { unsigned char k; for (k = 0; k < 2; k++) { pick = k ? thrice : twice; "
+                   "r1 += pick(5 + k); } pick = local; r2 = pick(10); for (;;) continue; }\n"},
+        {"u.c", "int twice(int x) { int t = x + x; return t; }\nint thrice(int x) { int t = x * 3; return t; }\n"}},
+       nullptr},
+      {"a function main and an interrupt both call",
+       {{"main.c", "extern unsigned char bump(unsigned char);\nvolatile unsigned char mr;\n"
+                   "void main(void) { mr = bump(3); for (;;) continue; }\n"},
+        {"u.c", "unsigned char bump(unsigned char v) { unsigned char t = v + 1; return t * 2; }\n"},
+        {"i.c", "#include <tovra18.h>\nextern unsigned char bump(unsigned char);\nvolatile unsigned char ir;\n"
+                "void interrupt isr(void) { if (TMR0IF) { TMR0IF = 0; ir = bump(ir); } }\n"}},
+       "(472) function \"_bump\" is reached from both \"_main\" and \"intlevel2\""},
+      {"a function pointer another object sets",
+       {{"main.c", "extern void (*hook)(int);\nvoid fire(void);\nvolatile int r;\nvoid h(int x) { r = x; }\n"
+                   "void main(void) { hook = h; fire(); for (;;) continue; }\n"},
+        {"lib.c", "void (*hook)(int);\nvoid fire(void) { if (hook) hook(3); }\n"}},
+       "(499)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    folder dir;
+    dir.write("registry", "");
+    std::string tovra = "TOVRA18_REGISTRY='" + (dir / "registry") + "' " + program("tovra18") + " --chip=18F452";
+    std::string objects;
+    for (const auto &[name, text] : c.files) {
+      dir.write(name, text);
+      ASSERT_EQ(dir.run(tovra + " -C " + name), 0) << name << "\n" << dir.read("out") << dir.read("err");
+      objects += " " + std::string(name).substr(0, std::string(name).find('.')) + ".obj";
+    }
+    int status = dir.run(tovra + objects);
+    std::string said = dir.read("out") + dir.read("err");
+    if (c.refusal) {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << said;
+    dir.write("run.stc", "break c 20000\nrun\ndump r\nquit\n");
+    ASSERT_EQ(dir.run("timeout 60 gpsim -i -p p18f452 -c run.stc main.hex < /dev/null"), 0) << dir.read("err");
+    std::map<unsigned, unsigned> ram = e2e::ram_dump(dir.read("out"));
+    std::string symbols = dir.read("main.sym");
+    long r1 = e2e::symbol_value(symbols, "_r1"), r2 = e2e::symbol_value(symbols, "_r2");
+    ASSERT_GE(r1, 0);
+    ASSERT_GE(r2, 0);
+    EXPECT_EQ(ram[unsigned(r1)] | ram[unsigned(r1) + 1] << 8, 28u);  // twice(5) + thrice(6)
+    EXPECT_EQ(ram[unsigned(r2)] | ram[unsigned(r2) + 1] << 8, 37u);  // local(10): 9 + r1
   }
 }
 

@@ -122,4 +122,32 @@ _far:
   EXPECT_FALSE(dir.exists("l.bin"));
 }
 
+// A bit object of another module, named as its byte "(b/8)" and its bit
+// "(b)&7": the link fills in the bit number above the access bit.
+TEST_F(Pic18Link, BitNumbersOfBitsTheLinkPlacesAreFilledIn) {
+  dir.write("bits.as", R"(
+	processor 18F452
+	psect	rbit,class=COMRAM,bit,space=1
+	global	_first, _flag
+_first:	ds	3
+_flag:	ds	1
+)");
+  dir.write("use.as", R"(
+	processor 18F452
+	psect	text,class=CODE,reloc=2
+	global	_flag
+	bsf	(_flag/8),c,(_flag)&7
+	btfsc	(_flag/8),c,(_flag)&7
+	bcf	(_flag/8),b,(_flag)&7
+)");
+  for (const char *name : {"bits", "use"})
+    ASSERT_EQ(dir.run(program("quelm") + " -18F452 " + name + ".as"), 0) << name << dir.read("err");
+  ASSERT_EQ(dir.run(program("jointa") + " -C0 -Ptext=0 -Prbit=48h use.obj bits.obj"), 0) << dir.read("err");
+  ASSERT_EQ(dir.run("srec_cat l.bin -binary -o l.hex -intel && gpdasm -p p18f452 l.hex"), 0) << dir.read("err");
+  // The bit at 48h + 3: byte 9, bit 3.
+  for (const char *line : {"000000:  8609  bsf     0x09, 0x3, 0x0", "000002:  b609  btfsc   0x09, 0x3, 0x0",
+                           "000004:  9709  bcf     0x09, 0x3, 0x1"})
+    EXPECT_NE(dir.read("out").find(line), std::string::npos) << line << "\n" << dir.read("out");
+}
+
 }  // namespace

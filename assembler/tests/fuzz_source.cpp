@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assembler/asm.h"
+#include "assembler/listing.h"
 #include "assembler/objwrite.h"
 #include "assembler/source.h"
 #include "common/alert.h"
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t len = 0;
   FILE *fp = open_memstream(&buf, &len);
   asm_write_object(&st, fp, "fuzz.obj");
-  asm_write_listing(&st, fp, "");
+  asm_listing_write_text(&st, fp, "", "fuzz.lst");
+  asm_listing_write_relocatable(&st, fp, "fuzz.rlf", "", "fuzz.lst");
   fclose(fp);
   free(buf);
   msg_set_context(nullptr, nullptr, nullptr, nullptr);

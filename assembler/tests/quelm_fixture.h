@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "linker/tests/objdump.h"
+#include "objfile/tests/objdump.h"
 #include "tests/support/test_support.h"
 
 // Bytes by address from an Intel HEX text (record types 00, 01, 04).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assembler/tests/quelm_fixture.h"
-#include "linker/io.h"
+#include "objfile/io.h"
 
 namespace {
 

@@ -18,7 +18,10 @@ bool used;
 bool pass_changed;
 bool settled = true;
 
-bool same(bsr_state a, bsr_state b) { return a.known == b.known && (a.value & a.known) == (b.value & b.known); }
+bool same(bsr_state a, bsr_state b) {
+  return a.known == b.known && (a.value & a.known) == (b.value & b.known) && a.object == b.object &&
+         a.object_offset == b.object_offset;
+}
 
 bool merging() { return optim_phase() >= PHASE_BANK_REFINEMENT; }
 
@@ -65,6 +68,7 @@ void bsr_forget(uint32_t mask) {
   used = true;
   bsr_changed |= mask;
   bsr_current.known &= ~mask;
+  if (mask) bsr_current.object = nullptr;
 }
 
 void bsr_set_known(uint32_t mask, uint32_t value) {
@@ -72,6 +76,18 @@ void bsr_set_known(uint32_t mask, uint32_t value) {
   bsr_changed |= mask;
   bsr_current.known |= mask;
   bsr_current.value = (bsr_current.value & ~mask) | (value & mask);
+  if (mask) bsr_current.object = nullptr;
+}
+
+void bsr_set_object(uint32_t mask, const void *object, uint32_t offset) {
+  bsr_forget(mask);
+  bsr_current.object = object;
+  bsr_current.object_offset = offset;
+}
+
+bool bsr_holds_object(const void *object, uint32_t offset) {
+  used = true;
+  return object && bsr_current.object == object && bsr_current.object_offset == offset;
 }
 
 bool bsr_all_known(uint32_t mask) {
@@ -85,12 +101,23 @@ uint32_t bsr_known_value(uint32_t mask) {
 }
 
 bsr_state bsr_meet(bsr_state a, bsr_state b) {
-  return {a.known & b.known & ~(a.value ^ b.value), a.value};
+  bool one_object = a.object == b.object && a.object_offset == b.object_offset;
+  return {a.known & b.known & ~(a.value ^ b.value), a.value, one_object ? a.object : nullptr,
+          one_object ? a.object_offset : 0};
 }
 
+// An object the later code selected stands; one selected before it stands
+// only where the later code changed no bit (its state then says nothing).
 bsr_state bsr_combine(bsr_state earlier, bsr_state later) {
   uint32_t only_later = later.known & ~earlier.known;
-  return {earlier.known | later.known, (earlier.value & earlier.known) | (later.value & only_later)};
+  bsr_state out = {earlier.known | later.known, (earlier.value & earlier.known) | (later.value & only_later)};
+  if (later.object) {
+    out = later;
+  } else if (!later.known && earlier.object) {
+    out.object = earlier.object;
+    out.object_offset = earlier.object_offset;
+  }
+  return out;
 }
 
 void bsr_call_entry(const tree_node *call) {
@@ -114,6 +141,7 @@ void bsr_call_exit(const tree_node *call) {
   for (uint32_t k = 0; k < vec_size(callees); k++) {
     bsr_summary *s = summary_of(static_cast<symbol *>(vec_get(callees, k)));
     bsr_current.known &= s->preserved;
+    if (~s->preserved) bsr_current.object = nullptr;
     bsr_changed |= ~s->preserved;
     left = k == 0 ? s->exit : bsr_meet(left, s->exit);
   }

@@ -9,10 +9,14 @@ struct func_ctx;
 struct tree_node;
 
 // Bit i of the bank-select value is known when bit i of `known` is set; it
-// then has bit i of `value`. Bits outside `known` mean nothing.
+// then has bit i of `value`. Bits outside `known` mean nothing. While no
+// bank bit is known, `object` may name what was selected by its address: an
+// object the link places, with the offset the selection added.
 struct bsr_state {
   uint32_t known;
   uint32_t value;
+  const void *object = nullptr;
+  uint32_t object_offset = 0;
 };
 
 // What a function's callers rely on: the state every call enters with, the
@@ -43,6 +47,10 @@ extern uint32_t bsr_changed;
 void bsr_forget(uint32_t mask);
 // Code selected a bank: the bits of `mask` are now known to hold `value`.
 void bsr_set_known(uint32_t mask, uint32_t value);
+// Code selected the bank of an object's address (plus an offset), a bank
+// not known here; whether the bank-select register holds that one still.
+void bsr_set_object(uint32_t mask, const void *object, uint32_t offset);
+bool bsr_holds_object(const void *object, uint32_t offset);
 bool bsr_all_known(uint32_t mask);
 uint32_t bsr_known_value(uint32_t mask);
 // Bits known in both states with equal values stay known; the value is the first's.

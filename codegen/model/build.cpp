@@ -30,10 +30,15 @@ ctype *pointee_of(ctype *pointer) {
 bool is_data_pointer(ctype *t) { return type_is_pointer(t) && !type_is_function(pointee_of(t)); }
 
 // Sizes a data pointer type from what its value may point to: the sets
-// reached from `set` at depth indir - 1 hold the pointer values.
+// reached from `set` at depth indir - 1 hold the pointer values; at depth
+// 0 the value is the address of the set's own object.
 void size_from_targets(ctype *pointer, ptr_targets *set, uint32_t indir) {
   if (!set || !is_data_pointer(pointer)) return;
-  if (indir <= 1) {
+  if (indir == 0) {
+    type_set_ptr_size(pointer, emit_address_size(set));
+    return;
+  }
+  if (indir == 1) {
     type_set_ptr_size(pointer, emit_pointer_size(set));
     return;
   }
@@ -392,7 +397,7 @@ tree_node *build_by_operator(tree_node *n) {
         n->targets = cg_result_area(left, &n->indir);
       else
         n->targets = left->targets;
-      size_from_targets(n->type, n->targets, 1);
+      size_from_targets(n->type, n->targets, n->indir);
       return n;
     }
     case OP_CALL:
@@ -420,7 +425,7 @@ tree_node *build_by_operator(tree_node *n) {
       n->type = type_target(type_unqual(left->type));
       if (!n->type) n->type = type_void();
       if (left->op == OP_ID && pointGraphCompleted && left->targets && vec_size(left->targets->targets) == 0)
-        msg_once(1230, left->sym->name + 1);
+        msg_once(1230, sym_source_text(left->sym).c_str());
       if (left->targets && type_is_pointer(n->type)) {
         n->targets = left->targets;
         n->indir = left->indir + 1;
@@ -508,7 +513,7 @@ tree_node *build_by_operator(tree_node *n) {
           left->indir = n->indir = 1;
         }
       }
-      size_from_targets(n->type, n->targets, n->indir ? n->indir : 1);
+      size_from_targets(n->type, n->targets, n->indir);
       return n;
     }
     case OP_DOT:

@@ -1,5 +1,6 @@
 #include "codegen/model/callgraph.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@
 #include "codegen/model/walk.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {
@@ -460,13 +461,19 @@ void cg_traverse(symbol *root, cg_action action, void *ctx, uint32_t mode) {
     if (w.sym->cg && (w.sym->cg->flags & mode & VISIT_ALL)) action(ctx, w.sym, w.depth - 1);
 }
 
+uint32_t cg_group_mask(const level_group *group) {
+  return cg_group_is_root(group) ? 1u << group->level : 1u;
+}
+
+bool cg_group_is_root(const level_group *group) { return !(group->level == 3 && (mode_word & MODE_SEPARATE)); }
+
 void cg_traverse_all(cg_action action, void *ctx, uint32_t mode) {
   cg_set_level_mask(1);
   cg_traverse(cg_main(), action, ctx, mode);
   vec *groups = cg_level_groups();
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
-    cg_set_level_mask(1u << group->level);
+    cg_set_level_mask(cg_group_mask(group));
     for (uint32_t r = 0; r < vec_size(group->roots); r++) cg_traverse(item<symbol>(group->roots, r), action, ctx, mode);
   }
   cg_set_level_mask(1);
@@ -509,12 +516,18 @@ void cg_call_depths() {
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
     uint32_t deepest = 0;
+    bool main_level = cg_group_mask(group) == 1;
     for (uint32_t r = 0; r < vec_size(group->roots); r++)
       for (const walked &w : walk_from(item<symbol>(group->roots, r), false)) {
         if (!(w.sym->cg->flags & CG_FUNCTION)) continue;
-        if (w.depth - 1 > w.sym->depth_int) w.sym->depth_int = w.depth - 1;
+        uint32_t &depth = main_level ? w.sym->depth_main : w.sym->depth_int;
+        if (w.depth - 1 > depth) depth = w.depth - 1;
         if (w.depth - 1 > deepest) deepest = w.depth - 1;
       }
+    if (main_level) {
+      st.main_depth = std::max(st.main_depth, deepest);
+      continue;
+    }
     group->depth = deepest + 1;
     if (group->depth > st.interrupt_depth) st.interrupt_depth = group->depth;
   }

@@ -62,6 +62,15 @@ struct level_group {
   uint32_t depth;        // its call depth
 };
 
+// The level mask the group's trees are compiled at: its level's, except
+// for the functions other objects call in an object compiled on its own,
+// which run at the main level, as its own main's calls do.
+uint32_t cg_group_mask(const level_group *group);
+// Whether the group's roots are roots of the program's call graph, which
+// the link lays out on their own; the functions other objects call are
+// laid out where their callers' records put them.
+bool cg_group_is_root(const level_group *group);
+
 // One per function with a body.
 struct func_ctx {
   symbol *function;

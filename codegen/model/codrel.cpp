@@ -324,6 +324,7 @@ int codrel_main(int argc, char **argv) {
   if (copt.input_list) {
     inputs = vec_new_default();
     for (; i < argc; i++) vec_push(inputs, words[i]);
+    if (vec_size(inputs)) sym_set_object_tag(static_cast<const char *>(vec_get(inputs, 0)));
   } else {
     if (i < argc && !msg_input_not_empty(words[i])) prog_exit(1);
     if (i < argc && !freopen(words[i], "r", stdin)) {

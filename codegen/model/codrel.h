@@ -1,4 +1,6 @@
-// codrel, the code generator: its command line and the order of its phases.
+// codrel, the code generator: its command line, and the start that reads
+// every input and runs the phases (optim_program, optim.h; their order is
+// in codegen/model/README.md).
 #pragma once
 #include <cstdint>
 #include <string>

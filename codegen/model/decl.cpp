@@ -162,7 +162,10 @@ void define_function(symbol *f) {
   if (f->flags & SYM_DEFINED) msg(237, f->key);
   f->flags |= SYM_DEFINED;
   f->flags &= ~SYM_DECLARED_ONLY;
-  if (model.loading_library) f->flags |= SYM_LIBRARY;
+  if (model.loading_library) {
+    f->flags |= SYM_LIBRARY;
+    sym_make_private(f);
+  }
   sym_set_current_function(f);
 }
 
@@ -277,6 +280,8 @@ void decl_var(lex_stream *s) {
     if (kept->sclass == SC_TYPE) sdb_write_type_name(kept);
   }
   if (outer_name) sym_enter_scope_alias(kept);
+  if (model.loading_library && !function && count != 0 && (kept->sclass == SC_EXTERN || kept->sclass == SC_STATIC))
+    kept->flags2 |= SYM2_LIBRARY_DATA;
   emit_check_decl(kept);
   // A type name of function type (the parser names the type a function
   // pointer points to, also inside a body) defines no function.

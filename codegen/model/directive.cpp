@@ -185,7 +185,7 @@ void lex_directive(lex_stream *s) {
     case 'i': {
       if (w.size() < 2) break;
       symbol *f = sym_lookup(w[1].c_str());
-      f->flags2 |= SYM2_INLINE;
+      f->flags2 |= SYM2_INLINE | SYM2_REGS_DECLARED;
       if (f->used_regs) iset_clear(f->used_regs);
       break;
     }
@@ -218,6 +218,7 @@ void lex_directive(lex_stream *s) {
     case 'u': {
       if (w.size() < 2) break;
       symbol *f = sym_lookup(w[1].c_str());
+      f->flags2 |= SYM2_REGS_DECLARED;
       regset *set = register_list(joined(w, 2, ","));
       if (f->used_regs) {
         iset_assign(f->used_regs, set);

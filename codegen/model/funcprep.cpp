@@ -20,6 +20,7 @@
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
+#include "codegen/model/treetext.h"
 #include "codegen/model/types.h"
 #include "codegen/model/walk.h"
 #include "common/alert.h"
@@ -532,21 +533,35 @@ bool compare_numbers_under_not(tree_node *t) {
   return changed;
 }
 
-// A RAM address of two bytes stored in a pointer of three (one that may
-// reach program memory past 64K), where folding left the address narrower
-// than the pointer (&s.m of a structure in RAM): it is widened as a number,
-// its upper byte 0, as such a pointer holds RAM addresses. Whether any was.
-bool widen_stored_addresses(tree_node *t) {
+// Data pointers of two bytes holding RAM addresses and of three (a pointer
+// to const, which may reach program memory past 64K) meet where folding
+// dropped the conversion between them: a RAM address stored in three bytes
+// (&s.m of a structure in RAM) is widened as a number, its upper byte 0;
+// three bytes stored in two (a pointer to const cast to a plain one) give
+// their low two, as the two-byte pointer reaches only RAM; two compared
+// with three are compared as three-byte numbers, which tell a RAM address
+// from any address in program memory. Two bytes not known to hold a RAM
+// address are left alone. Whether any was.
+bool fit_pointer_sizes(tree_node *t) {
   bool changed = false;
   tree_find(t, &changed, [](tree_node *n, void *any) {
     auto data_pointer = [](const tree_node *x) {
       ctype *plain = x ? type_unqual(x->type) : nullptr;
       return plain && plain->kind == TY_POINTER && !type_is_function(plain->sub);
     };
-    if (n->op != OP_ASSIGN || !data_pointer(n->left) || !data_pointer(n->right) || tree_size(n->left) != 3 ||
-        tree_size(n->right) != 2)
-      return false;
-    n->right = converted(n->right, type_basic("utx"), nullptr);
+    bool compare = n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
+                   n->op == OP_GE;
+    if ((n->op != OP_ASSIGN && !compare) || !data_pointer(n->left) || !data_pointer(n->right)) return false;
+    uint32_t left = tree_size(n->left), right = tree_size(n->right);
+    if (left == right || (left != 2 && left != 3) || (right != 2 && right != 3)) return false;
+    if (!emit_ptr_ram_only(left == 2 ? n->left : n->right)) return false;
+    ctype *tri = type_basic("utx");
+    if (compare) {
+      n->left = converted(n->left, tri, nullptr);
+      n->right = converted(n->right, tri, nullptr);
+    } else {
+      n->right = converted(n->right, left == 3 ? tri : type_basic("ux"), nullptr);
+    }
     *static_cast<bool *>(any) = true;
     return false;
   });
@@ -626,7 +641,7 @@ void decompose(tree_node *t, vec *out, uint32_t *failures) {
       vec_free(guarded);
       if (made) return;
     }
-    if (widen_stored_addresses(t)) continue;
+    if (fit_pointer_sizes(t)) continue;
     if (read_into_temporary(&t) || compare_numbers_under_not(t)) continue;
     // A jump on a logical operator the simplifier folded out of a truth
     // value once an operand went first: no rule takes it whole, its jumps do.
@@ -897,15 +912,19 @@ void rebuild_statements(symbol *f, bool graph_pass) {
       for (size_t i = seqs.size(); i-- > 0;) tree_set_height(seqs[i]);
       vec_set(rebuilt, t, k);
     }
+  bool trace = tree_trace_wanted();
   {
     std::vector<tree_node *> list;
     for (uint32_t k = 0; k < vec_size(rebuilt); k++) list.push_back(item<tree_node>(rebuilt, k));
+    if (trace) tree_trace_print(f->name, "folding", tree_lines(list));
     hoist_loop_bounds(f, list, held);
     share_element_addresses(f, list, held);
     count_loops_down(f, list);
+    if (trace) tree_trace_print(f->name, "hoisting", tree_lines(list));
     vec_clear(rebuilt);
     for (tree_node *t : list) vec_push(rebuilt, t);
   }
+  std::string rewritten;  // the trace's lines
   for (uint32_t k = 0; k < vec_size(rebuilt); k++) {
     vec *simple = vec_new_default();
     uint32_t made = vec_size(f->temps);
@@ -914,6 +933,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     for (uint32_t j = 0; j < vec_size(simple); j++) {
       tree_node *t = tree_simplify(item<tree_node>(simple, j));
       if (!t) continue;
+      if (trace) rewritten += tree_lines({t});
       tree_node *split = cgen_split_tree(narrow_pointer_elements(t));
       if (!split) {
         msg(vec_size(simple) > 1 ? 760 : 759);
@@ -930,6 +950,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     vec_free(simple);
   }
   vec_free(rebuilt);
+  if (trace) tree_trace_print(f->name, "rewriting", rewritten);
 }
 
 // Marks what an assignment writes; true when the assigned operand is a

@@ -138,6 +138,14 @@ uint32_t put_value(tree_node *v, ctype *type, cursor &c) {
     return bytes;
   }
   if (pointer && v->op == OP_ID && type_is_function(v->sym->type)) v = tree_build(OP_ADDR, v, nullptr);
+  // An address is written in the bytes of the pointer it initialises,
+  // whatever pointer type it was converted from.
+  while (pointer && v->op == OP_CONV && tree_is_pointer(v->left)) {
+    tree_node *address = v->left;
+    v->left = nullptr;
+    tree_free(v);
+    v = address;
+  }
   tree_node *data = tree_build(OP_INIT, v, nullptr);
   if (pointer) data->type = type;
   cgen_statement(data, 0);
@@ -369,13 +377,17 @@ symbol *item(vec *v, uint32_t k) { return static_cast<symbol *>(vec_get(v, k)); 
 bool only_declared(const symbol *s) { return s->flags & SYM_DECLARED_ONLY; }
 bool absolute(const symbol *s) { return s->flags & SYM_ABSOLUTE; }
 
+// A library module's object in an object compiled on its own: written in
+// a psect of its own, alike in every object that loads the module.
+bool shared_library_data(const symbol *s) { return (mode_word & MODE_SEPARATE) && (s->flags2 & SYM2_LIBRARY_DATA); }
+
 // Const data: objects of size 0 first, then the others laid end to end at
-// their alignment, then the absolute ones.
+// their alignment, then the absolute ones, then a library module's.
 void write_const_data() {
   vec *list = optim_object_list(OBJ_CONST);
   for (uint32_t k = 0; k < vec_size(list); k++) {
     symbol *s = item(list, k);
-    if (type_size(s->type) != 0 || only_declared(s) || absolute(s)) continue;
+    if (type_size(s->type) != 0 || only_declared(s) || absolute(s) || shared_library_data(s)) continue;
     emit_select_psect(PSECT_CONST, object_quals(s->type));
     emit_label(s);
   }
@@ -383,7 +395,7 @@ void write_const_data() {
   for (uint32_t k = 0; k < vec_size(list); k++) {
     symbol *s = item(list, k);
     uint32_t size = type_size(s->type);
-    if (size == 0 || only_declared(s) || absolute(s)) continue;
+    if (size == 0 || only_declared(s) || absolute(s) || shared_library_data(s)) continue;
     emit_select_psect(PSECT_CONST, object_quals(s->type));
     uint32_t align = type_align(s->type);
     for (; offset & align; offset++) {
@@ -405,6 +417,13 @@ void write_const_data() {
     } else {
       emit_variable(s);
     }
+  }
+  for (uint32_t k = 0; k < vec_size(list); k++) {
+    symbol *s = item(list, k);
+    if (!shared_library_data(s) || only_declared(s) || absolute(s)) continue;
+    emit_psect_for_data(s, PSECT_CONST, object_quals(s->type));
+    emit_label(s);
+    if (lex_has_initialiser(s)) lex_init_size(s, true);
   }
 }
 

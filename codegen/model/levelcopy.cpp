@@ -8,7 +8,7 @@
 #include "codegen/model/symflags.h"
 #include "codegen/model/types.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/osdep.h"
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 namespace {
 
@@ -30,6 +30,12 @@ void read_line_marker(lex_stream *s, const char *token) {
     size_t start = file.find_first_not_of(" \t");
     file = start == std::string::npos ? "" : file.substr(start);
     while (!file.empty() && (file.back() == ' ' || file.back() == '\t')) file.pop_back();
+    // A name that the rest of a line cannot hold comes as a C string literal.
+    if (file.size() >= 2 && file.front() == '"' && file.back() == '"') {
+      char *name = str_unquote(file.data() + 1, file.size() - 2);
+      file = name;
+      xfree(name);
+    }
   }
   if (!file.empty() && !source_folder.empty()) {
     std::string candidate = source_folder + "/" + os_basename(file.c_str());

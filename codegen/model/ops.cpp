@@ -3,30 +3,38 @@
 #include <cstring>
 
 const char *const lextab[OP_COUNT] = {
-    "",     "!",     "!=",   "#",     "#T",    "$",     "$U",    "$UE",  "%",     "&",
-    "&&",   "&U",    "(",    "(.",    "(1",    "(2",    "(3",    "(4",   ")",     "*",
-    "*U",   "+",     "++",   "+U",    ",",     "-",     "--",    "->",   "-U",    ".",
-    "..",   "/",     ":",    ":=",    ":U",    ":UE",   ":s",    ";",    ";;",    "<",
-    "<<",   "<=",    "=",    "=%",    "=&",    "=*",    "=+",    "=-",   "=/",    "=<<",
-    "==",   "=>>",   "=^",   "=|",    ">",     ">=",    ">>",    "?",    "@",     "[;",
-    "[\\",  "[a",    "[c",   "[e",    "[f",    "[i",    "[n",    "[p",   "[s",    "[u",
-    "[v",   "^",     "{",    "|",     "||",    "}",     "~",     "RECIP", "TYPE", "ID",
-    "CONST", "FCONST", "REG", "INAREG", "BITFIELD", "CALLARGS", "CALLZAP", "CALLRESULT",
-    ";(",   "Literal", "<<>=", ">><=",
+#define OP(name, token, properties) token,
+#include "codegen/model/ops.def"
+#undef OP
 };
 
 const uint32_t dope[OP_COUNT] = {
-    0xC,     0x627,   0x68,    0x14,    0x14,    0x4308,  0x4004,  0x4004,  0x408,   0x12C48,
-    0x4328,  0x4,     0xC008,  0x4004,  0x4004,  0x4004,  0x4004,  0x4004,  0x4004,  0x12848,
-    0x4,     0x12849, 0x8008,  0x4,     0xC008,  0x10808, 0x8008,  0x208,   0x807,   0x8,
-    0x30,    0x10408, 0x4008,  0x8008,  0x4004,  0x4004,  0x4004,  0x108,   0xC,     0x28,
-    0x10888, 0x28,    0x8008,  0x8008,  0x8808,  0x8808,  0x8808,  0x8808,  0x8008,  0x8888,
-    0x68,    0x8088,  0x8808,  0x8808,  0x28,    0x28,    0x10488, 0x4308,  0xC004,  0x8030,
-    0x4008,  0xC,     0xC,     0xC,     0xC,     0xC,     0xC,     0xC,     0xC,     0xC,
-    0xC,     0x12C48, 0xC,     0x12C48, 0x4328,  0xC,     0x807,   0x4,     0x0,     0x2,
-    0x10,    0x10,    0x2,     0x4004,  0x4,     0xC004,  0xC004,  0x4000,  0x4108,  0x0,
-    0x8008,  0x8008,
+#define OP(name, token, properties) properties,
+#include "codegen/model/ops.def"
+#undef OP
 };
+
+namespace {
+
+// lex_keyword halves the tokens up to ~, then tries RECIP.
+constexpr bool tokens_in_order() {
+  constexpr const char *tokens[] = {
+#define OP(name, token, properties) token,
+#include "codegen/model/ops.def"
+#undef OP
+  };
+  for (uint32_t k = 1; k <= OP_COMPL; k++) {
+    const char *a = tokens[k - 1], *b = tokens[k];
+    while (*a && *a == *b) a++, b++;
+    if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b)) return false;
+  }
+  return true;
+}
+static_assert(tokens_in_order(), "ops.def: the tokens up to ~ must be in character order");
+// The intermediate code's 77 tokens, then the node kinds.
+static_assert(OP_COMPL == 76 && OP_RECIP == 77, "ops.def: the intermediate code's tokens are codes 1 to 77");
+
+}  // namespace
 
 int lex_keyword(const char *token) {
   // Entries 0 to 76 are in character-code order; RECIP stands apart.

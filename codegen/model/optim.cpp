@@ -19,7 +19,7 @@
 #include "codegen/model/types.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {
@@ -379,8 +379,9 @@ void refine_bank_selection() {
 
 // A call through a function pointer passes its arguments in the pointer's
 // parameter area, which is the area its targets share. A pointer that is a
-// structure's member is reached through the structure.
-void write_pointer_area(ptr_targets *set) {
+// structure's member is reached through the structure. A pointer with a set
+// for each interrupt level it is compiled for names its area once.
+void write_pointer_area(ptr_targets *set, std::set<std::string> &written) {
   symbol *p = set->owner;
   ctype *t = p ? type_unqual(p->type) : nullptr;
   while (t && t->kind == TY_ARRAY) t = type_unqual(t->sub);  // a table of them
@@ -397,7 +398,7 @@ void write_pointer_area(ptr_targets *set) {
   }
   if (!chosen) return;
   symbol *area = sym_param_area(p), *target = sym_param_area(chosen);
-  if (!area || !target) return;
+  if (!area || !target || !written.insert(sym_asm_name(area)).second) return;
   out_printf("\tglobal\t%s\n%s\tequ\t%s\n", sym_asm_name(area), sym_asm_name(area), sym_asm_name(target));
 }
 
@@ -441,10 +442,11 @@ void write_fnalign_lines() {
   for (uint32_t k = 0; k < vec_size(pointers); k++) write_targetless_pointer_area(item<symbol>(pointers, k));
   vec_free(pointers);
   vec *sets = ptr_sets_list();
+  std::set<std::string> areas;
   for (uint32_t k = 0; k < vec_size(sets); k++) {
     ptr_targets *set = item<ptr_targets>(sets, k);
     if (set->owner && !set->owner->use_count && !sym_param_crosses_builds(set->owner)) continue;
-    write_pointer_area(set);
+    write_pointer_area(set, areas);
     if (!cg_aligned_set(set)) continue;
     std::string line;
     const char *held = nullptr;
@@ -526,11 +528,11 @@ void write_call_graph() {
   vec *groups = cg_level_groups();
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
-    cg_set_level_mask(1u << group->level);
+    cg_set_level_mask(cg_group_mask(group));
     bool any = false;
     for (uint32_t r = 0; r < vec_size(group->roots); r++) {
       symbol *root = item<symbol>(group->roots, r);
-      if (!cg_write_fncalls(root)) continue;
+      if (!cg_write_fncalls(root) || !cg_group_is_root(group)) continue;
       out_printf("\tFNCALL\tintlevel%u,%s\n", group->level, sym_level_name(root));
       any = true;
     }

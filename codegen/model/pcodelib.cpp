@@ -13,7 +13,7 @@
 #include "common/osdep.h"
 #include "common/registry.h"
 #include "common/vector.h"
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 namespace {
 

@@ -42,9 +42,10 @@ enum : uint32_t {
   MODE_EMI_BYTE = 1u << 18,
   MODE_EMI_WORD = 1u << 19,
   MODE_LIBRARY = 1u << 20,  // a library build: every external function is called from outside
+  MODE_SEPARATE = 1u << 21,  // an object compiled on its own: the link places its RAM objects
 };
 extern uint32_t mode_word;
 // Names of the mode bits by bit number (-M options, the debug file's mode
 // record); null below the first named bit.
-enum { MODE_FIRST_NAMED = 3, MODE_BITS = 21 };
+enum { MODE_FIRST_NAMED = 3, MODE_BITS = 22 };
 extern const char *const mode_names[MODE_BITS];

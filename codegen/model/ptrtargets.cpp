@@ -272,8 +272,8 @@ regset *sym_targets_regs(ptr_targets *set) {
   iset_clear(set->regs);
   for (uint32_t k = 0; k < vec_size(set->targets); k++) {
     symbol *target = target_at(set, k)->owner;
-    if (target && type_is_function(target->type) && target->used_regs)
-      iset_union(set->regs, target->used_regs);
+    if (!target || !type_is_function(target->type)) continue;
+    if (const regset *clobbers = sym_call_clobbers(target)) iset_union(set->regs, clobbers);
   }
   return set->regs;
 }

@@ -114,7 +114,7 @@ void read_operand(statement_reader &r, operand_role role) {
   uint32_t op = n->op;
   if (op_is_leaf(op)) return;
   if (++r.depth > READ_NESTING_LIMIT && !r.stopped) {
-    msg(714, lextab[op]);
+    msg(MSG_READ_TOO_DEEP, int(READ_NESTING_LIMIT));
     r.stopped = true;
   }
   if (op_is_unary(op)) {

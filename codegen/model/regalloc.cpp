@@ -24,7 +24,6 @@
 #include "codegen/model/walk.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
 #include "common/vector.h"
 
 namespace {
@@ -99,15 +98,6 @@ ra_block *new_block(ra_function *ra, int32_t first) {
   return b;
 }
 
-void flatten(tree_node *t, vec *table) {
-  if (!t) return;
-  if (t->op == OP_SEQ && t->left && t->right) {
-    flatten(t->left, table);
-    flatten(t->right, table);
-    return;
-  }
-  vec_push(table, t);
-}
 
 // ---- candidates and references ----
 

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "codegen/model/progstate.h"
 #include "codegen/model/regs.h"
@@ -23,6 +25,10 @@ struct sdb_state {
   std::string last_file;
   int last_line;
   bool marked;  // a line marker has been written
+  // The record name of each struct, union and enum tag: every source file
+  // numbers its own tags from 1, and one description holds them all.
+  std::map<const symbol *, std::string> tag_keys;
+  std::set<std::string> keys_taken;
 };
 sdb_state &sd() {
   static sdb_state &state = *new sdb_state();
@@ -75,9 +81,32 @@ std::string location(symbol *s) {
   return "]\n";
 }
 
+symbol *alias_root(symbol *tag) {
+  while (tag->alias && tag->alias != tag) tag = tag->alias;
+  return tag;
+}
+
+// The tag's record name: its file's own ("S3", "E5") while no other tag of
+// the run has it, else the next number free. A tag found identical to an
+// earlier one is that one (the code generator gives both one type), unless
+// named before it was found so.
+std::string tag_key(symbol *tag) {
+  sdb_state &st = sd();
+  if (auto it = st.tag_keys.find(tag); it != st.tag_keys.end()) return it->second;
+  if (symbol *root = alias_root(tag); root != tag) return tag_key(root);
+  char letter = tag->kind == SK_ENUM_TAG ? 'E' : 'S';
+  std::string key = tag->key && tag->key[0] == letter ? tag->key : "";
+  for (unsigned number = 1; key.empty() || st.keys_taken.count(key); number++) key = format("%c%u", letter, number);
+  st.keys_taken.insert(key);
+  st.tag_keys[tag] = key;
+  return key;
+}
+
 void write_struct(symbol *tag, ctype *t) {
-  unsigned number = unsigned(strtoul(tag->key + 1, nullptr, 10));
-  std::string text = format("[%c S%u %s %ld ", t->is_union ? 'u' : 's', number, source_or_dot(tag), long(type_size(t)));
+  // An identical tag of an earlier file has its record already.
+  if (alias_root(tag) != tag && !sd().tag_keys.count(tag)) return;
+  std::string key = tag_key(tag);
+  std::string text = format("[%c %s %s %ld ", t->is_union ? 'u' : 's', key.c_str(), source_or_dot(tag), long(type_size(t)));
   for (uint32_t k = 0; k < vec_size(t->members); k++) {
     symbol *m = member(t, k);
     text += sdb_type_text(m->type);
@@ -88,7 +117,7 @@ void write_struct(symbol *tag, ctype *t) {
 }
 
 void write_enum(symbol *tag, ctype *t) {
-  std::string text = format("[e %s %s", tag->name, source_or_dot(tag));
+  std::string text = format("[e %s %s", tag_key(tag).c_str(), source_or_dot(tag));
   if (const char *base = basic_name(t->size, t->arith)) text += format(" `%s", base);
   text += "\n";
   for (uint32_t k = 0; k < vec_size(t->members); k++) {
@@ -168,7 +197,10 @@ std::string sdb_type_text(ctype *t) {
         continue;
       }
     }
-    text += std::string(t->name ? t->name : "") + " ";
+    if ((t->kind == TY_STRUCT || t->kind == TY_ENUM) && t->tag)
+      text += tag_key(t->tag) + " ";
+    else
+      text += std::string(t->name ? t->name : "") + " ";
     break;
   }
   return text;

@@ -21,7 +21,7 @@
 #include "codegen/model/types.h"
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {
@@ -214,7 +214,7 @@ uint32_t lay_out_blocks(void (*visit)(void *, symbol *, uint32_t), void *ctx, ui
   vec *groups = cg_level_groups();
   for (uint32_t g = 0; g < vec_size(groups); g++) {
     level_group *group = item<level_group>(groups, g);
-    cg_set_level_mask(1u << group->level);
+    cg_set_level_mask(cg_group_mask(group));
     group->stack_start = *top;
     for (uint32_t r = 0; r < vec_size(group->roots); r++) {
       symbol *root = item<symbol>(group->roots, r);
@@ -617,6 +617,12 @@ void write_function(symbol *f) {
     out_printf("\tglobal\t?%s\n", level_name);
     write_pinned_areas(f, level_name);
   }
+  // A library function an object compiled on its own has a copy of under
+  // a name of its own: the module's assembly still names it and its areas
+  // as written, within the object.
+  if ((f->flags & SYM_LIBRARY) && (mode_word & MODE_SEPARATE) && f->ctx && strcmp(f->key, f->name) != 0 &&
+      strcmp(level_name, f->name) == 0)
+    out_printf("%s\tequ\t%s\n?%s\tequ\t?%s\n??%s\tequ\t??%s\n", f->key, f->name, f->key, f->name, f->key, f->name);
   if (!f->ctx) {
     xfree(level_name);
     return;

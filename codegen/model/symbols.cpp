@@ -53,6 +53,7 @@ struct symbols_state {
   int line;
   std::map<uint32_t, std::string> level_prefixes;
   std::unordered_map<const symbol *, uint32_t> temp_numbers;  // the last each function's temporaries took
+  std::string object_tag;
 };
 // Made on first use, as every module's state is; every symbol lookup asks
 // for it, so the test for it stays in line.
@@ -512,11 +513,21 @@ bool sym_is_asm_defined(const char *name) {
 }
 
 bool sym_called_from_outside(const symbol *f) {
-  return sym_is_asm_defined(f->name) || ((mode_word & MODE_LIBRARY) && f->sclass == SC_EXTERN);
+  if (sym_is_asm_defined(f->name)) return true;
+  // An object compiled on its own keeps its copy of a library function to
+  // itself.
+  if ((mode_word & MODE_SEPARATE) && (f->flags & SYM_LIBRARY)) return false;
+  // main is the start-up's to call, the root of the main level in any build.
+  return (mode_word & MODE_LIBRARY) && f->sclass == SC_EXTERN && !(f->name && !strcmp(f->name, "_main"));
 }
 
 bool sym_compiled_elsewhere(const symbol *f) {
   return !f->ctx && f->name && sym_is_asm_defined((std::string("__end_of") + f->name).c_str());
+}
+
+const regset *sym_call_clobbers(const symbol *f) {
+  if ((f->flags & SYM_DECLARED_ONLY) && !(f->flags2 & SYM2_REGS_DECLARED)) return rset_of(REG_ALLREG);
+  return f->used_regs;
 }
 
 bool sym_param_crosses_builds(const symbol *p) {
@@ -815,9 +826,52 @@ void sym_name_local(symbol *f, symbol *v) {
   v->base_name = v->name;
 }
 
+std::string sym_source_text(const symbol *s) {
+  auto written = [](const symbol *x) -> std::string {
+    const char *n = x->source_name && x->source_name[0] ? x->source_name : x->name ? x->name : "";
+    return n[0] == '_' ? n + 1 : n;
+  };
+  if ((s->sclass == SC_PARAM || s->sclass == SC_AUTO) && s->owner) return written(s->owner) + "@" + written(s);
+  return written(s);
+}
+
+void sym_set_object_tag(const char *input) {
+  const char *base = input ? input : "";
+  for (const char *p = base; *p; p++)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  uint32_t hash = 2166136261u;
+  for (const char *p = base; *p && *p != '.'; p++) hash = (hash ^ uint8_t(*p)) * 16777619u;
+  char text[16];
+  snprintf(text, sizeof text, "%08x", hash);
+  ss().object_tag = text;
+}
+
+const char *sym_object_tag() { return ss().object_tag.c_str(); }
+
+void sym_make_private(symbol *f) {
+  if (!(mode_word & MODE_SEPARATE) || !type_is_function(f->type)) return;
+  const char *own = f->source_name ? f->source_name : f->key;
+  char *name = strfmt("F%s%s", ss().object_tag.c_str(), own);
+  if (f->base_name != f->name) xfree(f->base_name);
+  xfree(f->name);
+  f->name = name;
+  f->base_name = name;
+  // Calls read before the function's body named its areas already.
+  for (symbol *area : {f->param_area, f->auto_area}) {
+    if (!area) continue;
+    char *area_name = strfmt(area == f->param_area ? "?%s" : "??%s", name);
+    if (area->base_name != area->name) xfree(area->base_name);
+    xfree(area->name);
+    area->name = area_name;
+    area->base_name = area_name;
+  }
+}
+
 // Statics of one name in different inputs: "F%u%s" for all but the first,
 // and for the first as well once an extern of that name appears.
 void sym_check_static_clash(symbol *s) {
+  // Another object's static of this name is not known here.
+  if ((mode_word & MODE_SEPARATE) && s->sclass == SC_STATIC && type_is_function(s->type)) return sym_make_private(s);
   auto rename = [](symbol *st) {
     char *name = strfmt("F%u%s", st->unique, st->source_name ? st->source_name : st->key);
     if (st->base_name != st->name) xfree(st->base_name);

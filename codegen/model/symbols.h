@@ -4,6 +4,7 @@
 // layout and the program's object lists.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "codegen/model/symflags.h"
 
@@ -158,6 +159,10 @@ bool sym_compiled_elsewhere(const symbol *f);
 // A parameter of such a function: what a caller stores in it is read by
 // code of another build.
 bool sym_param_crosses_builds(const symbol *p);
+// The registers a call to f may destroy: those its body uses, or those
+// declared of it; of a function another build defines, not known here,
+// every register.
+const regset *sym_call_clobbers(const symbol *f);
 
 // The next global sequence number (kept in the storage offset of objects).
 uint16_t sym_next_sequence();
@@ -193,6 +198,19 @@ void sym_name_local(symbol *f, symbol *v);
 // Renames statics whose names clash across inputs (and the first of them
 // once an extern of the name appears).
 void sym_check_static_clash(symbol *s);
+// The name as the source writes it, for messages: "f@p" for a parameter or
+// auto p of function f, without the leading "_" or a renamed static's
+// number.
+std::string sym_source_text(const symbol *s);
+// The name an object compiled on its own gives what is its own: from the
+// first input's name, as the driver keeps the objects of a link to names
+// of their own ("" before one is set).
+void sym_set_object_tag(const char *input);
+const char *sym_object_tag();
+// In an object compiled on its own, a function no other object may see
+// (static, or a library module's, of which every object has its copy)
+// takes a name of the object's own.
+void sym_make_private(symbol *f);
 
 // Parameters of a function, or of the function a pointer calls (fake
 // parameters "%s$%u" made from the type when it has no declared ones).

@@ -55,6 +55,8 @@ enum : uint32_t {
                                     // without its header
   SYM2_ARGS_IN_AREA = 0x100000,    // function called, before its parameters were known, with
                                     // arguments bound to its parameter area as it stands
+  SYM2_REGS_DECLARED = 0x200000,   // function without a body whose used registers are declared
+  SYM2_LIBRARY_DATA = 0x400000,    // object a library module loaded for a wanted name defines
 };
 
 // Storage classes, printed with the letters "tpares".

@@ -30,6 +30,8 @@ uint32_t emit_code_ptr_size();
 char emit_pointer_kind(ptr_targets *set);
 // Pointer size in bytes (1, 2 or 3) that the targets need.
 uint32_t emit_pointer_size(ptr_targets *set);
+// Pointer size in bytes that the address of the set's own object needs.
+uint32_t emit_address_size(ptr_targets *object);
 // Whether a pointer reaches program memory and nothing else (a string
 // literal, a const object): no store through it can be made.
 bool emit_ptr_program_only(const tree_node *pointer);
@@ -37,6 +39,9 @@ bool emit_ptr_program_only(const tree_node *pointer);
 // which, RAM below emit_program_data_floor() and program memory from there.
 bool emit_ptr_ram_and_program(const tree_node *pointer);
 uint32_t emit_program_data_floor();
+// Whether a pointer is known to reach nothing but RAM: its value is a RAM
+// address, whatever number of bytes holds it.
+bool emit_ptr_ram_only(const tree_node *pointer);
 // The pseudo-symbol standing for the whole memory area of a pointed-to type.
 symbol *emit_space_target(ctype *pointee, ctype *owner, int flag);
 // The pseudo-symbol standing for all of program memory.

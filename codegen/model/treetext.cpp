@@ -1,6 +1,7 @@
 #include "codegen/model/treetext.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "codegen/model/ops.h"
 #include "codegen/model/symbols.h"
@@ -70,3 +71,18 @@ std::string text_of(const tree_node *t, bool typed) {
 
 std::string tree_text(const tree_node *t) { return text_of(t, false); }
 std::string tree_typed_text(const tree_node *t) { return text_of(t, true); }
+
+bool tree_trace_wanted() {
+  static const bool wanted = getenv("TOVRA18_TRACE_TREES") != nullptr;
+  return wanted;
+}
+
+std::string tree_lines(const std::vector<tree_node *> &trees) {
+  std::string text;
+  for (const tree_node *t : trees) text += "\t" + tree_typed_text(t) + "\n";
+  return text;
+}
+
+void tree_trace_print(const char *function, const char *stage, const std::string &lines) {
+  fprintf(stderr, "%s after %s:\n%s", function, stage, lines.c_str());
+}

@@ -225,7 +225,7 @@ tree_node *tree_read_from(lex_stream *s, const char *first) {
   int16_t switch_value = n->switch_value;
   tree_node_free(n);
   if (depth >= READ_NESTING_LIMIT) {
-    msg(714, lextab[op]);
+    msg(MSG_READ_TOO_DEEP, int(READ_NESTING_LIMIT));
     return tree_const(0);
   }
   depth++;

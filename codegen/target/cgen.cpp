@@ -135,7 +135,7 @@ uint32_t top_greg(const tree_node *n) { return n && n->count ? n->greg[n->count 
 const regset *callee_regs(const tree_node *call) {
   const tree_node *f = call->left;
   if (f && f->op == OP_ID && f->sym && type_is_function(f->sym->type)) {
-    if (f->sym->used_regs) return f->sym->used_regs;
+    if (const regset *clobbers = sym_call_clobbers(f->sym)) return clobbers;
   } else if (f) {
     ptr_targets *targets = f->op == OP_DEREF && f->left ? f->left->targets : f->targets;
     if (regset *r = sym_targets_regs(targets)) return r;

@@ -1,6 +1,7 @@
 #include "codegen/target/emit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,7 +26,7 @@
 #include "codegen/target/memmodel.h"
 #include "codegen/target/peephole.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 
 // The flags of a psect the start-up module also declares are the start-up
@@ -62,6 +63,23 @@ const emit_psect_row emit_psect_table[PS_COUNT] = {
     {"ibigdata", "class=CODE,space=0,reloc=2"},
     {"nvrram", "class=COMRAM,space=1"},
     {"nvbit", "class=COMRAM,bit,space=1"},
+    // The parts of an object compiled on its own, a bank or less each: the
+    // link places each where it fits whole, in one bank, and the start-up
+    // code clears each "sbss_" part and loads each "sdata_" part from its
+    // "isdata_" image. An object larger than a bank is a part of its own,
+    // from a bank's start.
+    {"sbss_%s", "class=RAM,space=1"},
+    {"sdata_%s", "class=RAM,space=1"},
+    {"isdata_%s", "class=CODE,space=0,reloc=2"},
+    {"sbss_%s", "class=BIGRAM,space=1,reloc=256"},
+    {"sdata_%s", "class=BIGRAM,space=1,reloc=256"},
+    // What a library module defines, which every object that loaded the
+    // module holds: each object's copy lies over the others', so that the
+    // program has the one object.
+    {"sbss_%s", "class=RAM,space=1,ovrld"},
+    {"sdata_%s", "class=RAM,space=1,ovrld"},
+    {"isdata_%s", "class=CODE,space=0,reloc=2,ovrld"},
+    {"const_%s", "class=MEDIUMCONST,delta=1,reloc=2,ovrld"},
 };
 
 namespace {
@@ -124,6 +142,10 @@ struct emit_state {
   std::vector<bool> saved;          // per interrupt_saves row, of the current function
   uint32_t save_count = 0;
   uint32_t struct_return = 0;
+  // An object compiled on its own: the part of each of its objects the
+  // link places, and the part now selected.
+  std::map<const symbol *, std::string> parts;
+  std::string part, written_part;
 };
 emit_state &st() {
   static emit_state &state = *new emit_state();
@@ -151,13 +173,19 @@ std::string psect_name(int number) {
   if (number == PS_ABSTEXT && f) return std::string(sym_asm_name(f)) + "_text";
   const char *name = psect_rename(emit_psect_table[number].name);
   char text[128];
-  snprintf(text, sizeof text, name, st().text_number);
+  if (number >= PS_SBSS && number <= PS_SBIGDATA)
+    snprintf(text, sizeof text, name, (std::string(sym_object_tag()) + "_" + st().part).c_str());
+  else if (number >= PS_LSBSS && number <= PS_LCONST)
+    snprintf(text, sizeof text, name, st().part.c_str());
+  else
+    snprintf(text, sizeof text, name, st().text_number);
   return text;
 }
 
 void write_psect(int number) {
   emit_state &s = st();
   s.written = number;
+  s.written_part = s.part;
   s.pending = false;
   const char *table_name = emit_psect_table[number].name;
   const char *renamed = psect_rename(table_name);
@@ -190,6 +218,78 @@ void image_zeros(int data, int image, uint32_t n) {
   zero_bytes(n);
   emit_select_psect(data, 0);
   emit_psect(nullptr, 1);
+}
+
+// An object of this build in RAM that the link places in a part.
+bool own_part_object(const symbol *o) {
+  return !(o->flags & (SYM_ABSOLUTE | SYM_PLACED | SYM_DECLARED_ONLY)) && type_arith(o->type) != ARITH_BIT &&
+         !(memmodel_quals(o) & (Q_FAR | Q_PERSISTENT | Q_CONST));
+}
+
+bool larger_than_a_bank(const symbol *o) { return type_size(o->type) > 0x100; }
+
+// What a library module defines, which each object that loads the module
+// writes alike over the others' copies.
+bool library_data(const symbol *o) { return (o->flags2 & SYM2_LIBRARY_DATA) && !larger_than_a_bank(o); }
+
+// Objects of a bank or less, in the order they are written, fill parts of
+// at most a bank ("0", "1", ...): the initialised ones theirs, the others
+// theirs. A larger one is a part of its own ("b0", "b1", ...).
+void assign_parts() {
+  emit_state &s = st();
+  if (!s.parts.empty()) return;
+  unsigned big = 0;
+  for (const auto &lists : {std::vector<uint8_t>{OBJ_INITIALISED}, {OBJ_ABSOLUTE_OR_PERSISTENT, OBJ_UNINITIALISED}}) {
+    unsigned part = 0, filled = 0;
+    for (uint8_t list : lists) {
+      vec *objects = optim_object_list(list);
+      for (uint32_t k = 0; k < vec_size(objects); k++) {
+        symbol *o = static_cast<symbol *>(vec_get(objects, k));
+        if (!own_part_object(o) || library_data(o)) continue;
+        if (larger_than_a_bank(o)) {
+          s.parts[o] = "b" + std::to_string(big++);
+          continue;
+        }
+        uint32_t size = type_size(o->type);
+        if (filled + size > 0x100) part++, filled = 0;
+        filled += size;
+        s.parts[o] = std::to_string(part);
+      }
+    }
+  }
+}
+
+// A library module's object: the psect that every object loading the
+// module names alike, from the module's source file and the object's name
+// in it.
+void select_library_psect(symbol *o, int kind) {
+  std::string part = "lib";
+  for (const char *p = o->file ? o->file : ""; *p; p++) {
+    if (*p == '/' || *p == '\\') part = "lib";
+    else part += isalnum(uint8_t(*p)) ? *p : '_';
+  }
+  part += "_";
+  part += o->key;
+  st().part = part;
+  if (kind == PSECT_CONST) return emit_select_psect(PS_LCONST, 0);
+  if (kind == PSECT_IDATA) return emit_select_psect(PS_LISDATA, 0);
+  emit_select_psect(o->object_list == OBJ_INITIALISED ? PS_LSDATA : PS_LSBSS, 0);
+}
+
+// The psect of an object compiled on its own that the link places: its
+// part, or the part of its image, or for a bit the access bank's bit psect.
+void select_own_psect(symbol *o, int kind) {
+  bool initialised = o->object_list == OBJ_INITIALISED;
+  if (library_data(o) && own_part_object(o)) return select_library_psect(o, kind);
+  if (!own_part_object(o)) {
+    if (type_arith(o->type) == ARITH_BIT) emit_select_psect(PS_RBIT, 0);
+    return;
+  }
+  assign_parts();
+  st().part = st().parts[o];
+  if (kind == PSECT_IDATA) return emit_select_psect(PS_ISDATA, 0);
+  if (larger_than_a_bank(o)) return emit_select_psect(initialised ? PS_SBIGDATA : PS_SBIGBSS, 0);
+  emit_select_psect(initialised ? PS_SDATA : PS_SBSS, 0);
 }
 
 void jump_out(symbol *f, const char *target) {
@@ -301,7 +401,8 @@ void emit_select_psect(int kind, uint32_t qualifiers) {
   if (number <= 0 || number >= PS_COUNT) return;
   emit_state &s = st();
   s.selected = number;
-  s.pending = !s.written || psect_name(number) != psect_name(s.written) || number != s.written;
+  s.pending = !s.written || psect_name(number) != psect_name(s.written) || number != s.written ||
+              s.part != s.written_part;
 }
 
 emit_selection emit_selection_now() { return {st().selected, st().pending}; }
@@ -325,6 +426,12 @@ void emit_write_as_then(const emit_selection &then, const char *lines) {
 
 void emit_psect_for_data(symbol *s, int kind, uint32_t qualifiers) {
   bool far = type_qualifiers(s->type) & Q_FAR;
+  if (kind == PSECT_CONST) {
+    if (memmodel_separate() && library_data(s)) return select_library_psect(s, kind);
+    return emit_select_psect(PSECT_CONST, qualifiers);
+  }
+  if (!far && memmodel_separate() && !(s->flags & (SYM_ABSOLUTE | SYM_PLACED)) && !(qualifiers & Q_CONST))
+    return select_own_psect(s, kind);
   if (kind == PSECT_DATA && !(s->flags & (SYM_ABSOLUTE | SYM_PLACED)))
     far ? emit_select_psect(PS_FARDATA, 0) : emit_select_psect(PSECT_DATA, qualifiers);
   else if (kind == PSECT_IDATA)
@@ -353,8 +460,9 @@ void emit_reserve(uint32_t bytes) {
     case PS_DATA: out_printf("\tds   %u\n", n); return image_zeros(p, PS_IDATA, n);
     case PS_RDATA: out_printf("\tds   %u\n", n); return image_zeros(p, PS_IRDATA, n);
     case PS_BIGDATA: out_printf("\tds   %u\n", n); return image_zeros(p, PS_IBIGDATA, n);
+    case PS_SDATA: case PS_SBIGDATA: out_printf("\tds   %u\n", n); return image_zeros(p, PS_ISDATA, n);
     case PS_IFARDATA: case PS_IDATA: case PS_STRINGS: case PS_SMALLCONST: case PS_MEDIUMCONST: case PS_CONST:
-    case PS_SWITCHTABLE: case PS_IRDATA: case PS_IBIGDATA: return zero_bytes(n);
+    case PS_SWITCHTABLE: case PS_IRDATA: case PS_IBIGDATA: case PS_ISDATA: return zero_bytes(n);
   }
   out_printf("\tds   %u\n", n);
 }
@@ -401,7 +509,19 @@ void emit_line_directive(int line, const char *file, int force) {
   emit_state &s = st();
   std::string path = std::string(file ? file : "").substr(0, 79);
   if (force || path != s.last_file) {
-    out_printf("\tfile\t\"%s\"\n", path.c_str());
+    // The assembler takes the name between the quotes as it stands; a
+    // control character (a newline) would end the line, so it goes \ooo.
+    std::string shown;
+    for (char c : path) {
+      if ((unsigned char)c >= ' ' && c != 0x7F) {
+        shown += c;
+        continue;
+      }
+      char octal[5];
+      snprintf(octal, sizeof octal, "\\%03o", (unsigned char)c);
+      shown += octal;
+    }
+    out_printf("\tfile\t\"%s\"\n", shown.c_str());
     s.last_file = path;
     s.last_line = 0;
   }
@@ -539,9 +659,13 @@ void emit_end() {
     // their numbers, which the link lays out in another order when an
     // object library brings ranges of its own.
     if (i > 0 && b.list && b.list == memmodel().data_ranges) msg(3325);
-    for (const mem_range *r = b.list; r; r = r->next, i++)
+    for (const mem_range *r = b.list; r; r = r->next, i++) {
+      // Objects compiled on their own know nothing of one another's
+      // ranges: each numbers its own by the address it begins at.
+      if (memmodel_separate()) i = int(r->lo);
       out_printf("\tGLOBAL\t__L%s%d\n__L%s%d\tEQU\t%lu\n\tGLOBAL\t__H%s%d\n__H%s%d\tEQU\t%lu\n", b.name, i, b.name, i,
                  (unsigned long)r->lo, b.name, i, b.name, i, (unsigned long)r->hi + 1);
+    }
   }
   if (bank == BANK_COMMON)
     out_printf("GLOBAL\t__Lparam, __Hparam\nGLOBAL\t__Lrparam, __Hrparam\n__Lparam\tEQU\t__Lrparam\n"

@@ -10,11 +10,12 @@ enum {
   PS_FARBSS = 1, PS_FARDATA, PS_IFARDATA, PS_BSS, PS_TEXT, PS_ABSTEXT, PS_DATA, PS_IDATA, PS_RBSS, PS_STRINGS,
   PS_SMALLCONST, PS_MEDIUMCONST, PS_CONST, PS_SWITCHTABLE, PS_NVRAM, PS_RBIT, PS_INTCODE, PS_INTCODELO,
   PS_INTENTRY, PS_RDATA, PS_IRDATA, PS_INTSAVE_REGS, PS_INTRET, PS_BIGBSS, PS_BIGDATA, PS_IBIGDATA, PS_NVRRAM,
-  PS_NVBIT, PS_COUNT
+  PS_NVBIT, PS_SBSS, PS_SDATA, PS_ISDATA, PS_SBIGBSS, PS_SBIGDATA, PS_LSBSS, PS_LSDATA, PS_LISDATA, PS_LCONST,
+  PS_COUNT
 };
 
 struct emit_psect_row {
-  const char *name;   // may hold one "%u": the text psect number
+  const char *name;   // may hold one "%u": the text psect number, or one "%s": an object's part
   const char *flags;  // the directive's text after the name
 };
 extern const emit_psect_row emit_psect_table[PS_COUNT];

@@ -91,7 +91,8 @@ bool emit_ptr_far_and_ram(const tree_node *t) {
 
 int32_t emit_tblptr_usage() { return emit_chip().tblptr_usage; }
 
-int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, symbol **out_sym) {
+int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, symbol **out_sym,
+                          uint32_t *out_offset) {
   // The bytes reached: an object larger than a bank, or one across a bank
   // boundary, has the bank of the part an access at a constant offset reads.
   uint32_t offset = 0, reached = t ? tree_size(t) : 0;
@@ -99,8 +100,11 @@ int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, 
   for (bool below = false; t; t = t->left, below = true) {
     // An operand is its node's value as the node's last level leaves it: a
     // level that works the value into a register or temporary names that.
+    // A level's register is a machine register, a class or a temporary,
+    // never a virtual register, which its field could not hold.
+    static_assert(sizeof t->greg[0] < sizeof(uint32_t) && REG_VIRTUAL_FIRST > UINT16_MAX);
     if (below) level = t->count ? t->count - 1 : 0;
-    if (!no_register && level < t->count && t->greg[level] && t->greg[level] < REG_VIRTUAL_FIRST) {
+    if (!no_register && level < t->count && t->greg[level]) {
       uint32_t reg = t->greg[level];
       return reg == REG_CSTACK || reg >= REG_TEMP ? emit_temps_bank() : BANK_COMMON;
     }
@@ -122,8 +126,29 @@ int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, 
       }
       if ((s->flags2 & SYM2_REG_HELD) && (s->flags2 & SYM2_IN_REGISTER)) return BANK_COMMON;
       if (s->sclass != SC_PARAM && s->sclass != SC_AUTO && !(s->flags & SYM_STACK_AREA)) {
+        // Placed by the link: an object of another build, or any of an
+        // object compiled on its own. The link keeps one of a bank or less
+        // within a bank, which a selection by its address reaches. Of a
+        // larger one (or one of a size not known here) the selection is by
+        // the address of the bytes reached; an own one lies from a bank's
+        // start, so that bytes of two banks are known as such. Own bits lie
+        // in the access bank's bit psect.
+        bool own = memmodel_separate() && !(s->flags & SYM_DECLARED_ONLY) &&
+                   (s->sclass == SC_EXTERN || s->sclass == SC_STATIC);
+        bool bit = type_arith(s->type) == ARITH_BIT;
+        if (own && bit) return BANK_COMMON;
+        bool linked = (own || (s->sclass == SC_EXTERN && (s->flags & SYM_DECLARED_ONLY))) &&
+                      !memmodel_in_program_memory(s) && !(memmodel_quals(s) & Q_FAR);
+        uint32_t size = type_size(s->type);
+        if (linked && !bit && (size == 0 || size > 0x100)) {
+          bool known = offset != UNKNOWN_OFFSET && reached;
+          if (out_sym) *out_sym = s;
+          if (out_offset) *out_offset = known ? offset : 0;
+          if (own && (!known || (offset & 0xFF) + reached > 0x100)) return BANK_CROSSING;
+          return BANK_UNKNOWN;
+        }
         // Not placed yet: the placement of variables gives the bank.
-        if (out_sym && s->sclass == SC_EXTERN) *out_sym = s;
+        if (out_sym && (s->sclass == SC_EXTERN || own)) *out_sym = s;
         return BANK_UNKNOWN;
       }
       int32_t bank = emit_stack_object_bank(s, offset, reached);

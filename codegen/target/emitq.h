@@ -33,8 +33,10 @@ bool emit_ptr_rom_and_ram(const tree_node *t);
 bool emit_ptr_far_and_ram(const tree_node *t);
 int32_t emit_tblptr_usage();
 // The bank through which the operand is reached at its pattern `level`;
-// `out_sym` gets an extern whose bank is not known yet.
-int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, symbol **out_sym);
+// `out_sym` gets an object whose bank is not known here, and `out_offset`
+// the offset reached in it when that object is larger than a bank.
+int32_t emit_operand_bank(const tree_node *t, uint32_t level, bool no_register, symbol **out_sym,
+                          uint32_t *out_offset = nullptr);
 // Banks of the compiled stack: `param_bank` while it lies in one bank;
 // otherwise the bank of the bytes reached in a function's block (from
 // `offset`, `size` bytes), of the current function's temporaries, or of

@@ -503,10 +503,13 @@ void select_bit_bank(tree_node *n, uint32_t level) {
     return;
   }
   if (ms().notes.suppress_bank_select) return;
+  // The selection of a bit's byte, apart from its object's own selections.
+  constexpr uint32_t BIT_BYTE = ~0u;
+  if (bsr_holds_object(sym, BIT_BYTE)) return;
   begin_line();
   out_printf("movlb\t(%s/8)>>8\t; (%s) unknown bank\n", sym_asm_name(sym), "");
   end_line();
-  bsr_forget(BANK_BITS);
+  bsr_set_object(BANK_BITS, sym, BIT_BYTE);
 }
 
 // Whether a store into the bit object `dst` may change what `cond` tests.
@@ -837,17 +840,23 @@ void emit_restore_regs() { msg_once(688, "?"); }
 
 uint32_t emit_new_label() { return FIRST_LABEL + ms().labels++; }
 
-bool emit_bank_select(int32_t bank, symbol *sym) {
+bool emit_bank_select(int32_t bank, symbol *sym, uint32_t offset) {
   if (ms().notes.suppress_bank_select) return false;
   if (bank == BANK_UNKNOWN) {
     if (!sym) {
       bsr_forget(BANK_BITS);
       return false;
     }
+    // Selected already, and nothing changed it since: a selection between
+    // a skip and the instruction it skips would break the skip.
+    if (bsr_holds_object(sym, offset)) return false;
     begin_line();
-    out_printf("movlb\t%s>>8\t; (%s) unknown bank\n", sym_asm_name(sym), "");
+    if (offset)
+      out_printf("movlb\t(%s+%s)>>8\t; (%s) unknown bank\n", sym_asm_name(sym), emit_hex(offset).c_str(), "");
+    else
+      out_printf("movlb\t%s>>8\t; (%s) unknown bank\n", sym_asm_name(sym), "");
     end_line();
-    bsr_forget(BANK_BITS);
+    bsr_set_object(BANK_BITS, sym, offset);
     return true;
   }
   if (bank < 0) return false;
@@ -892,11 +901,12 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
   switch (number) {
     case 1: {
       symbol *sym = nullptr;
-      int32_t bank = emit_operand_bank(n, level, false, &sym);
+      uint32_t offset = 0;
+      int32_t bank = emit_operand_bank(n, level, false, &sym, &offset);
       // Bytes of two banks in one operand: no one selection reaches them.
       if (bank == BANK_CROSSING && sym && !quiet)
         msg(MSG_ACROSS_BANKS, sym->source_name ? sym->source_name : sym_asm_name(sym));
-      emit_bank_select(bank, sym);
+      emit_bank_select(bank, sym, offset);
       break;
     }
     case 2:

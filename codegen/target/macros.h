@@ -12,7 +12,9 @@ struct tree_node;
 // Writes the selection of `bank` unless the bank is already known to be
 // selected; BANK_UNKNOWN selects the bank of `sym` by its name. True when
 // a movlb line was written (or would be, while output is suppressed).
-bool emit_bank_select(int32_t bank, symbol *sym);
+// Selects the bank; one not known here by the address of `sym` and the
+// offset reached in it.
+bool emit_bank_select(int32_t bank, symbol *sym, uint32_t offset = 0);
 // One target macro for the operand `n` at its pattern `level`; the result
 // is the new pending byte index of the expander.
 uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, uint32_t level);

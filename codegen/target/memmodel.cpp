@@ -5,13 +5,13 @@
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
-#include "codegen/model/tree.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
+#include "codegen/model/tree.h"
 #include "codegen/model/types.h"
 #include "codegen/target/emitq.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 
 namespace {
@@ -69,9 +69,9 @@ bool pointee_is_const(const symbol *owner) {
   return pointee && (type_qualifiers(pointee) & Q_CONST);
 }
 
-}  // namespace
-
-uint32_t memmodel_pointer_class(const tree_node *t) {
+// The classes of what a pointer is known to reach: its targets', or for an
+// object's address the object's own.
+uint32_t known_pointer_class(const tree_node *t) {
   if (!t) return 0;
   uint32_t bits = 0;
   // An object's address (no indirection yet) points where the object lies,
@@ -95,8 +95,24 @@ uint32_t memmodel_pointer_class(const tree_node *t) {
   } else if (t->targets) {
     bits = t->targets->class_bits;
   }
+  return bits;
+}
+
+// The bytes a pointer to memory of those classes takes.
+uint32_t pointer_size_for(uint32_t class_bits, bool to_const) {
+  if (!(class_bits & (TARGET_CONST | TARGET_FAR)) && !to_const) return DATA_POINTER;
+  if ((class_bits & TARGET_FAR) && memmodel().far_used && !far_below_64k()) return 3;
+  return emit_code_ptr_size();
+}
+
+}  // namespace
+
+// Without known targets a data pointer reaches what its type says.
+uint32_t memmodel_pointer_class(const tree_node *t) {
+  uint32_t bits = known_pointer_class(t);
   if (bits & (KIND_BITS & ~TARGET_NULL)) return bits;
-  if (!data_pointer) return bits;
+  ctype *plain = t ? type_unqual(t->type) : nullptr;
+  if (!plain || plain->kind != TY_POINTER || type_is_function(plain->sub)) return bits;
   uint32_t q = type_qualifiers(type_target(plain));
   if (q & Q_CONST) return bits | TARGET_CONST;
   if (q & Q_FAR) return bits | TARGET_FAR;
@@ -164,7 +180,15 @@ uint32_t memmodel_quals(const symbol *s) {
   return q;
 }
 
+bool memmodel_separate() { return mode_word & MODE_SEPARATE; }
+
 int memmodel_const_model() {
+  // The objects of a link each count only their own const data: none may
+  // take the one page of the small model, which the others know nothing
+  // of. The medium model's data lies above RAM, where every object's
+  // reads and pointers look for it, and the table pointer's upper byte
+  // stays as the start-up leaves it.
+  if (memmodel_separate()) return CONST_MEDIUM;
   unsigned long total = const_total();
   if (total <= 253) return CONST_SMALL;
   if (total < 0xFFFFu - memmodel().ram_top) return CONST_MEDIUM;
@@ -207,10 +231,16 @@ uint32_t emit_code_ptr_size() { return emit_chip().rom_size > 0xFFFF ? 3 : 2; }
 uint32_t emit_pointer_size(ptr_targets *set) {
   if (!set) return DATA_POINTER;
   if (!rebuild_class_bits(set)) return emit_code_ptr_size();
-  bool program_memory = (set->class_bits & (TARGET_CONST | TARGET_FAR)) || pointee_is_const(set->owner);
-  if (!program_memory) return DATA_POINTER;
-  if ((set->class_bits & TARGET_FAR) && memmodel().far_used && !far_below_64k()) return 3;
-  return emit_code_ptr_size();
+  return pointer_size_for(set->class_bits, pointee_is_const(set->owner));
+}
+
+// The address of the object the set stands for points where the object
+// lies: a const object's may be past 64K.
+uint32_t emit_address_size(ptr_targets *object) {
+  symbol *s = object ? object->owner : nullptr;
+  if (!s || !s->type) return DATA_POINTER;
+  if (type_is_function(s->type)) return emit_code_ptr_size();
+  return pointer_size_for(object_class(object), false);
 }
 
 bool emit_ptr_program_only(const tree_node *pointer) {
@@ -221,6 +251,10 @@ bool emit_ptr_program_only(const tree_node *pointer) {
 bool emit_ptr_ram_and_program(const tree_node *pointer) {
   uint32_t bits = memmodel_pointer_class(pointer);
   return (bits & TARGET_CONST) && (bits & (TARGET_ACCESS | TARGET_BANKED | TARGET_ANY_RAM));
+}
+
+bool emit_ptr_ram_only(const tree_node *pointer) {
+  return !(known_pointer_class(pointer) & (TARGET_CONST | TARGET_FAR));
 }
 
 // The first page above RAM: program memory below it holds no constants, as

@@ -86,6 +86,9 @@ uint32_t memmodel_quals(const symbol *s);
 // Only a const object of static storage duration lies in program memory;
 // const parameters and autos are in RAM like any other.
 bool memmodel_in_program_memory(const symbol *s);
+// An object compiled on its own (mode SEPARATE): the link, not the code
+// generator, places its RAM objects, and its const data shares no page.
+bool memmodel_separate();
 // The target class bits of a pointer-valued node, from its targets; a node
 // whose targets name no object (an address worked out, a cast) counts by
 // what it points to: const in program memory, far, or else data memory.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +21,15 @@ enum line_kind : uint8_t {
   PL_BARRIER,    // anything else: data, a psect switch, what is not known
 };
 
+constexpr uint8_t NO_INSN = 0xFF;
+
 struct peep_line {
   const std::string *text;  // the line as it came (the caller's, moved out at the end)
   line_kind kind = PL_TEXT;
   std::string mnemonic, operand;  // PL_INSN; PL_LABEL keeps its name in operand
   uint32_t words = 0;
   uint16_t traits = 0;  // PL_INSN: its insn_trait bits
+  uint8_t insn = NO_INSN;  // PL_INSN: its row of insns
   bool removed = false, changed = false;
   bool fixed = false;  // inside code whose cycles are counted: left as it stands
 };
@@ -33,18 +37,17 @@ struct peep_line {
 // What an instruction does that the passes ask about, once per line.
 enum insn_trait : uint16_t {
   IT_SKIP = 1 << 0,             // may skip the next instruction
-  IT_PURE_SKIP = 1 << 1,        // a skip with no effect but the skip itself
-  IT_JUMP = 1 << 2,             // goto, bra
-  IT_ENDS_FLOW = 1 << 3,        // the code after it is not reached by falling through
-  IT_BRANCH = 1 << 4,           // goto, bra or a conditional branch to a label
-  IT_WRITES_FILE = 1 << 5,      // always writes its file operand
-  IT_WRITES_UNLESS_W = 1 << 6,  // writes its file operand unless the result goes to W
-  IT_READS_FILE = 1 << 7,       // reads its file operand and writes no file
-  IT_FORGETS_FSR = 1 << 8,      // the FSR pairs may hold anything after it
-  IT_MULTIPLY = 1 << 9,         // writes PROD
-  IT_IN_PLACE = 1 << 10,        // changes its file operand as a bit or a negation
-  IT_MOVES_FILES = 1 << 11,     // movff: reads its first file operand, writes its second
-  IT_CALL = 1 << 12,            // call, rcall
+  IT_JUMP = 1 << 1,             // goto, bra
+  IT_ENDS_FLOW = 1 << 2,        // the code after it is not reached by falling through
+  IT_BRANCH = 1 << 3,           // goto, bra or a conditional branch to a label
+  IT_WRITES_FILE = 1 << 4,      // always writes its file operand
+  IT_WRITES_UNLESS_W = 1 << 5,  // writes its file operand unless the result goes to W
+  IT_READS_FILE = 1 << 6,       // reads its file operand and writes no file
+  IT_FORGETS_FSR = 1 << 7,      // the FSR pairs may hold anything after it
+  IT_MULTIPLY = 1 << 8,         // writes PROD
+  IT_IN_PLACE = 1 << 9,         // changes its file operand as a bit or a negation
+  IT_MOVES_FILES = 1 << 10,     // movff: reads its first file operand, writes its second
+  IT_CALL = 1 << 11,            // call, rcall
 };
 
 struct insn_info {
@@ -55,13 +58,13 @@ struct insn_info {
 
 // Instructions with a file operand.
 constexpr uint16_t FILE_OPERAND = IT_WRITES_FILE | IT_WRITES_UNLESS_W | IT_READS_FILE | IT_MOVES_FILES;
-constexpr uint16_t SKIP_TEST = IT_SKIP | IT_PURE_SKIP | IT_READS_FILE;
+constexpr uint16_t SKIP_TEST = IT_SKIP | IT_READS_FILE;
 constexpr uint16_t COUNT_SKIP = IT_SKIP | IT_WRITES_UNLESS_W;
 constexpr uint16_t COND_BRANCH = IT_BRANCH;
 constexpr uint16_t JUMP = IT_JUMP | IT_ENDS_FLOW | IT_BRANCH;
 
 // The PIC18 instruction set and the assembler's nop2 (one word).
-const insn_info insns[] = {
+constexpr insn_info insns[] = {
     {"addlw", 1, 0},
     {"addwf", 1, IT_WRITES_UNLESS_W},
     {"addwfc", 1, IT_WRITES_UNLESS_W},
@@ -147,7 +150,6 @@ bool one_of(std::string_view word, std::initializer_list<const char *> names) {
 bool is_insn(const std::string &mnemonic, const char *name) { return mnemonic[0] == name[0] && mnemonic == name; }
 
 bool is_skip(const peep_line &x) { return x.traits & IT_SKIP; }
-bool is_pure_skip(const peep_line &x) { return x.traits & IT_PURE_SKIP; }
 bool is_jump(const peep_line &x) { return x.traits & IT_JUMP; }
 bool ends_flow(const peep_line &x) { return x.traits & IT_ENDS_FLOW; }
 
@@ -248,6 +250,7 @@ peep_line parse(const std::string &text) {
     l.operand = rest;
     l.words = i->words;
     l.traits = i->traits;
+    l.insn = uint8_t(i - insns);
   }
   if (word == "dw") {
     l.words = 1;
@@ -307,6 +310,225 @@ long plain_literal(std::string_view t) {
   return value;
 }
 
+// ---- window rules ----
+//
+// A window rule rewrites a few instructions that follow one another: the
+// lines it matches, what it writes in their place, and what else must
+// hold. The matcher checks once what every rule needs: the window's lines
+// are instructions with no label among them (nothing jumps into the
+// window), its first runs whenever the code before it does (the
+// instruction before it skips nothing), and none of them lies in code
+// whose cycles are counted.
+
+// What a matched line's operand must be.
+enum peep_operand : uint8_t {
+  PO_ANY,
+  PO_TO_W,     // a file operand whose result goes to W: x,w  x,c,w
+  PO_NOT_W,    // no field after the file names W
+  PO_ZERO,     // the literal 0
+  PO_ONE,      // the literal 1
+  PO_FF,       // the literal 0FFh
+  PO_COUNT,    // a positive literal whose low byte is not 0
+  PO_LABEL,    // a label's name
+  PO_Z_FLAG,   // status,2
+};
+
+struct peep_match {
+  const char *names = nullptr;  // the instructions it may be, "iorwf|xorwf"; none past the window
+  peep_operand operand = PO_ANY;
+};
+
+// What becomes of a matched line: kept, dropped, or set to an instruction
+// (line `from`'s own when no name is given) with line `from`'s operand.
+struct peep_write {
+  enum : uint8_t { KEEP, DROP, SET } what = KEEP;
+  const char *name = nullptr;
+  uint8_t from = 0;
+};
+constexpr peep_write keep{}, drop{peep_write::DROP};
+constexpr peep_write set_to(const char *name, uint8_t from) { return {peep_write::SET, name, from}; }
+constexpr peep_write line_of(uint8_t from) { return {peep_write::SET, nullptr, from}; }
+
+// What must stand right after the window.
+enum peep_after : uint8_t {
+  PA_ANYTHING,
+  PA_LABEL,   // a label: no straight-line code reads what the window did
+  PA_TARGET,  // the label that line `target` jumps to
+};
+
+constexpr size_t PEEP_WINDOW = 5;
+
+// When a rule runs.
+enum peep_stage : uint8_t {
+  PS_WITH_JUMPS,  // in the loop that threads and drops jumps, until nothing changes
+  PS_AFTER_FSR,   // once, after the FSR pairs were followed
+};
+
+struct peep_rule {
+  const char *name;
+  peep_stage stage = PS_WITH_JUMPS;
+  uint8_t at = 0;  // the line of the window the scan stands on
+  peep_match match[PEEP_WINDOW];
+  peep_write write[PEEP_WINDOW];
+  peep_after after = PA_ANYTHING;
+  uint8_t target = 0;
+  // Two lines whose first operands name one byte only the function's own
+  // code changes (a local or temporary); -1 when not asked.
+  int8_t same_byte[2] = {-1, -1};
+  bool free_before = false;  // the instruction before the window is outside counted code too
+};
+
+// The rules, tried in this order where more than one fits.
+constexpr peep_rule peep_rules[] = {
+    // A jump to the label right after it goes.
+    {.name = "jump_to_next",
+     .match = {{"goto|bra", PO_LABEL}},
+     .write = {drop},
+     .after = PA_TARGET,
+     .target = 0,
+     .free_before = true},
+    // So does a test that only skips such a jump.
+    {.name = "jump_to_next",
+     .at = 1,
+     .match = {{"btfsc|btfss|cpfseq|cpfsgt|cpfslt|tstfsz"}, {"goto|bra", PO_LABEL}},
+     .write = {drop, drop},
+     .after = PA_TARGET,
+     .target = 1},
+    // btfsc x / goto A / goto B / A:  becomes  btfss x / goto B / A:, and a
+    // counting skip becomes its opposite the same way.
+#define INVERT(test, opposite)                                                      \
+  {.name = "invert_over_jump",                                                      \
+   .match = {{test}, {"goto|bra", PO_LABEL}, {"goto|bra", PO_LABEL}},               \
+   .write = {set_to(opposite, 0), line_of(2), drop},                                \
+   .after = PA_TARGET,                                                              \
+   .target = 1}
+    INVERT("btfsc", "btfss"),
+    INVERT("btfss", "btfsc"),
+    INVERT("decfsz", "dcfsnz"),
+    INVERT("dcfsnz", "decfsz"),
+    INVERT("incfsz", "infsnz"),
+    INVERT("infsnz", "incfsz"),
+#undef INVERT
+    // movlw 0FFh / andwf x,w (or movlw 0 / iorwf or xorwf x,w) leaves x in
+    // W and sets Z and N by it, as movf x,w alone does.
+    {.name = "keep_whole_byte", .match = {{"movlw", PO_FF}, {"andwf", PO_TO_W}}, .write = {drop, set_to("movf", 1)}},
+    {.name = "keep_whole_byte",
+     .match = {{"movlw", PO_ZERO}, {"iorwf|xorwf", PO_TO_W}},
+     .write = {drop, set_to("movf", 1)}},
+    // xorlw 0 (or iorlw 0) right after an operation that left its result
+    // in W and set Z and N by it tests nothing new.
+    {.name = "retest_of_w", .at = 1, .match = {{"andlw|iorlw|xorlw"}, {"xorlw|iorlw", PO_ZERO}}, .write = {keep, drop}},
+    {.name = "retest_of_w",
+     .at = 1,
+     .match = {{"movf|andwf|iorwf|xorwf", PO_TO_W}, {"xorlw|iorlw", PO_ZERO}},
+     .write = {keep, drop}},
+    // movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w): the same value
+    // and the same flags, in one instruction.
+    {.name = "step_into_w", .match = {{"movf", PO_TO_W}, {"addlw", PO_FF}}, .write = {set_to("decf", 0), drop}},
+    {.name = "step_into_w", .match = {{"movf", PO_TO_W}, {"addlw", PO_ONE}}, .write = {set_to("incf", 0), drop}},
+    // decf x,f (or incf) then movf x,f: the second sets Z and N as the
+    // first already did, and leaves the other flags as the first left them.
+    // Only for a byte that reading again cannot change.
+    {.name = "drop_repeated_flag_tests",
+     .stage = PS_AFTER_FSR,
+     .match = {{"decf|incf", PO_NOT_W}, {"movf", PO_NOT_W}},
+     .write = {keep, drop},
+     .same_byte = {0, 1}},
+    // movlw K / movwf x / movf x,f then a jump taken on Z: with K not 0
+    // the jump never goes (a count set before its loop's first test).
+    {.name = "drop_tests_of_known_counts",
+     .stage = PS_AFTER_FSR,
+     .match = {{"movlw", PO_COUNT}, {"movwf"}, {"movf"}, {"bz"}},
+     .write = {keep, keep, drop, drop},
+     .after = PA_LABEL,
+     .same_byte = {1, 2}},
+    {.name = "drop_tests_of_known_counts",
+     .stage = PS_AFTER_FSR,
+     .match = {{"movlw", PO_COUNT}, {"movwf"}, {"movf"}, {"btfsc", PO_Z_FLAG}, {"goto|bra", PO_LABEL}},
+     .write = {keep, keep, drop, drop, drop},
+     .after = PA_LABEL,
+     .same_byte = {1, 2}},
+};
+
+constexpr size_t INSNS = std::size(insns), RULES = std::size(peep_rules);
+
+constexpr size_t window_size(const peep_rule &r) {
+  size_t n = 0;
+  while (n < PEEP_WINDOW && r.match[n].names) n++;
+  return n;
+}
+
+// Calls `each` with every name of "a|b|c" until it gives false.
+template <typename visitor>
+constexpr bool each_name(const char *names, visitor &&each) {
+  std::string_view all(names);
+  for (size_t at = 0; at <= all.size();) {
+    size_t bar = all.find('|', at);
+    if (bar == std::string_view::npos) bar = all.size();
+    if (!each(all.substr(at, bar - at))) return false;
+    at = bar + 1;
+  }
+  return true;
+}
+
+constexpr long insn_row(std::string_view name) {
+  for (size_t k = 0; k < INSNS; k++)
+    if (name == insns[k].name) return long(k);
+  return -1;
+}
+
+// The first row that names an instruction the pass does not know, or
+// reaches past its window; -1 when every row is sound.
+constexpr long first_unsound_rule() {
+  for (size_t k = 0; k < RULES; k++) {
+    const peep_rule &r = peep_rules[k];
+    size_t n = window_size(r);
+    bool sound = n > 0 && r.at < n && (r.after != PA_TARGET || r.target < n) &&
+                 ((r.same_byte[0] < 0 && r.same_byte[1] < 0) ||
+                  (r.same_byte[0] >= 0 && r.same_byte[1] >= 0 && size_t(r.same_byte[0]) < n && size_t(r.same_byte[1]) < n));
+    for (size_t line = 0; line < PEEP_WINDOW && sound; line++) {
+      const peep_write &w = r.write[line];
+      if (line >= n) {
+        sound = !r.match[line].names && w.what == peep_write::KEEP;
+        continue;
+      }
+      sound = each_name(r.match[line].names, [](std::string_view name) { return insn_row(name) >= 0; });
+      if (w.what == peep_write::SET) sound = sound && w.from < n && (!w.name || insn_row(w.name) >= 0);
+    }
+    if (!sound) return long(k);
+  }
+  return -1;
+}
+static_assert(first_unsound_rule() == -1, "a window rule names an unknown instruction or a line past its window");
+static_assert(RULES <= 64, "rule_tables::tried holds 64 rules");
+
+struct rule_tables {
+  bool names[RULES][PEEP_WINDOW][INSNS] = {};
+  // By stage and instruction, the rules whose scan line it may be.
+  uint64_t tried[2][INSNS] = {};
+};
+
+constexpr rule_tables make_rule_tables() {
+  rule_tables t;
+  for (size_t k = 0; k < RULES; k++) {
+    const peep_rule &r = peep_rules[k];
+    for (size_t line = 0; line < window_size(r); line++)
+      each_name(r.match[line].names, [&](std::string_view name) {
+        size_t row = size_t(insn_row(name));
+        t.names[k][line][row] = true;
+        if (line == r.at) t.tried[r.stage][row] |= uint64_t(1) << k;
+        return true;
+      });
+  }
+  return t;
+}
+constexpr rule_tables rules_by_insn = make_rule_tables();
+
+struct peephole;
+// Applies the first window rule of the stage that fits with the scan on
+// instruction i; whether one did.
+bool window_rules_at(peephole &p, peep_stage stage, size_t i);
+
 struct peephole {
   std::vector<peep_line> &l;
   std::unordered_map<std::string, size_t> labels;
@@ -363,9 +585,11 @@ struct peephole {
     l[i].operand = operand;
     l[i].changed = true;
     l[i].traits = 0;
+    l[i].insn = NO_INSN;
     if (const insn_info *n = find_insn(mnemonic)) {
       l[i].words = n->words;
       l[i].traits = n->traits;
+      l[i].insn = uint8_t(n - insns);
     }
   }
 
@@ -389,91 +613,6 @@ struct peephole {
     return true;
   }
 
-  bool jump_to_next(size_t i) {
-    if (!free(i) || !label_follows(i, l[i].operand)) return false;
-    long p = prev_insn(i);
-    if (p < 0 || !free(size_t(p))) return false;
-    if (!is_skip(l[size_t(p)])) {
-      remove(i);
-      return true;
-    }
-    // A test that only skips this jump goes with it, unless it is skipped itself.
-    bool label = false;
-    prev_insn(i, &label);
-    if (!is_pure_skip(l[size_t(p)]) || label || !not_skipped(size_t(p))) return false;
-    remove(size_t(p));
-    remove(i);
-    return true;
-  }
-
-  // btfsc x / goto A / goto B / A:  becomes  btfss x / goto B / A:
-  // (and a counting skip becomes its opposite the same way).
-  bool invert_over_jump(size_t i) {
-    static const char *const opposites[][2] = {
-        {"btfsc", "btfss"}, {"btfss", "btfsc"}, {"decfsz", "dcfsnz"},
-        {"dcfsnz", "decfsz"}, {"incfsz", "infsnz"}, {"infsnz", "incfsz"},
-    };
-    if (!is_skip(l[i])) return false;
-    const char *opposite = nullptr;
-    for (const auto &o : opposites)
-      if (l[i].mnemonic == o[0]) opposite = o[1];
-    if (!opposite || !not_skipped(i)) return false;
-    bool label = false;
-    size_t j = next_code(i, &label);
-    if (label || !jump_to_label(j) || !free(i) || !free(j)) return false;
-    size_t k = next_code(j, &label);
-    if (label || !jump_to_label(k) || !free(k) || !label_follows(k, l[j].operand)) return false;
-    set(i, opposite, l[i].operand);
-    set(j, l[k].mnemonic, l[k].operand);
-    remove(k);
-    return true;
-  }
-
-  // movlw 0FFh / andwf x,w (or movlw 0 / iorwf or xorwf x,w) leaves x in
-  // W and sets Z and N by it, as movf x,w alone does: the byte of a mask
-  // that keeps it whole. The movlw must not be skipped, nor the second
-  // reached from elsewhere.
-  bool keep_whole_byte(size_t i) {
-    if (!is_insn(l[i].mnemonic, "movlw") || !free(i) || !not_skipped(i)) return false;
-    bool label = false;
-    size_t j = next_code(i, &label);
-    if (label || j >= l.size() || l[j].kind != PL_INSN || !free(j) || !to_w(l[j].operand)) return false;
-    long k = literal(l[i].operand);
-    const std::string &m = l[j].mnemonic;
-    if (!((m == "andwf" && k == 0xFF) || ((m == "iorwf" || m == "xorwf") && k == 0))) return false;
-    remove(i);
-    set(j, "movf", l[j].operand);
-    return true;
-  }
-  // xorlw 0 (or iorlw 0) right after an operation that left its result in
-  // W and set Z and N by it tests nothing new. The operation must not be
-  // skipped, nor the test reached from elsewhere.
-  bool retest_of_w(size_t i) {
-    if ((!is_insn(l[i].mnemonic, "xorlw") && !is_insn(l[i].mnemonic, "iorlw")) || literal(l[i].operand) != 0 || !free(i)) return false;
-    bool label = false;
-    long p = prev_insn(i, &label);
-    if (p < 0 || label || !not_skipped(size_t(p))) return false;
-    const std::string &m = l[size_t(p)].mnemonic;
-    bool sets_by_w = one_of(m, {"andlw", "iorlw", "xorlw"}) ||
-                     (one_of(m, {"movf", "andwf", "iorwf", "xorwf"}) && to_w(l[size_t(p)].operand));
-    if (!sets_by_w) return false;
-    remove(i);
-    return true;
-  }
-  // movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w): the same value
-  // and the same flags, in one instruction. Nothing may reach the addlw
-  // but the movf, and nothing may skip the movf alone.
-  bool step_into_w(size_t i) {
-    if (!is_insn(l[i].mnemonic, "movf") || !free(i) || !to_w(l[i].operand) || !not_skipped(i)) return false;
-    bool label = false;
-    size_t j = next_code(i, &label);
-    if (label || j >= l.size() || l[j].kind != PL_INSN || !is_insn(l[j].mnemonic, "addlw") || !free(j)) return false;
-    long k = literal(l[j].operand);
-    if (k != 0xFF && k != 1) return false;
-    set(i, k == 1 ? "incf" : "decf", l[i].operand);
-    remove(j);
-    return true;
-  }
   // Instructions that write nothing but W and STATUS, nor step an FSR:
   // TBLPTR, TABLAT and the bytes TBLPTR was loaded from keep their values.
   bool keeps_table_state(const peep_line &x) const {
@@ -593,12 +732,8 @@ struct peephole {
       for (size_t i = 0; i < l.size(); i++) {
         if (!live(i) || l[i].kind != PL_INSN) continue;
         if (jump_to_label(i) && thread(i)) again = true;
-        if (jump_to_label(i) && jump_to_next(i)) {
-          again = true;
-          continue;
-        }
-        if (invert_over_jump(i) || unreachable_after(i) || keep_whole_byte(i) || retest_of_w(i) || step_into_w(i))
-          again = true;
+        // Not after a rule fitted: the code after a jump it took out stays.
+        if (window_rules_at(*this, PS_WITH_JUMPS, i) || unreachable_after(i)) again = true;
       }
     }
   }
@@ -1413,71 +1548,108 @@ struct fsr_pass {
 };
 
 
+// ---- the window rules at work ----
+
+bool operand_fits(peep_operand what, const std::string &operand) {
+  switch (what) {
+    case PO_ANY: return true;
+    case PO_TO_W: return peephole::to_w(operand);
+    case PO_NOT_W: return !names_w(operand);
+    case PO_ZERO: return peephole::literal(operand) == 0;
+    case PO_ONE: return peephole::literal(operand) == 1;
+    case PO_FF: return peephole::literal(operand) == 0xFF;
+    case PO_COUNT: {
+      long k = peephole::literal(operand);
+      return k > 0 && (k & 0xFF) != 0;
+    }
+    case PO_LABEL: return is_label_name(operand);
+    case PO_Z_FLAG: {
+      std::string flag = lower(operand);
+      flag.erase(std::remove_if(flag.begin(), flag.end(), [](char c) { return c == ' ' || c == '\t'; }), flag.end());
+      return flag == "status,2" || flag == "status,2,c";
+    }
+  }
+  return false;
+}
+
 // Whether two instructions' first operands name one byte, a local or
 // temporary only the function's own code changes.
-bool same_private_byte(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+bool same_private_byte(const std::string &a, const std::string &b) {
+  std::vector<std::string> x_fields = operand_fields(a), y_fields = operand_fields(b);
   ram_cell x, y;
-  return !a.empty() && !b.empty() && cell_of(a[0], {}, &x) && cell_of(b[0], {}, &y) && x.base == y.base &&
-         x.offset == y.offset && private_cell(x);
+  return !x_fields.empty() && !y_fields.empty() && cell_of(x_fields[0], {}, &x) && cell_of(y_fields[0], {}, &y) &&
+         x.base == y.base && x.offset == y.offset && private_cell(x);
 }
 
-// decf x,f (or incf) then movf x,f: the second sets Z and N as the first
-// already did, and leaves the other flags as the first left them. Only for
-// a local or temporary, which reading again cannot change.
-void drop_repeated_flag_tests(peephole &p) {
-  for (size_t i = 0; i < p.l.size(); i++) {
-    if (!p.live(i) || p.l[i].kind != PL_INSN || !p.free(i) || (!is_insn(p.l[i].mnemonic, "decf") && !is_insn(p.l[i].mnemonic, "incf")))
-      continue;
-    bool label = false;
-    size_t j = p.next_code(i, &label);
-    if (label || j >= p.l.size() || p.l[j].kind != PL_INSN || !is_insn(p.l[j].mnemonic, "movf") || !p.free(j) || !p.not_skipped(i))
-      continue;
-    if (names_w(p.l[i].operand) || names_w(p.l[j].operand) ||
-        !same_private_byte(operand_fields(p.l[i].operand), operand_fields(p.l[j].operand)))
-      continue;
-    p.remove(j);
+// Rule k with the scan on line i: its window's lines into `lines`, or false.
+bool window_fits(const peephole &p, size_t k, size_t i, size_t *lines) {
+  const peep_rule &r = peep_rules[k];
+  size_t n = window_size(r);
+  bool label = false;
+  lines[r.at] = i;
+  for (size_t line = r.at; line-- > 0;) {
+    long before = p.prev_insn(lines[line + 1], &label);
+    if (before < 0 || label) return false;
+    lines[line] = size_t(before);
   }
+  for (size_t line = r.at + 1; line < n; line++) {
+    size_t after = p.next_code(lines[line - 1], &label);
+    if (label || after >= p.l.size() || p.l[after].kind != PL_INSN) return false;
+    lines[line] = after;
+  }
+  for (size_t line = 0; line < n; line++) {
+    const peep_line &x = p.l[lines[line]];
+    if (x.insn >= INSNS || !rules_by_insn.names[k][line][x.insn] || !operand_fits(r.match[line].operand, x.operand) ||
+        !p.free(lines[line]))
+      return false;
+  }
+  if (!p.not_skipped(lines[0])) return false;
+  if (r.free_before && !p.free(size_t(p.prev_insn(lines[0])))) return false;
+  if (r.same_byte[0] >= 0 &&
+      !same_private_byte(p.l[lines[size_t(r.same_byte[0])]].operand, p.l[lines[size_t(r.same_byte[1])]].operand))
+    return false;
+  switch (r.after) {
+    case PA_ANYTHING: return true;
+    case PA_LABEL:
+      p.next_code(lines[n - 1], &label);
+      return label;
+    case PA_TARGET: return p.label_follows(lines[n - 1], p.l[lines[r.target]].operand);
+  }
+  return false;
 }
 
-// movlw K / movwf x / movf x,f then a jump taken on Z: with K not 0 the
-// jump never goes (a count set before its loop's first test). The test
-// goes; a label must follow it, so no straight-line code reads its flags.
-void drop_tests_of_known_counts(peephole &p) {
-  auto flag_z = [](std::string operand) {
-    operand = lower(operand);
-    operand.erase(std::remove_if(operand.begin(), operand.end(), [](char c) { return c == ' ' || c == '\t'; }),
-                  operand.end());
-    return operand == "status,2" || operand == "status,2,c";
-  };
-  for (size_t i = 0; i < p.l.size(); i++) {
-    if (!p.live(i) || p.l[i].kind != PL_INSN || !is_insn(p.l[i].mnemonic, "movlw") || !p.free(i) || !p.not_skipped(i))
-      continue;
-    long k = peephole::literal(p.l[i].operand);
-    if (k <= 0 || (k & 0xFF) == 0) continue;
-    bool label = false;
-    size_t store = p.next_code(i, &label);
-    if (label || store >= p.l.size() || p.l[store].kind != PL_INSN || !is_insn(p.l[store].mnemonic, "movwf")) continue;
-    size_t test = p.next_code(store, &label);
-    if (label || test >= p.l.size() || p.l[test].kind != PL_INSN || !is_insn(p.l[test].mnemonic, "movf") || !p.free(test))
-      continue;
-    if (!same_private_byte(operand_fields(p.l[store].operand), operand_fields(p.l[test].operand))) continue;
-    size_t jump = p.next_code(test, &label);
-    if (label || jump >= p.l.size() || p.l[jump].kind != PL_INSN || !p.free(jump)) continue;
-    std::vector<size_t> gone = {test, jump};
-    if (is_insn(p.l[jump].mnemonic, "btfsc") && flag_z(p.l[jump].operand)) {
-      size_t to = p.next_code(jump, &label);
-      if (label || !p.jump_to_label(to) || !p.free(to)) continue;
-      gone.push_back(to);
-    } else if (!is_insn(p.l[jump].mnemonic, "bz")) {
-      continue;
+bool window_rules_at(peephole &p, peep_stage stage, size_t i) {
+  uint8_t insn = p.l[i].insn;
+  if (insn >= INSNS) return false;
+  for (uint64_t tried = rules_by_insn.tried[stage][insn]; tried; tried &= tried - 1) {
+    size_t k = size_t(std::countr_zero(tried)), lines[PEEP_WINDOW];
+    if (!window_fits(p, k, i, lines)) continue;
+    const peep_rule &r = peep_rules[k];
+    size_t n = window_size(r);
+    // What the lines were: a line set from another reads it as it stood.
+    std::string names[PEEP_WINDOW], operands[PEEP_WINDOW];
+    for (size_t line = 0; line < n; line++) {
+      names[line] = p.l[lines[line]].mnemonic;
+      operands[line] = p.l[lines[line]].operand;
     }
-    p.next_code(gone.back(), &label);
-    if (!label) continue;
-    for (size_t g : gone) p.remove(g);
+    for (size_t line = 0; line < n; line++) {
+      const peep_write &w = r.write[line];
+      if (w.what == peep_write::DROP) p.remove(lines[line]);
+      if (w.what == peep_write::SET) p.set(lines[line], w.name ? w.name : names[w.from], operands[w.from]);
+    }
+    return true;
   }
+  return false;
 }
 
 }  // namespace
+
+std::vector<std::string> peep_window_rule_names() {
+  std::vector<std::string> names;
+  for (const peep_rule &r : peep_rules)
+    if (std::find(names.begin(), names.end(), r.name) == names.end()) names.push_back(r.name);
+  return names;
+}
 
 void peep_function(std::vector<std::string> &lines) {
   std::vector<peep_line> parsed;
@@ -1494,8 +1666,8 @@ void peep_function(std::vector<std::string> &lines) {
   peephole p{parsed, {}};
   p.rewrite();
   fsr_pass{p}.run();
-  drop_repeated_flag_tests(p);
-  drop_tests_of_known_counts(p);
+  for (size_t i = 0; i < parsed.size(); i++)
+    if (p.live(i) && parsed[i].kind == PL_INSN) window_rules_at(p, PS_AFTER_FSR, i);
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

@@ -1,21 +1,40 @@
-// Local improvements to one function's assembly before it is written. A
-// jump to the instruction that follows it goes; a test that skips a jump
-// over another jump becomes the opposite test before the second one; a jump
-// to a jump goes to the second one's target; code after a jump that no
-// label reaches goes; a mask byte that keeps a byte whole (movlw 0FFh /
-// andwf x,w) becomes movf x,w. Where the distances allow it, a jump within the
-// function becomes a one-word relative branch, and a test of a status flag
-// with its jump one conditional branch. Anything the pass does not know
-// (data, a psect switch, a computed jump, an unknown mnemonic) stops it from
-// moving code across that line, and stops the branch shortening.
-// A load of an FSR pair with the address it already holds goes (a pointer
-// temporary, plus a constant or a byte index, or an object's address plus
-// one), as the pair is followed through the function and its labels; an
-// address another pair holds is copied from it, and one a constant away
-// is stepped to. A movf x,f after decf x,f or incf x,f of a local goes.
+// Local improvements to one function's assembly before it is written, in
+// this order:
+// - TBLPTR loaded again from the bytes it was loaded from, with nothing
+//   written since but W and the flags, is not loaded; nor is the table
+//   byte read again while TABLAT holds it.
+// - A jump to a jump goes to the second one's target; the code after a
+//   jump or return that no label reaches goes.
+// - Window rules, the rows of `peep_rules` in peephole.cpp: a few
+//   instructions in a row, matched and written as the row says. A jump to
+//   the next instruction goes (with a test that only skips it); a test
+//   that skips a jump over another jump becomes the opposite test before
+//   the second; a mask that keeps a byte whole (movlw 0FFh / andwf x,w) is
+//   movf x,w; xorlw 0 after an operation that set Z and N by W goes;
+//   movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w). These run with
+//   the two above until nothing changes.
+// - A load of an FSR pair with the address it already holds goes (a pointer
+//   temporary, plus a constant or a byte index, or an object's address
+//   plus one), as the pair is followed through the function and its
+//   labels; an address another pair holds is copied from it, and one a
+//   constant away is stepped to.
+// - Window rules run once after that: movf x,f after decf x,f or incf x,f
+//   of a local goes, and so does the test of a count just set to a
+//   constant not 0 before its loop.
+// - Where the distances allow it, a jump within the function becomes a
+//   one-word relative branch, and a test of a status flag with its jump one
+//   conditional branch.
+// Anything the pass does not know (data, a psect switch, an unknown
+// mnemonic) stops it from moving code across that line and stops the
+// branch shortening; a computed jump leaves the function as it is; code
+// between "opt asmopt_off" and "opt asmopt_on" has its cycles counted and
+// is left as written.
 #pragma once
 #include <string>
 #include <vector>
 
 // `lines` are whole lines, each with its newline.
 void peep_function(std::vector<std::string> &lines);
+
+// The names of the window rules, so that tests can hold each to its cases.
+std::vector<std::string> peep_window_rule_names();

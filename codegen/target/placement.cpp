@@ -15,7 +15,7 @@
 #include "codegen/target/emitq.h"
 #include "codegen/target/memmodel.h"
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 
 namespace {
@@ -543,6 +543,22 @@ vec *emit_place_variables() {
   if (m.first_pass) {
     first_pass_absolutes(general, changed);
     first_pass_absolutes(zeroed, changed);
+  }
+  // An object compiled on its own places nothing but what the program
+  // fixed: the link lays its objects and its compiled stack out among
+  // those of the objects it is linked with.
+  if (memmodel_separate()) {
+    int32_t bank = linked_stack_bank();
+    emit_chip().param_bank = bank == BANK_UNKNOWN || bank == BANK_CROSSING ? BANK_COMMON : bank;
+    for (vec *list : {general, zeroed})
+      for (uint32_t k = 0; k < vec_size(list); k++)
+        if (!is_extern(at(list, k)) && !(at(list, k)->flags & SYM_ABSOLUTE) && (memmodel_quals(at(list, k)) & Q_FAR))
+          place_far(at(list, k), changed);
+    m.first_pass = false;
+    m.place_rounds++;
+    emit_chip().tblptr_usage = memmodel_tblptr_usage();
+    if (!vec_size(changed)) final_pass(general, zeroed, initialised);
+    return changed;
   }
   std::vector<symbol *> kept_general, kept_zeroed;
   bit_packer general_bits, zeroed_bits;

@@ -407,7 +407,9 @@ bool pred_eval(uint32_t number, const tree_node *t) {
       // Three bytes that reach only RAM (a pointer to const on a chip with
       // program memory past 64K, given only RAM) take the same test: their
       // upper byte is zero and their high byte below the constants' page.
-      return (bits & TC_NULL_OR_RAM) != 0;
+      // So do those that reach anywhere in RAM (a parameter of a function
+      // called only through pointers, given every space).
+      return (bits & (TC_NULL_OR_RAM | TC_ANY_RAM)) != 0;
     }
     case P_TBLPTRU_IS_ZERO:
       return (emit_ptr_rom_and_ram(t) && emit_chip().rom_size < 0xFFFF) || emit_ptr_far_and_ram(t);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The allocation-failure test needs a failed allocation, not a sanitizer report.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
@@ -64,9 +65,38 @@ TEST(Strings, ConcatenationAndCopies) {
   xfree(nullptr);
 }
 
+// File names as line markers write them, and back.
+TEST(Strings, QuotedNamesReadBackWhole) {
+  const char *name = "a\nb\"c\\d\t\x7f\xe9.c";
+  char *quoted = str_quote(name);
+  EXPECT_STREQ(quoted, "\"a\\012b\\\"c\\\\d\\011\\177\xe9.c\"");
+  char *back = str_unquote(quoted + 1, strlen(quoted) - 2);
+  EXPECT_STREQ(back, name);
+  xfree(quoted);
+  xfree(back);
+  // An escape it does not know keeps its backslash (a name written raw).
+  back = str_unquote("C:\\src\\x.c", 10);
+  EXPECT_STREQ(back, "C:\\src\\x.c");
+  xfree(back);
+}
+
 TEST(Allocation, FailureIsReportedAndEndsTheProgram) {
   EXPECT_EXIT(xalloc(SIZE_MAX / 2), testing::ExitedWithCode(1),
-              "can't allocate [0-9]+ bytes of memory");
+              "can't allocate [0-9]+ bytes of memory\n.*\\(3341\\)");
+}
+
+// A container of the C++ library that cannot grow ends the program with the
+// same numbered message, not with an uncaught std::bad_alloc (an abort).
+TEST(Allocation, TheLibrarysFailureIsTheSameMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reports a failed operator new itself";
+#endif
+  EXPECT_EXIT(
+      {
+        std::vector<char> v;
+        v.resize(SIZE_MAX / 4);
+      },
+      testing::ExitedWithCode(1), "\\(3341\\)");
 }
 
 }  // namespace

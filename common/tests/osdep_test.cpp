@@ -126,11 +126,26 @@ TEST(OsTemp, NamesAreDistinctAndRemovedTogether) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(OsTemp, AFolderThatCannotHoldFilesStillGivesAName) {
-  scoped_env e("TEMP", "/nonexistent/folder");
-  std::string name = take(os_tempname());
-  EXPECT_EQ(name.rfind("/nonexistent/folder/", 0), 0u) << name;
-  os_remove_temps();
+// No name is made up in place of one the system could not make: another
+// user could take it first, or plant it as a link to a file of ours. The
+// program stops, naming the folder and the reason.
+TEST(OsTemp, AFolderThatTakesNoFileStopsTheProgram) {
+  for (const char *kind : {"temps", "folder"}) {
+    std::string out = run("TEMP=/nonexistent/folder " HOST_PROBE " " + std::string(kind) +
+                          " 1 --edf=" TOVRA_STAGE "/dat/en_msgs.txt 2>&1; echo status $?");
+    EXPECT_EQ(out, "(3290) cannot make a temporary file in \"/nonexistent/folder\": No such file or directory\n"
+                   "status 1\n")
+        << kind;
+  }
+}
+
+// A temporary folder goes at exit with the files put in it.
+TEST(OsTemp, AFolderIsRemovedWithItsFiles) {
+  scratch_dir dir;
+  std::vector<std::string> made = lines_of(run("TEMP=" + dir.path().string() + " " HOST_PROBE " folder 1"));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(fs::path(made[0]).parent_path(), dir.path());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(OsTemp, ProgramRemovesItsTemporaryFilesAtExitUnlessKept) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -91,7 +92,7 @@ class build_harness {
     std::string output = root_.path() + "/output";
     pid_t pid = fork();
     if (pid == 0) {
-      for (const char *v : {"TOVRA18_OPTIONS", "TEMP", "TMP", "STANDIN_FAIL", "STANDIN_SLEEP", "STANDIN_WARN", "STANDIN_MINOR",
+      for (const char *v : {"TOVRA18_OPTIONS", "TEMP", "TMP", "STANDIN_FAIL", "STANDIN_CRASH", "STANDIN_SLEEP", "STANDIN_WARN", "STANDIN_MINOR",
                             "STANDIN_SYMBOLS", "STANDIN_PRINTF", "STANDIN_RECORDS"})
         unsetenv(v);
       for (const auto &[name, value] : all) setenv(name.c_str(), value.c_str(), 1);
@@ -397,11 +398,14 @@ TEST(driver_build, an_interrupted_build_exits_2_without_temporaries) {
 
 
 // The final module is written from the prelink's symbol file; its body is
-// the one the start-up tests expect for that file.
+// the one the start-up tests expect for that file. A module of ours from an
+// earlier build is replaced; a start-up module of the user's own is not.
 TEST(driver_build, runtime_keep_leaves_the_start_up_module_beside_the_objects) {
+  std::vector<std::string> args = {"--chip=18F452", "--runtime=+config", "--warn=-1", "--output=intel", "main.c"};
+  std::map<std::string, std::string> env = {
+      {"STANDIN_SYMBOLS", std::string(TOVRA_TEST_DIR) + "/fixtures/startup/program.sym"}};
   build_harness h;
-  build_run r = h.run({"--chip=18F452", "--runtime=+config", "--warn=-1", "--output=intel", "main.c"},
-                      {{"STANDIN_SYMBOLS", std::string(TOVRA_TEST_DIR) + "/fixtures/startup/program.sym"}});
+  build_run r = h.run(args, env);
   // The symbol file sets a configuration word the chip does not have.
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(tag_numbers(r.output), (std::vector<unsigned>{1311, 1311, 1311, 1311, 1311, 1311, 1354}));
@@ -416,6 +420,20 @@ TEST(driver_build, runtime_keep_leaves_the_start_up_module_beside_the_objects) {
             0u);
   EXPECT_TRUE(fs::exists(h.work + "/startup.obj"));
   EXPECT_NE(h.log({"quelm"}).find("\t-lstartup.lst\n"), std::string::npos);
+
+  h.write("startup.as", module + "; old\n");
+  EXPECT_EQ(h.run(args, env).status, 1);
+  EXPECT_EQ(read_file(h.work + "/startup.as"), module);
+
+  // The user's own module stays; the build's is a work file of its own.
+  h.write("startup.as", "; my start-up code\n");
+  fs::remove(h.work + "/startup.obj");
+  build_run mine = h.run(args, env);
+  EXPECT_EQ(tag_numbers(mine.output).front(), 3296u) << mine.output;
+  EXPECT_EQ(read_file(h.work + "/startup.as"), "; my start-up code\n");
+  EXPECT_FALSE(fs::exists(h.work + "/startup.obj"));
+  EXPECT_NE(h.log({"quelm"}).find("\t$STAGE/startup.as\n"), std::string::npos);
+  EXPECT_TRUE(h.temporaries_left().empty());
 }
 
 
@@ -533,11 +551,8 @@ TEST(driver_build, a_failed_build_leaves_the_old_outputs) {
     EXPECT_EQ(r.status, 1) << failing << r.output;
     std::map<std::string, std::string> after = folder_files(h.work);
     // The debug file goes beside the object just before the symbol converter
-    // reads it there.
-    for (const auto &[name, text] : before)
-      if (name != "main.sdb" || strcmp(failing, "forvane") != 0) {
-        EXPECT_EQ(after[name], text) << failing << " " << name;
-      }
+    // reads it there, and back when the build fails.
+    for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << failing << " " << name;
     for (const auto &[name, text] : after)
       EXPECT_TRUE(before.count(name) || name == "main.lst" || name == "main.pre" || name == "main.parsk" ||
                   name == "startup.as" || name == "startup.obj" || name == "startup.lst" || name == "main.obj")
@@ -555,21 +570,23 @@ TEST(driver_build, a_failed_build_leaves_the_old_outputs) {
   for (const auto &[name, text] : folder_files(h.work)) EXPECT_NE(name.rfind(".tov", 0), 0u) << name;
 }
 
-// Files a build names for itself in the current folder belong to it alone:
-// the linked object and the raw cross-reference file live in the staging
-// folder, the function list goes to the object folder.
+// Files a build names for itself belong to it alone: the linked object,
+// the raw cross-reference file, the function list and the start-up module
+// are made in the staging folder, and a start-up module of the user's own
+// in the object folder stays.
 TEST(driver_build, work_files_take_no_user_files_name) {
   build_harness h;
-  for (const char *f : {"l.obj", "tallik.tmp", "funclist", "startup.as"}) h.write(f, std::string("user's ") + f);
-  fs::create_directories(h.work + "/obj");
-  std::map<std::string, std::string> before = folder_files(h.work);
+  for (const char *f : {"l.obj", "tallik.tmp", "funclist", "startup.as", "obj/funclist", "obj/startup.as"})
+    h.write(f, std::string("user's ") + f);
+  std::map<std::string, std::string> before = folder_files(h.work), before_obj = folder_files(h.work + "/obj");
   build_run r = h.run({"--chip=18F452", "--output=intel", "--objdir=obj", "--cr=main.crf", "main.c"},
                       {{"STANDIN_SYMBOLS", "$FIXTURES/program.sym"}});
   EXPECT_EQ(r.status, 0) << r.output;
-  std::map<std::string, std::string> after = folder_files(h.work);
+  EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3296}) << r.output;
+  std::map<std::string, std::string> after = folder_files(h.work), after_obj = folder_files(h.work + "/obj");
   for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << name;
-  EXPECT_TRUE(fs::exists(h.work + "/obj/funclist"));
-  EXPECT_TRUE(fs::exists(h.work + "/obj/startup.as"));
+  for (const auto &[name, text] : before_obj) EXPECT_EQ(after_obj[name], text) << name;
+  EXPECT_FALSE(fs::exists(h.work + "/obj/startup.obj"));
   EXPECT_EQ(read_file(h.work + "/main.crf"), "tallik output\n");
   std::string log = h.log({"parsk", "jointa", "imprel", "tallik"});
   EXPECT_EQ(log.find("l.obj\n"), log.find("$STAGE/l.obj\n") + 7) << log;
@@ -650,4 +667,162 @@ TEST(driver_build, a_closed_output_pipe_ends_the_build_and_leaves_nothing) {
   EXPECT_TRUE(h.temporaries_left().empty()) << ::testing::PrintToString(h.temporaries_left());
   for (const auto &[name, text] : folder_files(h.work))
     EXPECT_TRUE(name == "main.c" || name == "util.c" || name == "lowlevel.as") << " left " << name;
+}
+
+// A build killed outright (a CI job's time limit, the OOM killer) takes its
+// running pass with it: none goes on alone holding the caller's pipe.
+TEST(driver_build, a_killed_build_leaves_no_pass_running) {
+  for (const char *pass : {"prevo", "jointa"}) {
+    build_harness h;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    pid_t pid = h.start({"--chip=18F452", "--output=intel", "main.c"}, {{"STANDIN_SLEEP", pass}}, ends[1]);
+    close(ends[1]);
+    std::string pid_file = h.pid_path();
+    for (int i = 0; i < 500 && read_file(pid_file).empty(); i++) usleep(10000);
+    ASSERT_FALSE(read_file(pid_file).empty()) << pass;
+    pid_t sleeper = std::stoi(read_file(pid_file));
+    kill(pid, SIGKILL);
+    h.wait(pid);
+    // The pipe ends when its last writer, the pass, is gone.
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; i++) {
+      pollfd p = {ends[0], POLLIN, 0};
+      char buffer[4096];
+      ended = poll(&p, 1, 10) == 1 && read(ends[0], buffer, sizeof buffer) == 0;
+    }
+    close(ends[0]);
+    EXPECT_TRUE(ended) << pass << ": the pipe is still held";
+    // Gone, or a zombie that whoever adopted it has not reaped yet.
+    std::string stat;
+    bool running = true;
+    for (int i = 0; i < 500 && running; i++) {
+      stat = read_file("/proc/" + std::to_string(sleeper) + "/stat");
+      running = !stat.empty() && stat.find(") Z ") == std::string::npos;
+      if (running) usleep(10000);
+    }
+    EXPECT_FALSE(running) << pass << ": still running: " << stat;
+    if (running) kill(sleeper, SIGKILL);
+  }
+}
+
+// A pass that dies by a signal (a crash, or killed from outside) leaves
+// neither the draft of its output nor its temporary files: the build fails
+// and its folders hold what a failed pass leaves.
+TEST(driver_build, a_pass_killed_by_a_signal_leaves_no_files) {
+  for (const char *pass : {"prevo", "parsk", "codrel", "quelm"}) {
+    build_harness h;
+    build_run r = h.run({"--chip=18F452", "--output=intel", "main.c", "lowlevel.as"}, {{"STANDIN_CRASH", pass}});
+    EXPECT_EQ(r.status, 1) << pass << r.output;
+    EXPECT_NE(r.output.find("139"), std::string::npos) << pass << r.output;
+    for (const auto &[name, text] : folder_files(h.work))
+      EXPECT_EQ(std::count(name.begin(), name.end(), '.'), 1) << pass << " left " << name;
+    EXPECT_TRUE(h.temporaries_left().empty()) << pass << ::testing::PrintToString(h.temporaries_left());
+  }
+  build_harness h;
+  pid_t pid = h.start({"--chip=18F452", "--output=intel", "main.c"}, {{"STANDIN_SLEEP", "parsk"}});
+  std::string pid_file = h.pid_path();
+  for (int i = 0; i < 500 && read_file(pid_file).empty(); i++) usleep(10000);
+  ASSERT_FALSE(read_file(pid_file).empty());
+  kill(std::stoi(read_file(pid_file)), SIGKILL);
+  build_run r = h.wait(pid);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{908}) << r.output;
+  for (const auto &[name, text] : folder_files(h.work)) EXPECT_NE(name.rfind("main.parsk", 0), 0u) << name;
+  EXPECT_TRUE(h.temporaries_left().empty()) << ::testing::PrintToString(h.temporaries_left());
+}
+
+// A file whose name begins with "-" reaches every pass as a file, never as
+// one of its options; "--" ends the driver's options as it does GCC's.
+TEST(driver_build, names_beginning_with_a_dash_stay_file_names) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"./-Evictim.c"}, {"--", "-Evictim.c"}, {"--", "./-Evictim.c"}};
+  for (const std::vector<std::string> &c : cases) {
+    build_harness h;
+    h.write("-Evictim.c", "/* source */\n");
+    h.write("victim.obj", "user's\n");
+    std::vector<std::string> args = {"--chip=18F452", "--output=intel"};
+    args.insert(args.end(), c.begin(), c.end());
+    build_run r = h.run(args);
+    std::string what = ::testing::PrintToString(c);
+    EXPECT_EQ(r.status, 0) << what << r.output;
+    EXPECT_EQ(h.log({"lumet"}), "lumet\n\t--edf=$INST/dat/en_msgs.txt\n\t./-Evictim.c\n\t./-Evictim.lst\n") << what;
+    // Every file a pass is given stands apart from its options.
+    std::istringstream lines(h.log());
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.find("\t-Evictim"), std::string::npos) << what << line;
+    EXPECT_TRUE(fs::exists(h.work + "/-Evictim.hex")) << what;
+    EXPECT_EQ(read_file(h.work + "/victim.obj"), "user's\n") << what;
+  }
+  // After "--" not even a legacy chip option is one.
+  build_harness h;
+  h.write("-18F452.c", "/* source */\n");
+  build_run r = h.run({"--chip=18F452", "--output=intel", "--", "-18F452.c"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(tag_numbers(r.output).empty()) << r.output;
+  EXPECT_NE(h.log({"lumet"}).find("\t./-18F452.c\n"), std::string::npos) << h.log({"lumet"});
+}
+
+// A temporary folder that takes no file stops the build with the folder and
+// the reason, before any pass runs; no name is made up in its place.
+TEST(driver_build, a_temporary_folder_that_takes_no_file_stops_the_build) {
+  build_harness h;
+  build_run r = h.run({"--chip=18F452", "main.c"}, {{"TMPDIR", h.tmp + "/missing"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3290}) << r.output;
+  EXPECT_NE(r.output.find(h.tmp + "/missing\": No such file or directory"), std::string::npos) << r.output;
+  EXPECT_EQ(h.log(), "");
+}
+
+// A failure after the link (the cross-reference listing, an output that
+// cannot be put where it was named) moves no output: the old image, debug
+// and symbol files stay, and none of the build's own is left.
+TEST(driver_build, a_failure_after_the_link_leaves_the_old_outputs) {
+  struct late_case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::vector<unsigned> messages;
+  };
+  const late_case cases[] = {
+      {{"--cr=main.crf"}, {{"STANDIN_FAIL", "tallik"}}, {908}},
+      {{"--cr=missing/main.crf"}, {}, {3261}},
+      {{"-Mmissing/main.map"}, {}, {3261}},
+      {{"-Gmissing/main.sym"}, {}, {3261}},
+      {{"-Mfolder"}, {}, {3261}},
+  };
+  for (const late_case &c : cases) {
+    build_harness h;
+    fs::create_directories(h.work + "/folder");
+    for (const char *f : {"main.hex", "main.sym", "main.cof", "main.sdb"}) h.write(f, std::string("old ") + f);
+    std::map<std::string, std::string> before = folder_files(h.work);
+    std::vector<std::string> args = {"--chip=18F452", "--output=intel,mcof"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("main.c");
+    std::string what = ::testing::PrintToString(c.args);
+    build_run r = h.run(args, c.env);
+    EXPECT_EQ(r.status, 1) << what << r.output;
+    EXPECT_EQ(tag_numbers(r.output), c.messages) << what << r.output;
+    std::map<std::string, std::string> after = folder_files(h.work);
+    for (const auto &[name, text] : before) EXPECT_EQ(after[name], text) << what << " " << name;
+    for (const auto &[name, text] : after)
+      EXPECT_TRUE(before.count(name) || name == "main.lst" || name == "main.pre" || name == "main.parsk" ||
+                  name == "main.obj" || name == "startup.as" || name == "startup.obj" || name == "startup.lst")
+          << what << " left " << name;
+    EXPECT_TRUE(fs::is_empty(h.work + "/folder")) << what;
+  }
+}
+
+// -O naming a folder is refused before anything is written.
+TEST(driver_build, an_output_name_naming_a_folder_is_refused) {
+  for (const char *option : {"-Osub/", "-O.", "-O..", "-Osub/.."}) {
+    build_harness h;
+    fs::create_directories(h.work + "/sub");
+    std::map<std::string, std::string> before = folder_files(h.work);
+    build_run r = h.run({"--chip=18F452", option, "main.c"});
+    EXPECT_EQ(r.status, 1) << option << r.output;
+    EXPECT_EQ(tag_numbers(r.output), std::vector<unsigned>{3293}) << option << r.output;
+    EXPECT_EQ(h.log(), "") << option;
+    EXPECT_EQ(folder_files(h.work), before) << option;
+    EXPECT_TRUE(fs::is_empty(h.work + "/sub")) << option;
+  }
 }

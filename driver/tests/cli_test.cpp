@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,26 @@ namespace {
 const char banner[] = "Quenlor C PRO for the PIC18 MCU Family  V9.63PL3\n";
 
 size_t count_lines(const std::string &text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// The warnings name the file that is written.
+TEST(tovra18, gcc_options_that_name_files_here_are_explained) {
+  program_run o = run_tovra18({"--chip=4520", "--noexec", "-O2", "-C", "x.c"});
+  EXPECT_NE(o.output.find("(3294) -O2 names the output file \"2.obj\" here; the optimisation level is set with --opt"),
+            std::string::npos)
+      << o.output;
+  program_run m = run_tovra18({"--chip=4520", "--noexec", "-MMD", "x.c"});
+  EXPECT_NE(m.output.find("(3295) -MMD names the map file \"MD\" here; dependency files are made with --scandep"),
+            std::string::npos)
+      << m.output;
+}
+
+// The message names both files and the object.
+TEST(tovra18, files_that_would_make_one_object_are_named) {
+  program_run both = run_tovra18({"--chip=4520", "--noexec", "x.c", "x.as"});
+  EXPECT_NE(both.output.find("(3292) \"x.c\" and \"x.as\" would both be compiled into the object file \"x.obj\""),
+            std::string::npos)
+      << both.output;
+}
 
 TEST(tovra18, chipinfo_lists_every_chip) {
   program_run r = run_tovra18({"--chipinfo"});
@@ -53,6 +74,22 @@ TEST(tovra18, chip_selection_and_bad_command_lines) {
       {{"--chip=18F452", "--memmap=missing.map"}, 1, {141}},
       {{"--memmap=missing.map"}, 1, {902}},
       {{"@"}, 1, {931, 902}},
+      // Two files of one name in different folders: the fatal error has its number.
+      {{"--chip=4520", "--noexec", "a/x.c", "b/x.c"}, 1, {3291}},
+      // Files that would make one object.
+      {{"--chip=4520", "--noexec", "x.c", "x.as"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "-C", "x.c", "x.as"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "x.as", "x.asm"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "-Ox", "a.c", "x.as"}, 1, {3292}},
+      {{"--chip=4520", "--noexec", "-S", "x.c", "y.as"}, 0, {}},
+      {{"--chip=4520", "--noexec", "--objdir=.", "x.c", "sub/x.as"}, 1, {3292}},
+      // -O and -M name files here; what GCC users mean by them is said.
+      {{"--chip=4520", "--noexec", "-O2", "x.c"}, 0, {3294}},
+      {{"--chip=4520", "--noexec", "-Os", "-C", "x.c"}, 0, {3294}},
+      {{"--chip=4520", "--noexec", "-MMD", "x.c"}, 0, {3295}},
+      {{"--chip=4520", "--noexec", "-MF", "x.c"}, 0, {3295}},
+      {{"--chip=4520", "--noexec", "-O2x", "-Mmain", "x.c"}, 0, {}},
+      {{"--chip=4520", "--noexec", "-Osub/", "x.c"}, 1, {3293}},
   };
   for (const status_case &c : cases) {
     program_run r = run_tovra18(c.args);
@@ -184,6 +221,32 @@ TEST(tovra18, setup_records_the_installation_folder) {
   program_run shown = run_tovra18({"-Q", "--setup"}, "", registry);
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.output.find(TOVRA_STAGE "\n"), std::string::npos) << shown.output;
+}
+
+// The help listing and every option's help, against the texts recorded in
+// data/help_texts.txt: the table they come from may change shape, the texts
+// may not.
+TEST(tovra18, help_texts_are_those_recorded) {
+  std::string recorded = read_file(std::string(TOVRA_TEST_DIR) + "/data/help_texts.txt");
+  size_t pos = 0;
+  while (pos < recorded.size() && recorded[pos] == '#') pos = recorded.find('\n', pos) + 1;
+  ASSERT_LT(pos, recorded.size());
+  while (pos < recorded.size()) {
+    ASSERT_EQ(recorded.compare(pos, 4, "=== "), 0) << "at byte " << pos;
+    size_t line_end = recorded.find('\n', pos);
+    std::string header = recorded.substr(pos + 4, line_end - pos - 4);
+    size_t blank = header.rfind(' ');
+    size_t length = std::stoul(header.substr(blank + 1));
+    std::vector<std::string> args;
+    std::istringstream words(header.substr(0, blank));
+    for (std::string w; words >> w;) args.push_back(w);
+    program_run r = run_tovra18(args);
+    EXPECT_EQ(r.status, 0) << header;
+    EXPECT_EQ(r.output, recorded.substr(line_end + 1, length)) << header;
+    pos = line_end + 1 + length;
+    ASSERT_EQ(recorded.compare(pos, 1, "\n"), 0) << header;
+    pos++;
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include "common/alert.h"
 #include "common/alloc.h"
-#include "common/lists.h"
 #include "common/llist.h"
+#include "common/memspace.h"
 #include "driver/arglist.h"
 #include "driver/chipinfo.h"
 #include "driver/files.h"

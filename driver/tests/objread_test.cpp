@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/alloc.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/memory.h"
 #include "driver/objread.h"
 #include "driver/state.h"
-#include "linker/io.h"
-#include "linker/lib.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
 #include "objtext.h"
 #include "support.h"
 

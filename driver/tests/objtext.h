@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "linker/io.h"
+#include "objfile/io.h"
 
 // One object module, record by record, in the little-endian order.
 class object_text {

@@ -106,11 +106,21 @@ TEST_F(options, entries_run_by_order_and_words_of_one_order_as_they_stand) {
 }
 
 TEST_F(options, short_and_long_words_match_their_own_entries) {
-  parse({"-v", "-V", "--V", "-", "--", "--flag=1", "--late=x"});
+  parse({"-v", "-V", "--V", "-", "--flag=1", "--late=x"});
   EXPECT_EQ(verbose_count, 2u);
   EXPECT_EQ(flag_value, 1u);  // applied without the value
   EXPECT_EQ(messages.numbers(), (std::vector<unsigned>{925, 925, 168}));
   EXPECT_NE(messages.text().find("\"--V\""), std::string::npos);
+  EXPECT_TRUE(files.empty());
+}
+
+// "--" ends the options: every word after it is a file, "-" and "--" too.
+TEST_F(options, words_after_a_double_dash_are_files) {
+  parse({"-V", "--", "-V", "--flag=1", "-", "--", "a.c"});
+  EXPECT_EQ(verbose_count, 1u);
+  EXPECT_EQ(flag_value, 0u);
+  EXPECT_TRUE(messages.numbers().empty());
+  EXPECT_EQ(files, (std::vector<std::string>{"-V", "--flag=1", "-", "--", "a.c"}));
 }
 
 TEST_F(options, missing_required_argument_is_reported_and_not_applied) {
@@ -200,7 +210,7 @@ TEST_F(options, files_of_one_base_name_in_two_folders_end_the_run) {
         msg_set_output_hook(nullptr);
         parse({"a/x.c", "b/x.c"});
       },
-      ::testing::ExitedWithCode(1), "duplicate base name.*a/x.c.*b/x.c");
+      ::testing::ExitedWithCode(1), "\\(3291\\) source file with duplicate base name.*a/x.c.*b/x.c");
 }
 
 TEST_F(options, help_shortcut_only_as_the_first_option_word) {

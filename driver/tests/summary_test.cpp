@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "driver/memory.h"
+#include "driver/outputs.h"
 #include "driver/state.h"
 #include "driver/summary.h"
 #include "support.h"
@@ -305,12 +306,16 @@ TEST_F(summary_test, totals_follow_the_chip) {
       << text;
 }
 
-// The entry points the build and --memmap call, with the driver's own settings.
+// The entry points the build and --memmap call, with the driver's own
+// settings. The side files are put in place with the build's other outputs.
 TEST_F(summary_test, after_link_writes_side_files_beside_the_output) {
   chip({"--chip=18F452", "-Q", "--summary=psect,mem,file", "-O" + scratch.path() + "/prog.hex"});
   summary_after_link((fixtures + "prog.map").c_str());
   std::string screen = messages.text();
   EXPECT_TRUE(messages.numbers().empty()) << screen;
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() + "/prog.pum"));
+  EXPECT_TRUE(stage_install());
+  stage_remove();
   EXPECT_EQ(read_file(scratch.path() + "/prog.pum") + read_file(scratch.path() + "/prog.mum"), screen);
 }
 

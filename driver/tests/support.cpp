@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/alert.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/registry.h"
 #include "driver/driver.h"
 #include "driver/memory.h"

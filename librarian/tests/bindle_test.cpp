@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "linker/io.h"
-#include "linker/tests/objdump.h"
+#include "objfile/io.h"
+#include "objfile/tests/objdump.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

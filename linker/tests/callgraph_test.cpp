@@ -16,6 +16,7 @@ using namespace fixture;
 struct function {
   std::string name;
   uint32_t autos, args;
+  bool names_empty_blocks = false;  // as code that returns through ?name does
 };
 
 // One module: the functions in text, their sizes, the calls and the roots
@@ -25,16 +26,20 @@ module program(const std::vector<function> &functions, const std::vector<bytes> 
   m.ident().psect("text").psect("cstack", IO_PSECT_GLOBAL).fnconf("cstack", "??", "?", depth);
   std::vector<bytes> info;
   std::vector<sym_entry> symbols;
+  std::vector<reloc_entry> uses;
   uint32_t offset = 0;
   for (const function &f : functions) {
     info.push_back(m.fn_size(f.name, f.autos, f.args));
     symbols.push_back(def(f.name, "text", offset));
-    if (f.autos) symbols.push_back(fixture::ref("??" + f.name));
-    if (f.args) symbols.push_back(fixture::ref("?" + f.name));
+    if (f.autos || f.names_empty_blocks) symbols.push_back(fixture::ref("??" + f.name));
+    if (f.args || f.names_empty_blocks) symbols.push_back(fixture::ref("?" + f.name));
+    if (f.names_empty_blocks) uses.push_back({(uint16_t)offset, 0x22, "?" + f.name, {}});
     offset += 2;
   }
   info.insert(info.end(), facts.begin(), facts.end());
-  m.text("text", 0, bytes(offset, 0)).sym(symbols).fninfo(info).start("text", 0).end();
+  m.text("text", 0, bytes(offset, 0));
+  if (!uses.empty()) m.reloc(uses);
+  m.sym(symbols).fninfo(info).start("text", 0).end();
   return m;
 }
 
@@ -167,6 +172,12 @@ TEST_F(CallGraph, UnreachedFunctionsAndBadFacts) {
   EXPECT_EQ(r.messages, (std::vector<unsigned>{}));  // 520 is a level-0 warning, hidden by -W1
   run(program({{"_main", 2, 0}, {"_lonely", 3, 0}}, {m.fn(IO_FN_ROOT, "_main")}), {"-W0"});
   EXPECT_EQ(r.messages, (std::vector<unsigned>{520}));
+  // A function nothing calls (one an object offers to others) still has
+  // its blocks, empty ones too, where its code names them.
+  run(program({{"_main", 2, 0}, {"_lonely", 3, 0}, {"_empty", 0, 0, true}}, {m.fn(IO_FN_ROOT, "_main")}));
+  EXPECT_EQ(r.messages, (std::vector<unsigned>{})) << r.err;
+  EXPECT_TRUE(sym.count("??_lonely"));
+  EXPECT_TRUE(sym.count("?_empty") && sym.count("??_empty"));
   struct {
     bytes fact;
     unsigned message;

@@ -171,6 +171,34 @@ TEST(JointaPlacement, AlignmentOverlapsLimitsAndSizes) {
   }
 }
 
+// Psects allocated one after another in a class share one segment row; a
+// psect that lands inside others is named once with each it overlaps, in
+// the order of the rows.
+TEST(JointaPlacement, SegmentRowsJoinAndEachOverlapIsNamedOnce) {
+  workdir d;
+  d.put("a.obj", part("a", "CODE", 0x10, 1, "_a"));
+  d.put("b.obj", part("b", "CODE", 0x10, 2, "_b"));
+  d.put("c.obj", part("c", "CODE", 0x10, 3, "_c"));
+  link_result joined = link(d, {"-ACODE=0-0FFh", "-H+m.sym", "-C0", "a.obj", "b.obj", "c.obj"});
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  std::string sym = read_file(d / "m.sym");
+  std::string segments = sym.substr(sym.find("%segments\n"), sym.find("%locals") - sym.find("%segments\n"));
+  EXPECT_EQ(segments, "%segments\na 0 2F CODE 0\n") << sym;
+
+  d.put("w.obj", part("w", "", 0x30, 4, "_w"));
+  d.put("x.obj", part("x", "", 0x08, 5, "_x"));
+  d.put("y.obj", part("y", "", 0x08, 6, "_y"));
+  d.put("z.obj", part("z", "", 0x10, 7, "_z"));
+  link_result r = link(d, {"-Pw=100h", "-Pz=200h", "-Px=108h", "-Py=12Ch", "-C0", "w.obj", "x.obj", "y.obj",
+                           "z.obj"});
+  EXPECT_EQ(r.messages, (std::vector<unsigned>{596, 596})) << r.err;
+  size_t first = r.err.find("\"w\" (100h-12Fh) overlaps segment \"x\" (108h-10Fh)");
+  size_t second = r.err.find("\"w\" (100h-12Fh) overlaps segment \"y\" (12Ch-133h)");
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(second, std::string::npos) << r.err;
+  EXPECT_LT(first, second) << r.err;
+}
+
 TEST(JointaPlacement, DownwardPlacementEndsAtTheAddress) {
   workdir d;
   d.put("s.obj", part("stack", "", 0x20, 5, "_s"));

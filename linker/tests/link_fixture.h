@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "linker/io.h"
-#include "linker/lib.h"
-#include "linker/tests/objdump.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
+#include "objfile/tests/objdump.h"
 #include "tests/support/test_support.h"
 
 namespace fixture {

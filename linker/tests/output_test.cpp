@@ -1,6 +1,7 @@
 // The map file, the symbol file in its forms, the symbol-only object, the
 // address-space map and relocated listings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -202,8 +203,9 @@ TEST(JointaSymbolOnly, ASymbolObjectCarriesAbsoluteSymbolsToAnotherLink) {
   EXPECT_EQ(lines_with(dump(d / "l.obj"), "TEXT"), (std::vector<std::string>{"TEXT text offset 0x0 bytes 2 02 03"}));
 }
 
-TEST(JointaListing, RelocatedListingsTakeTheLinkedValues) {
-  workdir d;
+// A relocatable listing: text, a field the link fills in, and text that a
+// condition hides.
+module relocatable_listing() {
   module listing;
   listing.ident();
   listing.record(IO_LISTTEXT, {'a', 'd', 'd', 'r', ' '});
@@ -217,21 +219,96 @@ TEST(JointaListing, RelocatedListingsTakeTheLinkedValues) {
   listing.condexpr(expr().constant(0).end());
   listing.record(IO_LISTTEXT, {'s', 'h', 'o', 'w', 'n', '\n'});
   listing.record(IO_END, {0, 0});
-  ASSERT_EQ(system(("mkdir -p '" + d.path + "/objs'").c_str()), 0);
-  d.put("objs/prog.rlf", listing);
+  return listing;
+}
+
+module listing_object(const std::string &final_name) {
   module m;
-  m.ident().psect("text").text("text", 0x1234, {0}).listreloc("prog.rlf", "prog.lst");
+  m.ident().psect("text").text("text", 0x1234, {0}).listreloc("prog.rlf", final_name);
   m.sym({def("_target", "text", 0x1234)}).start("text", 0).end();
-  d.put("objs/prog.obj", m);
+  return m;
+}
+
+TEST(JointaListing, RelocatedListingsTakeTheLinkedValues) {
+  workdir d;
+  ASSERT_EQ(system(("mkdir -p '" + d.path + "/objs'").c_str()), 0);
+  d.put("objs/prog.rlf", relocatable_listing());
+  d.put("objs/prog.obj", listing_object("prog.lst"));
   link_result r = link(d, {"-Ptext=0", "objs/prog.obj"});
   ASSERT_EQ(r.status, 0) << r.err;
-  // Named without a folder: found beside the object, and written there.
-  EXPECT_EQ(read_file(d / "objs/prog.lst"), "addr 1234\nshown\n");
+  // The relocatable listing is found beside the object; the final one goes
+  // beside the link's output.
+  EXPECT_EQ(read_file(d / "prog.lst"), "addr 1234\nshown\n");
+  r = link(d, {"-Ptext=0", "-Oout/l.obj", "objs/prog.obj"});
+  EXPECT_NE(r.status, 0);  // no folder out yet: nothing is written
+  ASSERT_EQ(system(("mkdir -p '" + d.path + "/out'").c_str()), 0);
+  r = link(d, {"-Ptext=0", "-Oout/l.obj", "objs/prog.obj"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(d / "out/prog.lst"), "addr 1234\nshown\n");
+  // Without listings: a warning, and no file.
+  remove((d / "prog.lst").c_str());
   r = link(d, {"--norlf", "-Ptext=0", "objs/prog.obj"});
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.messages, (std::vector<unsigned>{586}));
+  EXPECT_FALSE(file_exists(d / "prog.lst"));
   remove((d / "objs/prog.rlf").c_str());
   r = link(d, {"-Ptext=0", "objs/prog.obj"});
   EXPECT_EQ(r.messages, (std::vector<unsigned>{524}));
+}
+
+// An object names the final listing: whatever the name, the link writes
+// only its file name beside its own output, never over what it reads or
+// writes, and leaves every other file as it was.
+TEST(JointaListing, AListingNamedByAnObjectIsWrittenOnlyBesideTheOutput) {
+  workdir d;
+  for (const char *folder : {"objs", "home", "out"})
+    ASSERT_EQ(system(("mkdir -p '" + d.path + "/" + folder + "'").c_str()), 0);
+  d.put("objs/prog.rlf", relocatable_listing());
+  const std::string kept = "the user's own text\n";
+  struct {
+    std::string named;        // the final listing's name in the record
+    std::string written;      // where the listing lands, empty for nowhere
+    std::vector<unsigned> messages;
+  } cases[] = {
+      {"../home/notes.txt", "out/notes.txt", {}},
+      {d / "home/notes.txt", "out/notes.txt", {}},
+      {"objs/../../home/x.lst", "out/x.lst", {}},
+      {"..", "", {524}},
+      {"", "", {524}},
+      {"prog.obj", "", {587}},    // the object itself, read from out/
+      {"m.map", "", {587}},       // the link's map
+      {"prog.rlf", "", {587}},    // the relocatable listing
+  };
+  for (const auto &c : cases) {
+    write_file(d / "home/notes.txt", bytes(kept.begin(), kept.end()));
+    write_file(d / "home/x.lst", bytes(kept.begin(), kept.end()));
+    d.put("out/prog.obj", listing_object(c.named));
+    ASSERT_EQ(system(("cp '" + d.path + "/objs/prog.rlf' '" + d.path + "/out/prog.rlf'").c_str()), 0);
+    link_result r = link(d, {"-Ptext=0", "-Oout/l.obj", "-Mout/m.map", "out/prog.obj"});
+    EXPECT_EQ(r.messages, c.messages) << c.named << "\n" << r.err;
+    EXPECT_EQ(read_file(d / "home/notes.txt"), kept) << c.named;
+    EXPECT_EQ(read_file(d / "home/x.lst"), kept) << c.named;
+    if (!c.written.empty()) {
+      EXPECT_EQ(read_file(d / c.written), "addr 1234\nshown\n") << c.named;
+      remove((d / c.written).c_str());
+    }
+    EXPECT_EQ(read_bytes(d / "out/prog.obj"), listing_object(c.named).data) << c.named;
+  }
+  // Two records naming one file: the second is refused.
+  module twice = listing_object("same.lst");
+  d.put("out/prog.obj", twice);
+  ASSERT_EQ(system(("cp '" + d.path + "/out/prog.obj' '" + d.path + "/out/again.obj'").c_str()), 0);
+  link_result r = link(d, {"-Ptext=0", "-Oout/l.obj", "out/prog.obj", "out/again.obj"});
+  EXPECT_TRUE(r.has(587)) << r.err;
+}
+
+TEST(JointaListing, ARelocatableListingThatIsNoFileIsNotRead) {
+  workdir d;
+  ASSERT_EQ(mkfifo((d / "prog.rlf").c_str(), 0600), 0);
+  d.put("prog.obj", listing_object("prog.lst"));
+  link_result r = link(d, {"-Ptext=0", "prog.obj"});  // would wait for a writer for ever
+  EXPECT_EQ(r.messages, (std::vector<unsigned>{524})) << r.err;
+  EXPECT_FALSE(file_exists(d / "prog.lst"));
 }
 
 }  // namespace

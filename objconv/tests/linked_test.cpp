@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "linker/tests/objdump.h"
 #include "objconv/tests/objfixture.h"
+#include "objfile/tests/objdump.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "linker/io.h"
+#include "objfile/io.h"
 #include "tests/support/test_support.h"
 
 using bytes = std::vector<uint8_t>;

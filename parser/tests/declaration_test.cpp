@@ -156,6 +156,15 @@ TEST(ParskDeclarations, Declarators) {
       {"int a[][3];\n", {}, 0, nullptr},
       {"int a[3][];\n", {283}, 1, nullptr},
       {"int a[0];\n", {284}, 1, nullptr},
+      {"int a[-1];\n", {284}, 1, nullptr},
+      {"long a[-70000L];\n", {284}, 1, nullptr},
+      {"char a[sizeof(int) - 3];\n", {}, 0, nullptr},  // unsigned: a large dimension
+      // The usual compile-time check, as an object, a typedef and a member.
+      {"char check[1 == 2 ? 1 : -1];\n", {284}, 1, nullptr},
+      {"typedef char check[1 == 2 ? 1 : -1];\n", {284}, 1, nullptr},
+      {"struct s { char check[(1 > 2) * 2 - 1]; };\n", {284}, 1, nullptr},
+      {"enum { E = -2 }; int n = sizeof(char[E]);\n", {284}, 1, nullptr},
+      {"char check[2 == 2 ? 1 : -1];\n", {}, 0, nullptr},
       {"void v;\n", {288}, 1, nullptr},
       {"int f(void)[3];\n", {282}, 1, nullptr},
       {"int f(void)(void);\n", {281}, 1, nullptr},

@@ -20,7 +20,16 @@ TEST(ParskInitialisers, Messages) {
       {"char c[3] = \"abc\";\n", {340}, 0, ""},
       {"int n; int m = n;\n", {315}, 1, ""},
       {"int f(int n) { static int s = n; return s; }\n", {315}, 1, ""},
-      {"int f(int n) { int a[2] = { n, 1 }; return a[0]; }\n", {315}, 1, ""},
+      {"int f(int n) { int a[2] = { n, 1 }; return a[0]; }\n", {}, 0, ""},
+      {"int f(int n) { static int a[2] = { n, 1 }; return a[0]; }\n", {315}, 1, ""},
+      // A structure's whole value in place of its list, in an automatic's.
+      {"struct p { int a, b; }; struct q { struct p p; int c; };\n"
+       "int f(struct p x) { struct q v = { x, 1 }; return v.c; }\n", {}, 0, ""},
+      {"struct p { int a, b; }; struct q { struct p p; int c; };\n"
+       "int f(struct q x) { struct q v[2] = { x, 1, 2 }; return v[1].c; }\n", {}, 0, ""},
+      {"struct p { int a, b; }; struct q { struct p p; int c; }; struct p x;\n"
+       "struct q v = { x, 1 };\n", {315}, 1, ""},
+      {"int f(int n) { int a[2] = { 1, 2, n }; return a[0]; }\n", {240}, 1, ""},
       {"struct later; struct later v = { 1 };\n", {198}, 1, ""},
       {"int a[2] = { 1, 2 ;\n", {316}, 1, ""},
       {"int f(void) { int x = { 1 ; return x; }\n", {316}, 1, ""},
@@ -55,6 +64,31 @@ TEST(ParskInitialisers, OpenArraysTakeTheirSizeFromTheElements) {
     parsk_run run = run_parsk(r.source);
     EXPECT_EQ(run.status, 0) << r.source << run.err;
     EXPECT_NE(run.ic.find(r.record), std::string::npos) << r.source << "\n" << run.ic;
+  }
+}
+
+// An automatic aggregate's list with values that are not constants: the
+// hidden copy holds 0 in their place, and each is assigned after the copy,
+// in the list's order, to its element (through nested structures, arrays
+// of them and a union's first member); the elements left out stay 0.
+TEST(ParskInitialisers, AutomaticListsAssignTheirOtherValuesAfterTheCopy) {
+  parsk_run run = run_parsk(
+      "struct p { int x; unsigned char y[2]; };\nunion u { int w; char c; };\n"
+      "void f(int n) { struct p a[2] = { { n, { 1, n } }, { 3 } }; union u v = { n + 1 }; }\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const char *const in_order[] = {
+      "[i F", ":U ..\n:U ..\n-> 0 `i\n:U ..\n-> 1 `uc\n-> 0 `uc\n..\n..\n:U ..\n-> 3 `i\n:U ..\n..\n..\n..\n]",
+      "[e = _a F",
+      "[e = . *U + &U _a * -> 0 `ux -> # `S1 `ux 0 _n ]",
+      "[e = *U + &U . *U + &U _a * -> 0 `ux -> # `S1 `ux 1 -> 1 `ux -> _n `uc ]",
+      "[e = _v F",
+      "[e = . _v 0 + _n -> 1 `i ]",
+  };
+  size_t at = 0;
+  for (const char *text : in_order) {
+    size_t found = run.ic.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << "\n" << run.ic;
+    at = found;
   }
 }
 

@@ -93,6 +93,18 @@ TEST(ParskLexer, LineMarkersSetLineAndFile) {
             "\"10 a.c\n[v _x `i 1 e ]\n\"4 inc/b.h\n[v _y `i 1 e ]\n\"12 t.c\n[v _z `i 1 e ]\n");
 }
 
+// A marker's name is a string literal: a quote, a backslash or a control
+// character comes escaped, and reaches messages and the intermediate code
+// whole (where a line cannot hold it, as a literal again).
+TEST(ParskLexer, LineMarkersReadEscapedNames) {
+  parsk_run r = run_parsk("# 1 \"a\\012b\\\"c\\\\d.c\"\nint x;\nint y = ;\n");
+  EXPECT_NE(r.err.find("a\nb\"c\\d.c: 2: (195)"), std::string::npos) << r.err;
+  r = run_parsk("# 1 \"a\\012b\\\"c\\\\d.c\"\nint x;\n# 1 \"q\\\"r.c\"\nint z;\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.ic.find("\"1 \"a\\012b\\\"c\\\\d.c\"\n"), std::string::npos) << r.ic;
+  EXPECT_NE(r.ic.find("\"1 q\"r.c\n"), std::string::npos) << r.ic;
+}
+
 TEST(ParskLexer, AdjacentStringsAreOneLiteral) {
   parsk_run same = run_parsk("char *s = \"ab\" \"cd\";\n", "-W-1");
   EXPECT_TRUE(same.numbers.empty());

@@ -1,11 +1,13 @@
 // What prevo reads and writes beside the preprocessing: a write that fails
 // is a numbered message with the system's reason; an output over the source
 // is refused; a folder or a device as the source is refused; a failed run
-// leaves the old output; line numbers past the int range are clamped.
+// leaves the old output; line numbers past the int range are clamped; too
+// deep an include says how deep, and which file includes itself.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "preprocessor/tests/run_prevo.h"
 
@@ -54,6 +56,38 @@ TEST(PrevoFiles, LineNumbersPastTheIntRangeAreClamped) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.numbers, std::set<int>{3285}) << r.err;
   EXPECT_NE(r.out.find("int c = 2147483647;"), std::string::npos) << r.out;
+}
+
+// A chain of headers, h1.h including h2.h and so on, the last one "end".
+std::vector<scratch_file> header_chain(int length) {
+  std::vector<scratch_file> files = {{"x.c", "#include \"h1.h\"\n"}};
+  for (int k = 1; k < length; k++)
+    files.push_back({"h" + std::to_string(k) + ".h", "#include \"h" + std::to_string(k + 1) + ".h\"\n"});
+  files.push_back({"h" + std::to_string(length) + ".h", "end\n"});
+  return files;
+}
+
+// These once said "cannot open include file" of a file that is there.
+TEST(PrevoFiles, IncludesTooDeepSayHowDeepAndWhoIncludesItself) {
+  prevo_result r = run_prevo(header_chain(199), "x.c");
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_NE(r.out.find("\nend\n"), std::string::npos);
+
+  r = run_prevo(header_chain(250), "x.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.numbers, std::set<int>{3342}) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find("#include \"h200.h\" nests files more than 200 deep"), std::string::npos) << r.err.substr(0, 2000);
+
+  r = run_prevo({{"x.c", "#include \"a.h\"\n"}, {"a.h", "#include \"b.h\"\n"}, {"b.h", "#include \"a.h\"\n"}}, "x.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.numbers, std::set<int>{3343}) << r.err.substr(0, 2000);
+  EXPECT_NE(r.err.find("includes itself: files nest more than 200 deep"), std::string::npos) << r.err.substr(0, 2000);
+
+  // A header that includes itself under a guard is read twice, and is fine.
+  r = run_prevo({{"x.c", "#include \"a.h\"\n"}, {"a.h", "#ifndef A\n#define A\nonce\n#include \"a.h\"\n#endif\n"}},
+                "x.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.numbers, std::set<int>{}) << r.err;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ const message_case message_cases[] = {
     {"missing quoted include", "#include \"none.h\"\n", "", 1, {141, 109}},
     {"missing angled include", "#include <none.h>\n", "", 1, {141, 109}},
     {"include without a name", "#include none\n", "", 1, {109}},
-    {"an include of itself stops", "#include \"x.c\"\n", "", 1, {141, 109}},
+    {"an include of itself stops", "#include \"x.c\"\n", "", 1, {3343}},
     {"define without a name", "#define\n", "", 1, {112}},
     {"define of a number", "#define 3 x\n", "", 1, {112}},
     {"parameter named twice", "#define f(a,a) a\n", "", 1, {112}},

@@ -14,6 +14,13 @@ struct output_case {
   const char *expected;
 };
 
+// Two names alike in their first 31 characters, each with a default.
+#define LONG_NAMES_SOURCE                                                                          \
+  "#ifndef LONG_MACRO_NAME_OF_FORTY_CHARACTERS_ONE\n#define LONG_MACRO_NAME_OF_FORTY_CHARACTERS_ONE " \
+  "1\n#endif\n#ifndef LONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO\n#define "                           \
+  "LONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO 2\n#endif\nLONG_MACRO_NAME_OF_FORTY_CHARACTERS_ONE "     \
+  "LONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO\n"
+
 const output_case output_cases[] = {
     {"empty lines up to four stay, five become a marker",
      {{"x.c", "a\n\n\n\n\nb\n\n\n\n\n\nc"}},
@@ -117,6 +124,13 @@ const output_case output_cases[] = {
       {"inc/a.h", "in_a\n"}},
      "-Iinc",
      "\n# 1 \"x.c\"\n\n# 1 \"q.h\"\nin_q\n\n# 1 \"inc/a.h\"\nin_a\n"},
+    // As C compilers write them: a quote, a backslash or a control
+    // character in a name would end a marker or a string early.
+    {"names in markers and __FILE__ are string literals",
+     {{"x.c", "__FILE__\n#include <q\"h.h>\n"}, {"inc/q\"h.h", "__FILE__\n"}},
+     "-Iinc '-Fa\nb\"c\\d\t.c'",
+     "\n# 1 \"a\\012b\\\"c\\\\d\\011.c\"\n\"a\\012b\\\"c\\\\d\\011.c\"\n"
+     "\n# 1 \"inc/q\\\"h.h\"\n\"inc/q\\\"h.h\"\n"},
     {"-N: names are told apart by their first characters only",
      {{"x.c",
        "#define abcdefghijklmnopqrstuvwxyz01234_one 1\nabcdefghijklmnopqrstuvwxyz01234_two\n"}},
@@ -127,6 +141,21 @@ const output_case output_cases[] = {
        "#define abcdefghijklmnopqrstuvwxyz01234_one 1\nabcdefghijklmnopqrstuvwxyz01234_two\n"}},
      "-N255",
      "\n# 1 \"x.c\"\n\nabcdefghijklmnopqrstuvwxyz01234_two\n"},
+    // The driver writes "-N" after the "-D" and "-U" options.
+    {"-D and -U before -N64 name the macros the source names",
+     {{"x.c", LONG_NAMES_SOURCE}},
+     "-DLONG_MACRO_NAME_OF_FORTY_CHARACTERS_ONE=7 -DLONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO=8 "
+     "-ULONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO -N64",
+     "\n# 1 \"x.c\"\n\n# 7\n7 2\n"},
+    {"-D and -U after -N64 name the macros the source names",
+     {{"x.c", LONG_NAMES_SOURCE}},
+     "-N64 -DLONG_MACRO_NAME_OF_FORTY_CHARACTERS_ONE=7 -DLONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO=8 "
+     "-ULONG_MACRO_NAME_OF_FORTY_CHARACTERS_TWO",
+     "\n# 1 \"x.c\"\n\n# 7\n7 2\n"},
+    {"without -N, -D and -U names are cut as the source's are",
+     {{"x.c", LONG_NAMES_SOURCE}},
+     "-DLONG_MACRO_NAME_OF_FORTY_CHARACTERS_ONE=7",
+     "\n# 1 \"x.c\"\n\n# 7\n7 7\n"},
 };
 
 // The case's description as a test name.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,75 @@ TEST_F(ForvaneCod, ScopesAndGlobalsFromTheDebugTree) {
   for (size_t k = 0; k < 512; k += 16)
     if (counted(shorts, k) == "_count") listed++;
   EXPECT_EQ(listed, 1u);
+}
+
+// The entries of the first block of the symbol table: name, type, value.
+using short_symbol = std::pair<std::string, std::pair<unsigned, unsigned>>;
+std::vector<short_symbol> short_symbols(const std::string &image) {
+  std::vector<short_symbol> entries;
+  std::string shorts = block(image, u16(image, 426));
+  for (size_t k = 0; k < 512 && shorts[k]; k += 16)
+    entries.push_back({counted(shorts, k), {uint8_t(shorts[k + 13]), u16(shorts, k + 14)}});
+  return entries;
+}
+
+// gpsim names the file register at a c_byte entry's value after it, and
+// stops loading a file whose entry names a register beyond the data space:
+// such an entry, or one in program memory, is of no register.
+const char rom_byte_sdb[] = R"([p GLOBOPT ]
+"1 c.c
+[v _k `c  1 e 1 0 ]
+[v _near `c  1 e 1 0 ]
+)";
+
+TEST_F(ForvaneCod, OnlyDataSpaceAddressesAreWrittenAsRegisters) {
+  code_model();
+  uint32_t ram = model_add_segment("RAM", 0, 0x1000, 0, 2);
+  uint32_t sym = model_add_file("prog.sym");
+  model_add_symbol("_k", 0x1001, 1, sym, 0);      // a const char in program memory
+  model_add_symbol("_near", 0x20, ram, sym, 0);   // a char in RAM
+  model_add_symbol("__ramtop", 0x1000, ram, sym, 0);
+  model_add_symbol("__top", 0xFFF, ram, sym, 0);
+  ASSERT_TRUE(load_sdb("prog", rom_byte_sdb));
+  forvane_complete();
+  std::map<std::string, unsigned> types;
+  for (const short_symbol &e : short_symbols(written())) types[e.first] = e.second.first;
+  std::map<std::string, unsigned> expected = {{"_k", 139}, {"_near", 2}, {"__ramtop", 139}, {"__top", 2}};
+  for (const auto &e : expected) EXPECT_EQ(types[e.first], e.second) << e.first;
+}
+
+// COD has no structure or enumeration types: a structure's members, nested
+// ones and bit-fields too, are entries of their own after the variable,
+// and enumerators are constants.
+const char tagged_sdb[] = R"([p GLOBOPT ]
+"1 t.c
+[s S1 inner 2 `uc 1 lo 1 0 `uc 1 hi 1 1 ]
+[s S2 outer 5 `i 1 n 2 0 `S1 1 in 2 2 `uc 1 flag 1 4 :1:3 
+]
+[e E3 mode `uc
+OFF 0
+ON 9
+]
+[v _o `S2  1 e 5 0 ]
+[v _m `E3  1 e 1 0 ]
+)";
+
+TEST_F(ForvaneCod, StructureMembersAndEnumeratorsAreEntries) {
+  code_model();
+  uint32_t ram = model_add_segment("RAM", 0, 0x1000, 0, 2);
+  uint32_t sym = model_add_file("prog.sym");
+  model_add_symbol("_o", 0x20, ram, sym, 0);
+  model_add_symbol("_m", 0x30, ram, sym, 0);
+  ASSERT_TRUE(load_sdb("prog", tagged_sdb));
+  forvane_complete();
+  std::vector<short_symbol> got = short_symbols(written());
+  std::vector<short_symbol> expected = {
+      {"mode.OFF", {47, 0}}, {"mode.ON", {47, 9}},  {"_o", {77, 0x20}},     {"_o.n", {3, 0x20}},
+      {"_o.in", {77, 0x22}}, {"_o.in.lo", {4, 0x22}}, {"_o.in.hi", {4, 0x23}}, {"_o.flag", {145 + 3, 0x24}},
+      {"_m", {4, 0x30}},
+  };
+  got.resize(std::min(got.size(), expected.size()));
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

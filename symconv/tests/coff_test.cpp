@@ -617,4 +617,57 @@ TEST_F(ForvaneCoff, DebugTreeEntries) {
   EXPECT_EQ(r.err, "");
 }
 
+// A union is typed as one, and an enumeration is a tag with its members
+// and size, as a structure is: a debugger shows what each holds.
+const char tagged_sdb[] = R"([p GLOBOPT ]
+"1 t.c
+[u S1 word 2 `[2]uc 1 b 2 0 `ui 1 i 2 0 ]
+[e E2 colour `ui
+RED 0
+BLUE 300
+]
+[v _w `S1  1 e 2 0 ]
+[v _c `E2  1 e 2 0 ]
+)";
+
+TEST_F(ForvaneCoff, UnionsAndEnumerationsAreTaggedWithTheirMembers) {
+  set_processor("18F452", {"452F", "PIC18"});
+  set_classes({"CODE"});
+  model_add_segment("CODE", 0, 0, 0, 1);
+  uint32_t ram = model_add_segment("RAM", 0, 0, 0, 2);
+  uint32_t bss = model_add_segment("bss", 0, 0x200, 0, ram);
+  uint32_t sym = model_add_file("prog.sym");
+  model_add_symbol("_w", 0x10, bss, sym, 0);
+  model_add_symbol("_c", 0x12, bss, sym, 0);
+  ASSERT_TRUE(load_sdb("prog", tagged_sdb));
+  forvane_complete();
+  std::vector<coff_symbol> all = symbols_of(written());
+  std::vector<coff_symbol> word = named(all, "word"), w = named(all, "_w");
+  ASSERT_EQ(word.size(), 1u);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(word[0].cls, 12);  // union tag
+  EXPECT_EQ(w[0].type, 9u);    // union
+  EXPECT_EQ(aux32(w[0], 0), word[0].index);
+  std::vector<coff_symbol> colour = named(all, "colour"), c = named(all, "_c");
+  ASSERT_EQ(colour.size(), 1u);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(colour[0].cls, 15);  // enumeration tag
+  EXPECT_EQ(aux16(colour[0], 6), 2u);
+  EXPECT_EQ(c[0].type, 10u);  // enumeration
+  EXPECT_EQ(aux32(c[0], 0), colour[0].index);
+  EXPECT_EQ(aux16(c[0], 6), 2u);
+  struct {
+    const char *name;
+    uint32_t value;
+  } members[] = {{"RED", 0}, {"BLUE", 300}};
+  for (const auto &m : members) {
+    std::vector<coff_symbol> e = named(all, m.name);
+    ASSERT_EQ(e.size(), 1u) << m.name;
+    EXPECT_EQ(e[0].cls, 16) << m.name;  // member of an enumeration
+    EXPECT_EQ(e[0].type, 11u) << m.name;
+    EXPECT_EQ(e[0].value, m.value) << m.name;
+    EXPECT_GT(e[0].index, colour[0].index) << m.name;
+  }
+}
+
 }  // namespace

@@ -215,6 +215,31 @@ TEST_F(BuildTest, LateDiagnostics) {
   read_records("} ");
 }
 
+// A pointer with no known targets is named as the source writes it: a
+// parameter after its function, a static's renamed for a clash as well.
+TEST_F(BuildTest, PointersWithoutTargetsAreNamedAsWritten) {
+  pointGraphCompleted = true;
+  auto named = [&](const char *pointer) {
+    next_position();
+    captured_lines().clear();
+    built((std::string("*U ") + pointer).c_str());
+    return captured_lines().size() == 1 ? captured_lines()[0] : std::string();
+  };
+  read_records("[v _g `*Cuc 1 e ] [v _first `(uc 1 e ] { [v _p `*Cuc 1 r1 ] ");
+  EXPECT_NE(named("_p").find("\"first@p\""), std::string::npos) << named("_p");
+  EXPECT_NE(named("_g").find("\"g\""), std::string::npos) << named("_g");
+  read_records("} [v _second `(uc 1 s ] ");
+  symbol *clash = sym_new();
+  sym_set_names(clash, "_second");
+  clash->sclass = SC_EXTERN;
+  sym_check_static_clash(clash);
+  ASSERT_STRNE(sym_find("_second")->name, "_second") << "the static is renamed";
+  read_records("{ [v _q `*Cuc 1 r1 ] ");
+  EXPECT_NE(named("_q").find("\"second@q\""), std::string::npos) << named("_q");
+  pointGraphCompleted = false;
+  read_records("} ");
+}
+
 TEST_F(BuildTest, MemberAddress) {
   tree_node *t = read_expression(". _s 2");
   t = tree_member_address(t);

@@ -84,7 +84,7 @@ TEST_F(CodrelProgram, AProgramOfSeveralFilesAndALibrary) {
             "\"4\n"
             "[v _greeting `[3]DCc  1 s 3 0 ]\n"
             "\"5\n"
-            "[v _origin `S1point  1 e 4 0 ]\n"
+            "[v _origin `S1  1 e 4 0 ]\n"
             "\"6\n"
             "[v _main `(v  1 e 0 0 ]\n"
             "{\n"
@@ -236,6 +236,66 @@ TEST_F(CodrelProgram, AStackSizePragmaReachesTheCodeGenerator) {
   run_result r = run(compile({"s", "n"}) + codrel("s.ic s.as") + "; " + codrel("n.ic n.as"));
   EXPECT_NE(read_file(dir + "/s.as").find("\tGLOBAL __USR_MODE\n\t__USR_MODE\tEQU 040h\n"), std::string::npos);
   EXPECT_EQ(message_numbers(r.err), std::vector<unsigned>{735}) << "a size without a name: " << r.err;
+}
+
+// The trees of a function after each stage of building its statements:
+// 2 * 3 folded and n - 1 - i put in order, the loop's bound worked out once
+// before the loop, the ?: taken apart into jumps and j++ made j += 1. The
+// trace changes nothing in the code.
+TEST_F(CodrelProgram, TheTreesAfterEachStageOnRequest) {
+  write_files(dir, {{"t.c", "unsigned char count(const unsigned char *a, unsigned char n, unsigned char i)\n"
+                            "{\n"
+                            "    unsigned char j, hits = 0;\n"
+                            "    for (j = 0; j < n - 1 - i; j++)\n"
+                            "        hits += a[j] ? 2 * 3 : 1;\n"
+                            "    return hits;\n"
+                            "}\n"
+                            "unsigned char table[8];\n"
+                            "volatile unsigned char total;\n"
+                            "void main(void) { total = count(table, 8, 1); }\n"}});
+  const std::string options = CHIP + " -PCOMRAM=0h-5Fh -PRAM=60h-5FFh t.ic ";
+  run_result plain = run(compile({"t"}) + real_codrel(options + "plain.as"));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  run_result r = run("TOVRA18_TRACE_TREES=1 " + real_codrel(options + "traced.as"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/traced.as"), read_file(dir + "/plain.as"));
+  const std::string head = "\t:U:(uc _count:(uc\n\t=:uc count@hits:uc 0`uc\n\t=:uc count@j:uc 0`uc\n";
+  const std::string bound = "+:i -:i ->:i count@n:uc `i ->:i count@i:uc `i -1`i";
+  const std::string hoisted_bound = "\t=:i _count$1:i " + bound + "\n";
+  const std::string loop_top = "\t$U:l 1000000005`l\n\t:U:l 1000000002`l\n";
+  const std::string choice =
+      "\t=+:uc count@hits:uc ?:uc !=:b *U:Cuc +:*Cuc count@a:*Cuc count@j:uc 0`Cuc ::uc 6`uc 1`uc\n";
+  const std::string tail = "\t:U:l 1000000003`l\n\t):uc count@hits:uc\n\t$UE:l 1000000001`l\n\t:UE:l 1000000001`l\n";
+  const struct {
+    const char *stage;
+    std::string trees;
+  } stages[] = {
+      {"folding", head + loop_top + choice + "\t++:uc count@j:uc 1`uc\n\t:U:l 1000000005`l\n" +
+                      "\t$:b <:b ->:i count@j:uc `i " + bound + " 1000000002`l\n" + tail},
+      {"hoisting", head + hoisted_bound + loop_top + choice + "\t++:uc count@j:uc 1`uc\n\t:U:l 1000000005`l\n" +
+                       "\t$:b <:b ->:i count@j:uc `i _count$1:i 1000000002`l\n" + tail},
+      {"rewriting", head + hoisted_bound + loop_top +
+                        "\t$:b !=:b *U:Cuc +:*Cuc count@a:*Cuc count@j:uc 0`Cuc 400000001`l\n"
+                        "\t=+:uc count@hits:uc 1`uc\n\t$U:l 400000002`l\n\t:U:l 400000001`l\n"
+                        "\t=+:uc count@hits:uc 6`uc\n\t:U:l 400000002`l\n\t=+:uc count@j:uc 1`uc\n"
+                        "\t:U:l 1000000005`l\n\t$:b <:b ->:i count@j:uc `i _count$1:i 1000000002`l\n" + tail},
+  };
+  // Each build of the function prints the three stages again; the last
+  // build's are the trees its code is chosen from.
+  size_t last = r.err.rfind("_count after folding:\n");
+  ASSERT_NE(last, std::string::npos) << r.err;
+  std::string built = r.err.substr(last);
+  for (const auto &s : stages) {
+    std::string heading = "_count after " + std::string(s.stage) + ":\n";
+    size_t at = built.find(heading);
+    ASSERT_NE(at, std::string::npos) << s.stage << "\n" << built;
+    at += heading.size();
+    size_t end = at;
+    while (end < built.size() && built[end] == '\t') end = built.find('\n', end) + 1;
+    EXPECT_EQ(built.substr(at, end - at), s.trees) << s.stage;
+    built = built.substr(end);
+  }
 }
 
 // codrel waiting on a pipe for its input gets SIGINT; its exit status.

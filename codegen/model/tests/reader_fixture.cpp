@@ -16,7 +16,7 @@
 #include "codegen/model/tree.h"
 #include "codegen/model/walk.h"
 #include "common/vector.h"
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 const char IC_VERSION[] = "Version 3.2 Quenlor Software Intermediate Code\n";
 

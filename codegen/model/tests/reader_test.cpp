@@ -79,7 +79,7 @@ TEST_F(ReaderRecords, BadRecordsAreReportedAndSkipped) {
       {function("_f", "[e = _x @@ ]\n"), {730}},
       {function("_f", "[e = _x ]\n"), {714}},  // "]" where an operand was due
       {function("_f", "[e = _x ? _x _x ]\n"), {714}},  // "?" without its ":"
-      {function("_f", "[e = _x " + repeated("- ", 1200) + "]\n"), {714, 714}},  // nested past the limit
+      {function("_f", "[e = _x " + repeated("- ", 1200) + "]\n"), {3347, 714}},  // nested past the limit
       {"[v _n `i [v _m `i [v _k `i 1 e ] 1 e ] 1 e ]\n", {}},  // records inside a record's count
       {"[i _nothing -> 1 `i ]\n", {714}},
       {"[v _f `(v 1 e ]\n{\n[e :U _f ]\n", {714}},  // the input ends inside a function
@@ -234,6 +234,13 @@ TEST_F(ReaderRecords, LineMarkersSetThePosition) {
   EXPECT_EQ(b->line, 13);
   EXPECT_STREQ(c->file, "other dir/x.c");
   EXPECT_EQ(c->line, 7);
+}
+
+// A name the rest of a line cannot hold comes as a C string literal.
+TEST_F(ReaderRecords, LineMarkersDecodeAQuotedName) {
+  read_program({"\"3 \"a\\012b\\\"c\\\\d.c\"\n[v _a `i 1 e ]\n\"4  x\"y.c\n[v _b `i 1 e ]\n"});
+  EXPECT_STREQ(sym_find("_a")->file, "a\nb\"c\\d.c");
+  EXPECT_STREQ(sym_find("_b")->file, "x\"y.c") << "a name with a quote inside stands as written";
 }
 
 TEST_F(ReaderRecords, StatementsAreKeptAsReadWithTheirCommentsAndAssembly) {

@@ -86,6 +86,34 @@ TEST_F(DebugFile, TagsTypedefsAndObjectsAsTheyAreRead) {
             "[v _y `i  1 e 2 0 ]\n");
 }
 
+// A variable names its structure, union or enum by the record's name,
+// which is unique in the run: every source file numbers its tags from 1.
+// A structure found identical to an earlier one of its name is that one.
+TEST_F(DebugFile, VariablesNameTheRecordsOfTheirTags) {
+  read_program({"\"1 a.c\n"
+                "[s S1 `uc 1 `ui 1 ]\n[n S1 s v w ]\n"
+                "[u S2 `uc 1 `i 1 ]\n[n S2 u b i ]\n"
+                "[c E3 -> 0 `i -> 5 `i .. ]\n[n E3 colour red blue  ]\n"
+                "[v _x `S1 1 e ]\n[v _y `S2 1 e ]\n[v _c `E3 1 e ]\n[v _p `*S1 1 e ]\n",
+                "\"1 b.c\n"
+                "[s S1 `l 1 ]\n[n S1 s q ]\n"
+                "[c E2 -> 1 `i .. ]\n[n E2 mode on  ]\n"
+                "[s S3 `uc 1 `ui 1 ]\n[n S3 s v w ]\n"
+                "[v _z `S1 1 e ]\n[v _m `E2 1 e ]\n[v _same `S3 1 e ]\n"});
+  EXPECT_EQ(captured_numbers(), std::vector<unsigned>{});
+  for (const char *name : {"_x", "_y", "_c", "_p", "_z", "_m", "_same"}) sdb_write_variable(global(name));
+  std::string written = text();
+  for (const char *record : {"[s S1 s 3 `uc 1 v 1 0 `ui 1 w 2 1 ]\n", "[u S2 u 2 ", "[e E3 colour `uc\n",
+                             "[s S3 s 4 `l 1 q 4 0 ]\n", "[e E2 mode `uc\n", "[v _x `S1  1 e 3 0 ]\n",
+                             "[v _y `S2  1 e 2 0 ]\n", "[v _c `E3  1 e 1 0 ]\n", "[v _z `S3  1 e 4 0 ]\n",
+                             "[v _m `E2  1 e 1 0 ]\n", "[v _same `S1  1 e 3 0 ]\n"})
+    EXPECT_NE(written.find(record), std::string::npos) << record << "\n" << written;
+  EXPECT_NE(written.find("[v _p `*S1  1 e "), std::string::npos) << written;
+  size_t structures = 0;
+  for (size_t at = written.find("[s "); at != std::string::npos; at = written.find("[s ", at + 1)) structures++;
+  EXPECT_EQ(structures, 2u) << written;  // b.c's second s is a.c's
+}
+
 TEST_F(DebugFile, LocalsOnlyOnceThePlacementHasSeenThem) {
   read_program({"[v _f `(v 1 e ]\n{\n[v _a `i 1 r1 ]\n[e :U _f ]\n[v _k `i 1 a ]\n[e :UE 1 ]\n}\n"});
   symbol *f = global("_f");

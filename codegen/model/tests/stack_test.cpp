@@ -10,11 +10,11 @@
 #include "codegen/model/callgraph.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/stack.h"
-#include "codegen/model/tests/standin_target.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/tests/model_support.h"
 #include "codegen/model/tests/program_fixture.h"
-#include "common/lists.h"
+#include "codegen/model/tests/standin_target.h"
+#include "common/dag.h"
 #include "common/vector.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/model/bsr.h"
 #include "codegen/model/ops.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/regs.h"
@@ -82,8 +83,10 @@ struct CgenTest : ::testing::Test {
     out_putc('\n');
     return written.substr(0, written.size() - 1);
   }
+  // The code of a statement at a block's start, where no bank is known.
   std::string code_of(tree_node *t) {
     written.clear();
+    bsr_forget(~0u);
     EXPECT_TRUE(cgen_match_tree(t, GOAL_STATEMENT, all)) << cgen_describe(t);
     cgen_emit_tree(t, 0);
     return written;
@@ -218,6 +221,10 @@ TEST_F(CgenTest, ChosenTemplatesBecomeInstructionLines) {
        root(bin(OP_CJUMP, tree_make(OP_EQ, id(a), num(0, type_uchar()), type_uchar()), num(7, type_basic("i")))),
        "\tmovlb\t_a>>8\t; () unknown bank\n\tmovf\t(_a)&0ffh,b,f\n\tbtfsc\tstatus,2\n\tgoto\tl7\n"},
       {"call", root(un(OP_CALL, id(f), type_basic("v"))), "\tcall\t_f\n"},
+      // The bank selected once serves both bytes: a selection between the
+      // skip and the instruction it skips would break the skip.
+      {"w += 1", root(bin(OP_ASADD, id(w), num(1, type_basic("ui")))),
+       "\tmovlb\t_w>>8\t; () unknown bank\n\tinfsnz\t(_w)&0ffh,b,f\n\tincf\t(_w+1)&0ffh,b,f\n"},
   };
   for (auto &c : cases) EXPECT_EQ(code_of(c.tree), c.code) << c.what << ": " << cgen_describe(c.tree);
   // Code generated only to be measured writes nothing.

@@ -178,6 +178,13 @@ TEST_F(EmitTest, LineDirectivesKeepTheFirst79Characters) {
   EXPECT_EQ(written, "\tfile\t\"" + a.substr(0, 79) + "\"\n\tline\t3\n\tline\t4\n");
 }
 
+// The assembler takes the name between the quotes as it stands: a newline
+// would end the line.
+TEST_F(EmitTest, LineDirectivesWriteControlCharactersInOctal) {
+  emit_line_directive(1, "a\nb\"c\\d\t.c", 0);
+  EXPECT_EQ(written, "\tfile\t\"a\\012b\"c\\d\\011.c\"\n\tline\t1\n");
+}
+
 TEST_F(EmitTest, StringBytes) {
   const uint8_t bytes[] = {'A', ' ', 0xff, 0};
   emit_db_string(bytes, 4);

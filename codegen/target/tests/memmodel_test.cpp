@@ -13,7 +13,7 @@
 #include "codegen/target/asmbuf.h"
 #include "codegen/target/emitq.h"
 #include "codegen/target/memmodel.h"
-#include "common/lists.h"
+#include "common/memspace.h"
 #include "common/vector.h"
 #include "tests/support/test_support.h"
 
@@ -229,6 +229,31 @@ TEST_F(MemModelTest, PointerSizeFollowsTargets) {
       if (analysed && (c.targets & 8)) ptr_targets_add(set, sym_ptr_targets(table));
       EXPECT_EQ(emit_pointer_size(set), c.size) << c.what << (analysed ? "" : ", before the analysis");
     }
+  }
+}
+
+// An object's address points where the object lies, whatever the object
+// itself points to: a const table's may lie past 64K, a pointer variable in
+// RAM to const data is still in RAM.
+TEST_F(MemModelTest, AddressSizeFollowsTheObject) {
+  symbol *banked = variable("_banked", type_uchar(), OBJ_UNINITIALISED, 200);
+  symbol *table = variable("_table", type_qualify(type_uchar(), Q_CONST), OBJ_CONST, 2);
+  symbol *to_const = variable("_pc", type_derive(type_qualify(type_uchar(), Q_CONST), TY_POINTER), OBJ_UNINITIALISED);
+  place();
+  pointGraphCompleted = true;
+  ptr_targets_add(sym_ptr_targets(to_const), sym_ptr_targets(table));
+  const struct {
+    const char *what;
+    symbol *object;
+    uint32_t rom_top, size;
+  } cases[] = {
+      {"RAM object, small chip", banked, 0x7FFF, 2},   {"RAM object, big chip", banked, 0x1FFFF, 2},
+      {"const object, small chip", table, 0x7FFF, 2},  {"const object, big chip", table, 0x1FFFF, 3},
+      {"pointer to const, big chip", to_const, 0x1FFFF, 2},
+  };
+  for (const auto &c : cases) {
+    emit_chip().rom_size = c.rom_top;
+    EXPECT_EQ(emit_address_size(sym_ptr_targets(c.object)), c.size) << c.what;
   }
 }
 

@@ -28,24 +28,92 @@ struct peep_case {
   const char *what, *in, *out;
 };
 
-const peep_case cases[] = {
-    {"a jump to the next instruction goes, through comments and line records",
+// The cases of each window rule, where it applies and where it must not.
+struct rule_case {
+  const char *rule;
+  bool applies;
+  const char *what, *in, *out;
+};
+
+const rule_case window_cases[] = {
+    {"jump_to_next", true, "a jump to the next instruction goes, through comments and line records",
      "\tmovlw\t1\n\tgoto\tl2\n\t; comment\n\tline\t4\nl2:\n\treturn\n",
      "\tmovlw\t1\n\t; comment\n\tline\t4\nl2:\n\treturn\n"},
-    {"a flag test that only skips that jump goes with it",
+    {"jump_to_next", true, "a flag test that only skips that jump goes with it",
      "\tmovlw\t1\n\tbtfsc\tstatus,0\n\tgoto\tl2\nl2:\n\treturn\n", "\tmovlw\t1\nl2:\n\treturn\n"},
-    {"a counting skip stays, and so does its jump",
+    {"jump_to_next", false, "a counting skip stays, and so does its jump",
      "\tmovlw\t1\n\tdecfsz\tx,f\n\tgoto\tl2\nl2:\n\treturn\n",
      "\tmovlw\t1\n\tdecfsz\tx,f\n\tbra\tl2\nl2:\n\treturn\n"},
-    {"a test that skips a jump over a jump is turned round",
+    {"jump_to_next", false, "nor a jump right after code whose cycles are counted",
+     "\topt\tasmopt_off\n\tnop\n\topt\tasmopt_on\n\tgoto\tl2\nl2:\n\treturn\n",
+     "\topt\tasmopt_off\n\tnop\n\topt\tasmopt_on\n\tbra\tl2\nl2:\n\treturn\n"},
+    {"invert_over_jump", true, "a test that skips a jump over a jump is turned round",
      "\tmovf\tx,w\n\tbtfsc\ta,3\n\tgoto\tl1\n\tgoto\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
      "\tmovf\tx,w\n\tbtfss\ta,3\n\tbra\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
-    {"a count down over a jump over a jump becomes the opposite count",
+    {"invert_over_jump", true, "a count down over a jump over a jump becomes the opposite count",
      "\tmovf\tx,w\nl1:\n\tdecfsz\tn,f\n\tgoto\tl2\n\tgoto\tl3\nl2:\n\tclrf\ty\n\tgoto\tl1\nl3:\n\treturn\n",
      "\tmovf\tx,w\nl1:\n\tdcfsnz\tn,f\n\tbra\tl3\nl2:\n\tclrf\ty\n\tbra\tl1\nl3:\n\treturn\n"},
-    {"not when the test is itself skipped: the pair must stay two",
+    {"invert_over_jump", false, "not when the test is itself skipped: the pair must stay two",
      "\tbtfsc\tb,1\n\tbtfsc\ta,3\n\tgoto\tl1\n\tgoto\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
      "\tbtfsc\tb,1\n\tbtfsc\ta,3\n\tbra\tl1\n\tbra\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
+    {"keep_whole_byte", true, "a mask byte that keeps the byte whole is a move into W, in each form a mask takes",
+     "\tmovlb\t0\n\tmovlw\t0FFh\n\tandwf\t(x+1)&0ffh,b,w\n\tmovwf\ty\n\tmovlw\t0\n\tiorwf\tx,w\n\tmovwf\ty\n"
+     "\tmovlw\t00h\n\txorwf\t(fsr0l),c,w\n\treturn\n",
+     "\tmovlb\t0\n\tmovf\t(x+1)&0ffh,b,w\n\tmovwf\ty\n\tmovf\tx,w\n\tmovwf\ty\n\tmovf\t(fsr0l),c,w\n\treturn\n"},
+    {"keep_whole_byte", false, "not a mask that changes the byte, one written back, a skipped load or a labelled operation",
+     "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
+     "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n",
+     "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
+     "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n"},
+    {"retest_of_w", true, "a test of W against 0 after an operation that set Z and N by W goes",
+     "\tclrf\tz\n\tmovf\t(x),c,w\n\txorlw\t0\n\tbz\tl2\n\tandlw\t7\n\tiorlw\t0\n\tbnz\tl2\n\tiorwf\ty,w\n\txorlw\t00h\n"
+     "\tbz\tl2\n\treturn\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovf\t(x),c,w\n\tbz\tl2\n\tandlw\t7\n\tbnz\tl2\n\tiorwf\ty,w\n\tbz\tl2\n\treturn\nl2:\n\treturn\n"},
+    {"retest_of_w", false, "not after a move that sets no flag, a skipped load, a result written back or before a labelled test",
+     "\tmovlw\t5\n\txorlw\t0\n\tbtfsc\ta,1\n\tmovf\tx,w\n\txorlw\t0\n\tmovf\tx,f\n\txorlw\t0\n\tmovf\tx,w\nl1:\n"
+     "\tiorlw\t0\n\tbz\tl1\n\treturn\n",
+     "\tmovlw\t5\n\txorlw\t0\n\tbtfsc\ta,1\n\tmovf\tx,w\n\txorlw\t0\n\tmovf\tx,f\n\txorlw\t0\n\tmovf\tx,w\nl1:\n"
+     "\tiorlw\t0\n\tbz\tl1\n\treturn\n"},
+    {"retest_of_w", false, "nor after an operation in code whose cycles are counted",
+     "\tclrf\tz\n\topt\tasmopt_off\n\tandlw\t7\n\topt\tasmopt_on\n\txorlw\t0\n\treturn\n",
+     "\tclrf\tz\n\topt\tasmopt_off\n\tandlw\t7\n\topt\tasmopt_on\n\txorlw\t0\n\treturn\n"},
+    {"step_into_w", true, "a byte moved into W and stepped by one is one step into W",
+     "\tclrf\tz\n\tmovf\t(x),c,w\n\taddlw\t0FFh\n\tandwf\t(x),c,f\n\tmovf\ty,w\n\taddlw\t1\n\tmovwf\tz\n\treturn\n",
+     "\tclrf\tz\n\tdecf\t(x),c,w\n\tandwf\t(x),c,f\n\tincf\ty,w\n\tmovwf\tz\n\treturn\n"},
+    {"step_into_w", false, "not another step, a skipped move, a move written back or a labelled step",
+     "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
+     "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n",
+     "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
+     "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n"},
+    {"drop_repeated_flag_tests", true, "a local or temporary stepped then tested is tested once",
+     "l1:\n\tclrf\ty\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,f\n\tbnz\tl1\n\tincf\t(??f+1),c,f\n\tmovf\t(??f+1),c,f\n"
+     "\tbz\tl1\n\treturn\n",
+     "l1:\n\tclrf\ty\n\tdecf\t(f@k),c,f\n\tbnz\tl1\n\tincf\t(??f+1),c,f\n\tbz\tl1\n\treturn\n"},
+    {"drop_repeated_flag_tests", false, "not a global, a move into W, another byte, a skipped step or a labelled test",
+     "l1:\n\tclrf\ty\n\tdecf\tx,f\n\tmovf\tx,f\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,w\n\tdecf\t(f@k),c,f\n"
+     "\tmovf\t(f@j),c,f\n\tbtfsc\ta,1\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,f\n\tdecf\t(f@k),c,f\nl2:\n"
+     "\tmovf\t(f@k),c,f\n\tbnz\tl2\n\treturn\n",
+     "l1:\n\tclrf\ty\n\tdecf\tx,f\n\tmovf\tx,f\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,w\n\tdecf\t(f@k),c,f\n"
+     "\tmovf\t(f@j),c,f\n\tbtfsc\ta,1\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,f\n\tdecf\t(f@k),c,f\nl2:\n"
+     "\tmovf\t(f@k),c,f\n\tbnz\tl2\n\treturn\n"},
+    // A count set to a constant right before its loop's first test.
+    {"drop_tests_of_known_counts", true, "the test of a count just set to a constant not 0 goes",
+     "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbtfsc\tstatus,2\n\tgoto\tl2\nl1:\n\tclrf\ty\n"
+     "\tdecf\t(f@k),c,f\n\tbtfss\tstatus,2\n\tgoto\tl1\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\nl1:\n\tclrf\ty\n\tdecf\t(f@k),c,f\n\tbnz\tl1\nl2:\n\treturn\n"},
+    {"drop_tests_of_known_counts", false, "a count of 0 keeps its test",
+     "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
+    {"drop_tests_of_known_counts", false, "so does one whose flags the next instruction reads, or a byte of another's",
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
+};
+
+// The flow passes: threading, unreachable code, shortening, TBLPTR, and
+// what stops the pass.
+const peep_case cases[] = {
     {"a jump to a jump goes straight to its target; what follows a jump unlabelled goes",
      "\tmovf\tx,w\n\tgoto\tl1\n\tclrf\tz\nl1:\n\tgoto\tl2\n\tclrf\ty\nl2:\n\treturn\n",
      "\tmovf\tx,w\nl1:\nl2:\n\treturn\n"},
@@ -68,32 +136,6 @@ const peep_case cases[] = {
      "\tbtfss\tstatus,2\n\tgoto\tl1\n\treturn\n",
      "\tmovlw\t1\nl2:\n\topt\tasmopt_off\nl1:\n\tdecfsz\twreg,f\n\tgoto\tl1\n\tgoto\tl3\nl3:\n\topt\tasmopt_on\n\tbnz\tl1\n"
      "\treturn\n"},
-    {"a mask byte that keeps the byte whole is a move into W, in each form a mask takes",
-     "\tmovlb\t0\n\tmovlw\t0FFh\n\tandwf\t(x+1)&0ffh,b,w\n\tmovwf\ty\n\tmovlw\t0\n\tiorwf\tx,w\n\tmovwf\ty\n"
-     "\tmovlw\t00h\n\txorwf\t(fsr0l),c,w\n\treturn\n",
-     "\tmovlb\t0\n\tmovf\t(x+1)&0ffh,b,w\n\tmovwf\ty\n\tmovf\tx,w\n\tmovwf\ty\n\tmovf\t(fsr0l),c,w\n\treturn\n"},
-    {"not a mask that changes the byte, one written back, a skipped load or a labelled operation",
-     "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
-     "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n",
-     "\tmovlb\t0\n\tmovlw\t7Fh\n\tandwf\tx,w\n\tmovlw\t0FFh\n\tandwf\tx,f\n\tbtfsc\ta,1\n\tmovlw\t0\n\tiorwf\tx,w\n"
-     "\tmovlw\t0\nl1:\n\txorwf\tx,w\n\tbra\tl1\n"},
-    {"a test of W against 0 after an operation that set Z and N by W goes",
-     "\tclrf\tz\n\tmovf\t(x),c,w\n\txorlw\t0\n\tbz\tl2\n\tandlw\t7\n\tiorlw\t0\n\tbnz\tl2\n\tiorwf\ty,w\n\txorlw\t00h\n"
-     "\tbz\tl2\n\treturn\nl2:\n\treturn\n",
-     "\tclrf\tz\n\tmovf\t(x),c,w\n\tbz\tl2\n\tandlw\t7\n\tbnz\tl2\n\tiorwf\ty,w\n\tbz\tl2\n\treturn\nl2:\n\treturn\n"},
-    {"not after a move that sets no flag, a skipped load, a result written back or before a labelled test",
-     "\tmovlw\t5\n\txorlw\t0\n\tbtfsc\ta,1\n\tmovf\tx,w\n\txorlw\t0\n\tmovf\tx,f\n\txorlw\t0\n\tmovf\tx,w\nl1:\n"
-     "\tiorlw\t0\n\tbz\tl1\n\treturn\n",
-     "\tmovlw\t5\n\txorlw\t0\n\tbtfsc\ta,1\n\tmovf\tx,w\n\txorlw\t0\n\tmovf\tx,f\n\txorlw\t0\n\tmovf\tx,w\nl1:\n"
-     "\tiorlw\t0\n\tbz\tl1\n\treturn\n"},
-    {"a byte moved into W and stepped by one is one step into W",
-     "\tclrf\tz\n\tmovf\t(x),c,w\n\taddlw\t0FFh\n\tandwf\t(x),c,f\n\tmovf\ty,w\n\taddlw\t1\n\tmovwf\tz\n\treturn\n",
-     "\tclrf\tz\n\tdecf\t(x),c,w\n\tandwf\t(x),c,f\n\tincf\ty,w\n\tmovwf\tz\n\treturn\n"},
-    {"not another step, a skipped move, a move written back or a labelled step",
-     "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
-     "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n",
-     "\tclrf\tz\n\tmovf\tx,w\n\taddlw\t2\n\tbtfsc\ta,1\n\tmovf\tx,w\n\taddlw\t1\n\tmovf\tx,f\n\taddlw\t1\n"
-     "\tmovf\tx,w\nl1:\n\taddlw\t0FFh\n\tbra\tl1\n"},
     {"TBLPTR loaded again from the same pointer in straight code is not loaded; the byte read stays in TABLAT",
      "\tclrf\tz\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tmovf\ttablat,w,c\n\txorlw\t020h\n"
      "\tbtfsc\tstatus,2\n\tgoto\tl2\n\tmovff\tp,tblptrl\n\tmovff\tp+1,tblptrh\n\ttblrd\t*\n\tmovf\ttablat,w,c\n\tmovff\tq,tblptrl\n\tmovff\tq+1,tblptrh\n"
@@ -168,26 +210,6 @@ const char *const fsr_kept[] = {
     EQU "l1:\n" PTR_LOAD "\tclrf\tindf0,c\n\tmovf\tpostinc0,w\n\tbra\tl1\n",
 };
 
-// A count set to a constant right before its loop's first test.
-const peep_case known_counts[] = {
-    {"the test of a count just set to a constant not 0 goes",
-     "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbtfsc\tstatus,2\n\tgoto\tl2\nl1:\n\tclrf\ty\n"
-     "\tdecf\t(f@k),c,f\n\tbtfss\tstatus,2\n\tgoto\tl1\nl2:\n\treturn\n",
-     "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\nl1:\n\tclrf\ty\n\tdecf\t(f@k),c,f\n\tbnz\tl1\nl2:\n\treturn\n"},
-    {"a count of 0 keeps its test",
-     "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
-     "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
-    {"so does one whose flags the next instruction reads, or a byte of another's",
-     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
-     "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
-     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
-     "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
-};
-
-TEST(Peephole, TestsOfCountsJustSetGo) {
-  for (const peep_case &c : known_counts) EXPECT_EQ(improved(c.in), c.out) << c.what;
-}
-
 TEST(Peephole, PairsKeepTheirAddresses) {
   for (const peep_case &c : fsr_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
   for (const char *text : fsr_kept) EXPECT_EQ(improved(text), text);
@@ -195,6 +217,22 @@ TEST(Peephole, PairsKeepTheirAddresses) {
 
 TEST(Peephole, SmallFunctions) {
   for (const peep_case &c : cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+}
+
+TEST(Peephole, WindowRules) {
+  for (const rule_case &c : window_cases) EXPECT_EQ(improved(c.in), c.out) << c.rule << ": " << c.what;
+}
+
+// A rule added to the table comes with a case where it rewrites and one
+// where it must leave the code alone.
+TEST(Peephole, EveryWindowRuleHasCasesBothWays) {
+  for (const std::string &rule : peep_window_rule_names()) {
+    bool applies = false, stays = false;
+    for (const rule_case &c : window_cases)
+      if (rule == c.rule) (c.applies ? applies : stays) = true;
+    EXPECT_TRUE(applies) << rule << " has no case where it applies";
+    EXPECT_TRUE(stays) << rule << " has no case where it must not";
+  }
 }
 
 // The offsets are checked against the branches' reach: a flag branch reaches

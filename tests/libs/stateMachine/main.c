@@ -1,10 +1,9 @@
 /* stateMachine, a hierarchical state machine with guards, transition
    actions and entry and exit callbacks: a door with a keypad lock run
    through a list of events; each return value, the states reached and the
-   trace of callbacks kept. No callback is a null pointer: a function
-   pointer ever given a null pointer passes its arguments to address 0 (issue
-   62, item 1), so every state has its exit action and every transition its
-   guard and its action. */
+   trace of callbacks kept. Some callbacks are null pointers, as the
+   library allows: a transition without a guard or an action, states
+   without an entry or an exit action. */
 #include "stateMachine.h"
 #include "result.h"
 
@@ -46,10 +45,6 @@ static bool always(void *condition, struct event *event)
   return true;
 }
 
-static void quiet(void *oldData, struct event *event, void *newData)
-{
-}
-
 static void count_failure(void *oldData, struct event *event, void *newData)
 {
   failures++;
@@ -74,10 +69,10 @@ static struct transition opened_transitions[] = {
 };
 static struct transition closed_transitions[] = {
   { EV_KICK, NULL, always, moved, &broken },
-  { EV_RETIRE, NULL, always, quiet, &retired },
+  { EV_RETIRE, NULL, NULL, NULL, &retired },
 };
 static struct transition unlocked_transitions[] = {
-  { EV_OPEN, NULL, always, moved, &opened },
+  { EV_OPEN, NULL, NULL, moved, &opened },
   { EV_LOCK, &code, code_matches, moved, &locked },
 };
 static struct transition locked_transitions[] = {
@@ -89,8 +84,8 @@ static struct state opened = { NULL, NULL, opened_transitions, 1, &name_opened, 
 static struct state closed = { NULL, &unlocked, closed_transitions, 2, &name_closed, entered, left };
 static struct state unlocked = { &closed, NULL, unlocked_transitions, 2, &name_unlocked, entered, left };
 static struct state locked = { &closed, NULL, locked_transitions, 2, &name_locked, entered, left };
-static struct state broken = { NULL, NULL, NULL, 0, &name_broken, entered, left };
-static struct state retired = { NULL, NULL, NULL, 0, &name_retired, entered, left };
+static struct state broken = { NULL, NULL, NULL, 0, &name_broken, entered, NULL };
+static struct state retired = { NULL, NULL, NULL, 0, &name_retired, NULL, NULL };
 
 static const struct { int type; int data; } script[] = {
   { EV_LOCK, 1234 },  /* no change: the door is open */

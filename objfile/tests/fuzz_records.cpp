@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/alert.h"
-#include "linker/io.h"
-#include "linker/tests/objdump.h"
+#include "objfile/io.h"
+#include "objfile/tests/objdump.h"
 #include "tests/support/fuzz_quiet.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "linker/io.h"
+#include "objfile/io.h"
 
 #include <cstring>
 
@@ -45,6 +45,11 @@ const char *io_kind_name(unsigned kind) {
 bool io_reloc_has_expr(uint8_t type) {
   uint8_t high = type >> 4;
   return high == 0x3 || high == 0x7 || high == 0xF;
+}
+
+uint32_t io_reloc_field_size(uint8_t type) {
+  if (type >= IO_RELOC_BITS) return ((type & 0x0F) + 7u) / 8u;
+  return type & 0x0Fu;
 }
 
 io_operand io_expr_operand(uint8_t op) {
@@ -379,10 +384,6 @@ void io_add_u8(io_builder *b, uint32_t value) {
 
 void io_add_u16(io_builder *b, uint32_t value) {
   if (uint8_t *at = builder_room(b, 2)) io_put16(b->maps, at, value);
-}
-
-void io_add_u24(io_builder *b, uint32_t value) {
-  if (uint8_t *at = builder_room(b, 3)) io_put24(b->maps, at, value);
 }
 
 void io_add_u32(io_builder *b, uint32_t value) {

@@ -94,6 +94,8 @@ enum {
 // True when an entry of this relocation type carries an expression instead
 // of a name.
 bool io_reloc_has_expr(uint8_t type);
+// Bytes of a relocation type's field; 0 or above 4 is a bad size.
+uint32_t io_reloc_field_size(uint8_t type);
 
 // Operators of relocation expressions (RELOC, CONDEXPR, LISTFIELD). Binary
 // operators take the top of the stack as left operand and the value below it
@@ -279,7 +281,6 @@ struct io_builder {
 void io_builder_init(io_builder *b, const io_maps *maps);
 void io_add_u8(io_builder *b, uint32_t value);
 void io_add_u16(io_builder *b, uint32_t value);
-void io_add_u24(io_builder *b, uint32_t value);
 void io_add_u32(io_builder *b, uint32_t value);
 void io_add_string(io_builder *b, const char *text);
 void io_add_bytes(io_builder *b, const uint8_t *bytes, uint32_t count);

@@ -1,4 +1,4 @@
-#include "linker/io.h"
+#include "objfile/io.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "objfile/tests/objdump.h"
 #include "tests/support/test_support.h"
-#include "linker/tests/objdump.h"
 
 namespace {
 

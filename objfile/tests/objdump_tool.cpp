@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "linker/tests/objdump.h"
+#include "objfile/tests/objdump.h"
 
 int main(int argc, char **argv) {
   if (argc < 2) {

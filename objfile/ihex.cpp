@@ -1,4 +1,4 @@
-#include "hexmerge/ihex.h"
+#include "objfile/ihex.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Intel HEX records as text: every field and the checksum written, and read
 // back with short records and stray characters told apart.
-#include "hexmerge/ihex.h"
+#include "objfile/ihex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "linker/tests/objdump.h"
+#include "objfile/tests/objdump.h"
 
 #include <strings.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "linker/io.h"
-#include "linker/lib.h"
+#include "objfile/io.h"
+#include "objfile/lib.h"
 
 namespace {
 

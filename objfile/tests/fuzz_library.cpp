@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/alert.h"
-#include "linker/lib.h"
-#include "linker/tests/objdump.h"
+#include "objfile/lib.h"
+#include "objfile/tests/objdump.h"
 #include "tests/support/fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

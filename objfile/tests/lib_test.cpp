@@ -1,4 +1,4 @@
-#include "linker/lib.h"
+#include "objfile/lib.h"
 
 #include <gtest/gtest.h>
 
