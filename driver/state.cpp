@@ -26,8 +26,11 @@ void prog_exit(int status) {
   if (status == 0 && driver_failed()) status = 1;
   if (os_stop_signal()) status = 2;
   delete_build_files();
-  fflush(stdout);
-  fflush(stderr);
+  // Messages or a summary that could not be written (a full disk, a closed
+  // output) leave the user without what they asked for: not a success.
+  bool lost = fflush(stdout) != 0 || ferror(stdout);
+  lost = fflush(stderr) != 0 || ferror(stderr) || lost;
+  if (lost && status == 0) status = 1;
   exit(status);
 }
 

@@ -2,7 +2,10 @@
 // option sources and the messages and exit statuses of bad command lines.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +185,20 @@ TEST(tovra18, help_for_one_option) {
   program_run bad = run_tovra18({"--help=nosuch"});
   EXPECT_EQ(bad.status, 0);
   EXPECT_NE(bad.output.find("Bad option: nosuch\n\nCompiler Options:"), std::string::npos);
+}
+
+// What the driver prints is part of what the user asked for: when it cannot
+// be written the run fails, as a full disk fails any other output.
+TEST(tovra18, unwritable_standard_output_fails_the_run) {
+  scratch_dir here;
+  here.file("m.c", "void main(void) { for (;;); }\n");
+  for (const char *args : {"--help", "--chip=18F4520 m.c"}) {
+    std::string command = "cd " + shell_quoted(here.path()) + " && env -u TOVRA18_OPTIONS TOVRA18_REGISTRY=" +
+                          shell_quoted(here.path() + "/registry") + " " TOVRA_STAGE "/bin/tovra18 " + args +
+                          " </dev/null >/dev/full 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args;
+  }
 }
 
 TEST(tovra18, version) {

@@ -144,7 +144,7 @@ void run_driver_options(const std::vector<std::string> &args) {
   driver_check_options();
 }
 
-static std::string shell_quoted(const std::string &text) {
+std::string shell_quoted(const std::string &text) {
   std::string q = "'";
   for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";

@@ -40,6 +40,9 @@ std::string staged_chip_db();
 // option checks as tovra18 would, with the messages going to the capture.
 void run_driver_options(const std::vector<std::string> &args);
 
+// A word the shell passes through unchanged.
+std::string shell_quoted(const std::string &text);
+
 struct program_run {
   int status;
   std::string output;  // standard output and standard error together
