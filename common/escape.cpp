@@ -1,5 +1,6 @@
 #include "common/escape.h"
 
+#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -49,4 +50,18 @@ uint32_t escape_decode(const char *&p, const char *end, const escape_rules &rule
 
 uint32_t escape_decode(const uint16_t *&p, const uint16_t *end, const escape_rules &rules) {
   return decode(p, end, rules);
+}
+
+std::string escape_controls(const std::string &text) {
+  std::string shown;
+  for (char c : text) {
+    if ((unsigned char)c >= ' ' && c != 0x7F) {
+      shown += c;
+      continue;
+    }
+    char octal[5];
+    snprintf(octal, sizeof octal, "\\%03o", (unsigned char)c);
+    shown += octal;
+  }
+  return shown;
 }

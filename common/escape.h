@@ -5,6 +5,7 @@
 // differently, so each caller gives its rules.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct escape_rules {
   int hex_digits;       // most digits taken after "x"; 0 takes every one that follows
@@ -16,3 +17,8 @@ struct escape_rules {
 // at end.
 uint32_t escape_decode(const char *&p, const char *end, const escape_rules &rules);
 uint32_t escape_decode(const uint16_t *&p, const uint16_t *end, const escape_rules &rules);
+
+// The text with each control character as \ooo, so that it stays on one line
+// of a text file (a newline in a file name would end an assembler comment or
+// directive and start a line of its own). Other bytes stand as they are.
+std::string escape_controls(const std::string &text);

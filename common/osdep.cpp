@@ -155,13 +155,23 @@ char *os_tempname() { return make_temp(false); }
 
 char *os_tempdir() { return make_temp(true); }
 
+// The pattern of a temporary beside the path: the same folder, the path's
+// own name between head and tail. The name is cut so that the temporary's
+// stays within the system's limit: a file may be named up to the limit and
+// must still be written through a temporary.
+static std::string beside_pattern(const std::string &path, const char *head, const char *tail) {
+  size_t slash = path.rfind('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = path.substr(start);
+  size_t room = NAME_MAX - strlen(head) - strlen(tail);
+  if (name.size() > room) name.resize(room);
+  return path.substr(0, start) + head + name + tail;
+}
+
 // A name beside the path: the same folder, a hidden name that holds the
 // path's own and a unique tail.
 char *os_tempname_beside(const char *path) {
-  char *dir = os_dirname(path);
-  std::string pattern = dir ? std::string(dir) + "/" : std::string();
-  xfree(dir);
-  pattern += std::string(".") + os_basename(path) + ".tovXXXXXX";
+  std::string pattern = beside_pattern(path, ".", ".tovXXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   stop_signals_held held;
@@ -847,7 +857,7 @@ FILE *os_out_open(os_out_file *out, const char *path, const char *mode, FILE *st
   // A link is followed, so that the file it names is replaced, not the link.
   char resolved[PATH_MAX];
   std::string target = exists && realpath(path, resolved) ? resolved : path;
-  std::string pattern = target + ".XXXXXX";
+  std::string pattern = beside_pattern(target, "", ".XXXXXX");
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
   stop_signals_held held;  // made and registered before a stop signal can end the program

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/alert.h"
+#include "common/escape.h"
 #include "common/memspace.h"
 #include "common/vector.h"
 #include "driver/chipinfo.h"
@@ -485,7 +486,9 @@ void startup_header(FILE *out, int stage) {
           stage == STARTUP_PRELINK ? "prelink" : "final link");
   size_t width = 0;
   for (size_t i = 1; i < drv.command_words.size(); i++) {
-    const std::string &word = drv.command_words[i];
+    // A control character (a newline in a file name) would end the comment
+    // and have the assembler read the rest as source.
+    std::string word = escape_controls(drv.command_words[i]);
     width += word.size() + 1;
     if (width > 70) {
       fputs(" \\\n\t;", out);

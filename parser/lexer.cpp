@@ -808,7 +808,8 @@ void lex_flush_comments(FILE *out) {
     std::string text = c.text;
     bool cut = text.size() > 250;
     if (cut) text.resize(250);
-    fprintf(out, "[; ;%s: %d: %s", c.file.c_str(), c.line, text.c_str());
+    // The record is one line, and codrel passes it to the assembly.
+    fprintf(out, "[; ;%s: %d: %s", escape_controls(c.file).c_str(), c.line, text.c_str());
     if (cut || text.empty() || text.back() != '\n') fputc('\n', out);
     comments.pop_front();
   }

@@ -196,15 +196,27 @@ bool ignored_class(const coff_flavour *flavour, int cls) {
 
 bool known_symbol_class(int cls) { return cls == COFF_C_EXT || cls == COFF_C_STAT || cls == COFF_C_LABEL; }
 
-// A line entry's line number and its address or symbol index.
-void line_fields(const coff_flavour *flavour, const uint8_t *p, uint32_t *line, uint32_t *word) {
-  if (flavour->pic) {
-    *line = uint32_t(get16(p + 4));
-    *word = uint32_t(get32(p + 6));
-  } else {
-    *word = uint32_t(get32(p));
-    *line = flavour->line_entry == 8 ? uint32_t(get32(p + 4)) : uint32_t(get16(p + 4));
+// Hands each line entry of a section to `visit` with its line number and
+// its address, or (line 0) its symbol index; false, said, when the table
+// runs past the file.
+template <typename Visit>
+bool walk_lines(const coff_image &f, const coff_section_view &s, Visit visit) {
+  const coff_flavour *flavour = f.flavour;
+  for (uint32_t j = 0; j < s.lines; j++) {
+    uint64_t at = uint64_t(s.line_offset) + uint64_t(flavour->line_entry) * j;
+    if (!coff_has(f, at, flavour->line_entry)) return coff_cant_read("COFF line number");
+    const uint8_t *p = f.bytes.data() + at;
+    uint32_t line, word;
+    if (flavour->pic) {
+      line = uint32_t(get16(p + 4));
+      word = uint32_t(get32(p + 6));
+    } else {
+      word = uint32_t(get32(p));
+      line = flavour->line_entry == 8 ? uint32_t(get32(p + 4)) : uint32_t(get16(p + 4));
+    }
+    visit(p, line, word);
   }
+  return true;
 }
 
 }  // namespace
@@ -261,19 +273,14 @@ bool coff_read_model(const coff_image &f, const char *name, uint32_t code_unit) 
   for (uint32_t k = 0; k < f.sections; k++) {
     const coff_section_view &s = sections[k];
     uint32_t file = 0;
-    for (uint32_t j = 0; j < s.lines; j++) {
-      uint64_t at = uint64_t(s.line_offset) + uint64_t(flavour->line_entry) * j;
-      if (!coff_has(f, at, flavour->line_entry)) return coff_cant_read("COFF line number");
-      const uint8_t *p = f.bytes.data() + at;
-      uint32_t line, word;
-      line_fields(flavour, p, &line, &word);
+    bool whole = walk_lines(f, s, [&](const uint8_t *p, uint32_t line, uint32_t word) {
       if (!line) {
         // PIC COFF names a .file entry here, the others the function's
         // symbol, whose file is the one in force where it stands.
         const std::map<uint32_t, uint32_t> &switches = flavour->pic ? file_of_entry : file_at_symbol;
         auto found = switches.find(word);
         if (found != switches.end()) file = found->second;
-        continue;
+        return;
       }
       uint32_t line_file = file;
       if (flavour->pic) {
@@ -284,7 +291,8 @@ bool coff_read_model(const coff_image &f, const char *name, uint32_t code_unit) 
         if (own != file_of_entry.end() && (source || !file)) line_file = own->second;
       }
       model_add_line(line, word, 0, line_file, 0);
-    }
+    });
+    if (!whole) return false;
   }
   return true;
 }
@@ -552,12 +560,7 @@ bool coff_dump_body(const coff_image &f, bool with_offsets) {
     if (!s.lines) continue;
     printf("Section %d line numbers: %lu, file offset 0x%lX\n", int(k + 1), (unsigned long)s.lines,
            (unsigned long)s.line_offset);
-    for (uint32_t j = 0; j < s.lines; j++) {
-      uint64_t at = uint64_t(s.line_offset) + uint64_t(flavour->line_entry) * j;
-      if (!coff_has(f, at, flavour->line_entry)) return coff_cant_read("COFF line number");
-      const uint8_t *p = f.bytes.data() + at;
-      uint32_t line, word;
-      line_fields(flavour, p, &line, &word);
+    bool whole = walk_lines(f, s, [&](const uint8_t *p, uint32_t line, uint32_t word) {
       if (!line) {
         const uint8_t *sym = coff_symbol_at(f, word);
         printf("Symbol: %s (%lu)\n", sym ? coff_name_at(f, sym).c_str() : "??", (unsigned long)word);
@@ -567,7 +570,8 @@ bool coff_dump_body(const coff_image &f, bool with_offsets) {
       } else {
         printf("%5.5ld:\t%lX\n", long(line), (unsigned long)word);
       }
-    }
+    });
+    if (!whole) return false;
   }
   return true;
 }

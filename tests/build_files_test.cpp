@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,26 @@ TEST(BuildFiles, ASourceNamedLikeAnOptionBuilds) {
     std::string name = e.path().filename().string();
     if (name.find("victim") != std::string::npos) {
       EXPECT_TRUE(name == "victim.obj" || name.rfind("-Evictim.", 0) == 0) << name;
+    }
+  }
+}
+
+// Odd source names build the image of the same program under a plain name:
+// one holding newlines (shaped as an instruction) reaches the assembly only
+// where it cannot end a line (the start-up module's comment, the source
+// lines an assembler listing interleaves); one whose work files ("x.parsk")
+// reach the system's limit on a name is still written through temporaries.
+TEST(BuildFiles, OddSourceNamesBuildTheSameImage) {
+  setup s;
+  s.dir.write("work/plain.c", program_a);
+  for (const std::string &stem : {std::string("x\n\tnop\n;"), std::string(NAME_MAX - 6, 'n')}) {
+    s.dir.write("work/" + stem + ".c", program_a);
+    for (const char *options : {"", "--asmlist "}) {
+      run_result plain = s.build(options + std::string("plain.c"));
+      ASSERT_EQ(plain.status, 0) << options << plain.out << plain.err;
+      run_result odd = s.build(options + ("'" + stem + ".c'"));
+      EXPECT_EQ(odd.status, 0) << options << odd.out << odd.err;
+      EXPECT_EQ(s.dir.read("work/" + stem + ".hex"), s.dir.read("work/plain.hex")) << options;
     }
   }
 }

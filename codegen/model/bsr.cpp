@@ -7,6 +7,7 @@
 #include "codegen/model/symbols.h"
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
+#include "codegen/model/writer.h"
 #include "common/vector.h"
 
 bsr_state bsr_current;

@@ -7,6 +7,7 @@
 #include "codegen/model/callgraph.h"
 #include "codegen/model/funcnum.h"
 #include "codegen/model/iset.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
 #include "codegen/model/simplify.h"
@@ -425,7 +426,7 @@ tree_node *build_by_operator(tree_node *n) {
       n->type = type_target(type_unqual(left->type));
       if (!n->type) n->type = type_void();
       if (left->op == OP_ID && pointGraphCompleted && left->targets && vec_size(left->targets->targets) == 0)
-        msg_once(1230, sym_source_text(left->sym).c_str());
+        msg_once(MSG_POINTER_WITHOUT_TARGETS, sym_source_text(left->sym).c_str());
       if (left->targets && type_is_pointer(n->type)) {
         n->targets = left->targets;
         n->indir = left->indir + 1;
@@ -501,7 +502,7 @@ tree_node *build_by_operator(tree_node *n) {
         ctype *from = pointee_of(left->type), *to = pointee_of(n->type);
         if (model.mach_alloc_entered && type_is_struct(from) && type_is_struct(to) && !type_compatible(from, to)) {
           char *first = str_dup(type_text(from));
-          msg(1264, first, type_text(to));
+          msg(MSG_INCOMPATIBLE_STRUCT_POINTERS, first, type_text(to));
           xfree(first);
         }
       } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codegen/model/iset.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
 #include "codegen/model/regs.h"
@@ -327,9 +328,9 @@ void cg_register_level(symbol *f) {
   uint32_t mask = created_under;
   if (mask == 1) mask = 2;
   mask &= ~1u;
-  if (mask & (mask - 1)) msg(692, sym_asm_name(f));
+  if (mask & (mask - 1)) msg(MSG_SEVERAL_INTERRUPT_LEVELS, sym_asm_name(f));
   uint32_t n = mask ? uint32_t(__builtin_ctz(mask)) : 1;
-  if (n > 2) msg(1179, sym_asm_name(f), 2);
+  if (n > 2) msg(MSG_INTERRUPT_LEVEL_TOO_HIGH, sym_asm_name(f), 2);
   uint32_t level = (type_qualifiers(f->type) & Q_INTERRUPT) ? n : 3;
   vec *groups = cg_level_groups();
   level_group *g = nullptr;
@@ -532,9 +533,6 @@ void cg_call_depths() {
     if (group->depth > st.interrupt_depth) st.interrupt_depth = group->depth;
   }
 }
-
-uint32_t cg_main_depth() { return cs().main_depth; }
-uint32_t cg_interrupt_depth() { return cs().interrupt_depth; }
 
 bool cg_write_fncalls(symbol *root) {
   bool held = false;

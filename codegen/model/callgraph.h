@@ -148,8 +148,6 @@ void cg_pointer_regs(symbol *pointer);
 // Main-level and interrupt-level call depths of every function reachable
 // from a root, and the program's figures.
 void cg_call_depths();
-uint32_t cg_main_depth();
-uint32_t cg_interrupt_depth();
 
 // The FNCALL lines of root's tree at the current level; true when the tree
 // held any written function.

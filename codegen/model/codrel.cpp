@@ -7,6 +7,7 @@
 
 #include "codegen/model/initdata.h"
 #include "codegen/model/libwant.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/reader.h"
@@ -32,8 +33,6 @@ std::string output_name;
 bool stdout_closed;  // by fclose, or by a reopen that failed
 os_out_file output_file;  // the assembly, renamed into place when whole
 
-enum { MSG_WRITE_FAILED = 3261 };
-
 // Splits "name:a:b" at its colons.
 std::vector<std::string> fields(const char *text) {
   std::vector<std::string> out;
@@ -56,7 +55,7 @@ uint32_t number_or_zero(const std::vector<std::string> &f, size_t k) {
 void reopen_stdout(const char *name) {
   if (!os_out_open(&output_file, name, "w", stdout)) {
     stdout_closed = true;
-    msg(378, "output", name);
+    msg(MSG_CANT_WRITE, "output", name);
     prog_exit(1);
   }
   output_name = name;
@@ -88,7 +87,7 @@ void optimisation_letters(const char *p) {
       case 'L': break;
       default: {
         char text[2] = {letter, 0};
-        msg(747, text);
+        msg(MSG_UNKNOWN_OPTIMISATION, text);
       }
     }
   }
@@ -99,7 +98,7 @@ void mode_option(char *text) {
     char *end;
     unsigned long bit = strtoul(text, &end, 10);
     if (*end || bit < MODE_FIRST_NAMED || bit >= MODE_BITS)
-      msg(716, text);
+      msg(MSG_UNKNOWN_MODE, text);
     else
       mode_word |= 1u << bit;
     return;
@@ -111,7 +110,7 @@ void mode_option(char *text) {
       return;
     }
   }
-  msg(716, text);
+  msg(MSG_UNKNOWN_MODE, text);
 }
 
 void format_option(const char *rest) {
@@ -130,7 +129,7 @@ void long_option(const char *word) {
   if (!strncmp(word, "--edf=", 6) || !strncmp(word, "--emax=", 7) || !strncmp(word, "--msgdisable=", 13))
     msg_common_option(word);
   else
-    msg(717, "-");
+    msg(MSG_UNKNOWN_OPTION, "-");
 }
 
 // One option word; `next` is the word after it (never consumed).
@@ -161,7 +160,7 @@ void option(char *word, const char *next) {
       break;
     case 'D':
       model.debug_dump = true;
-      if (*rest && !model.feature_list_mode && !sdb_open(rest)) msg(461, "symbol (SDB)", rest);
+      if (*rest && !model.feature_list_mode && !sdb_open(rest)) msg(MSG_CANT_CREATE, "symbol (SDB)", rest);
       break;
     case 'E':
     case 'e':
@@ -214,7 +213,7 @@ void option(char *word, const char *next) {
     }
     default: {
       char letter[2] = {word[1], 0};
-      msg(717, letter);
+      msg(MSG_UNKNOWN_OPTION, letter);
     }
   }
 }
@@ -252,12 +251,12 @@ constexpr int ANALYSIS_WARNING_LEVEL = 9;
 void write_analysis_report(const std::vector<std::string> &names) {
   FILE *f = fopen(copt.analysis_report.c_str(), "w");
   if (!f) {
-    msg(378, "report", copt.analysis_report.c_str());
+    msg(MSG_CANT_WRITE, "report", copt.analysis_report.c_str());
     return;
   }
   fprintf(f, "%u\n", unsigned(msg_lines_shown_at(ANALYSIS_WARNING_LEVEL)));
   for (const std::string &name : names) fprintf(f, "%s\n", name.c_str());
-  if (fclose(f) != 0) msg(739, copt.analysis_report.c_str());
+  if (fclose(f) != 0) msg(MSG_CLOSE_FAILED, copt.analysis_report.c_str());
 }
 
 // The optimiser writes the records of functions and their locals as it
@@ -328,7 +327,7 @@ int codrel_main(int argc, char **argv) {
   } else {
     if (i < argc && !msg_input_not_empty(words[i])) prog_exit(1);
     if (i < argc && !freopen(words[i], "r", stdin)) {
-      msg(141, "input", words[i]);
+      msg(MSG_CANT_OPEN, "input", words[i]);
       prog_exit(1);
     }
     if (++i < argc) reopen_stdout(words[i]);
@@ -360,7 +359,7 @@ int codrel_main(int argc, char **argv) {
     if (!os_out_commit(&output_file)) msg(MSG_WRITE_FAILED, "output", output_name.c_str());
   } else {
     stdout_closed = true;
-    if (fclose(stdout) != 0) msg(739, "(standard output)");
+    if (fclose(stdout) != 0) msg(MSG_CLOSE_FAILED, "(standard output)");
   }
   if (sdb_is_open()) {
     std::string sdb = sdb_path();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codegen/model/lexin.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/simplify.h"
 #include "codegen/model/tree.h"
 #include "codegen/model/walk.h"
@@ -87,7 +88,7 @@ const char *read_placement(symbol *sym, const char *p) {
     const char *after = plus ? end : p + strlen(p);
     symbol *owner = sym_find(owner_name.c_str());
     if (!owner || !(owner->flags & SYM_ABSOLUTE)) {
-      msg(722, (std::string("@") + std::string(p, after)).c_str());
+      msg(MSG_UNEXPECTED_IN_DECLARATION, (std::string("@") + std::string(p, after)).c_str());
       return after;
     }
     sym->address = owner->address * 8 + bit;
@@ -159,7 +160,7 @@ void join_lists(symbol *sym) {
 }
 
 void define_function(symbol *f) {
-  if (f->flags & SYM_DEFINED) msg(237, f->key);
+  if (f->flags & SYM_DEFINED) msg(MSG_DEFINED_TWICE, f->key);
   f->flags |= SYM_DEFINED;
   f->flags &= ~SYM_DECLARED_ONLY;
   if (model.loading_library) {
@@ -185,7 +186,7 @@ bool same_member_names(ctype *a, ctype *b) {
 void decl_var(lex_stream *s) {
   const char *tok = lex_token(s);
   if (!tok) {
-    msg(714, "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, "end of input");
     return;
   }
   symbol *sym = sym_new();
@@ -201,7 +202,7 @@ void decl_var(lex_stream *s) {
   int32_t count = 1;
   ctype *count_type = nullptr;
   if (!read_constant(s, nullptr, &count, &count_type)) {
-    msg(721, sym->key);
+    msg(MSG_COUNT_NOT_CONSTANT, sym->key);
     count = 1;
   }
   sym->type = apply_count(sym->type, count, count_type);
@@ -241,7 +242,7 @@ void decl_var(lex_stream *s) {
       sym->kind = SK_TYPE_NAME;
       break;
     default:
-      msg(267);
+      msg(MSG_ILLEGAL_STORAGE_CLASS);
       sym_free(sym);
       lex_skip_record(s);
       return;
@@ -265,9 +266,9 @@ void decl_var(lex_stream *s) {
     if (sym->sclass == SC_STATIC && !sym->label)
       sym->label = str_dup(tok);
     else
-      msg(722, tok);
+      msg(MSG_UNEXPECTED_IN_DECLARATION, tok);
   }
-  if (!tok) msg(714, "end of input");
+  if (!tok) msg(MSG_UNEXPECTED_IN_CODE, "end of input");
 
   sym->small_size = uint8_t(emit_small_size(sym));
   bool outer_name = class_word[0] == 'e' || class_word[0] == 'E';
@@ -291,7 +292,7 @@ void decl_var(lex_stream *s) {
 void decl_struct(lex_stream *s, bool is_union) {
   const char *tok = lex_token(s);
   if (!tok) {
-    msg(714, "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, "end of input");
     return;
   }
   symbol *tag = sym_find(tok);
@@ -323,7 +324,7 @@ void decl_struct(lex_stream *s, bool is_union) {
     int32_t count = 1;
     ctype *count_type = nullptr;
     if (!read_constant(s, nullptr, &count, &count_type)) {
-      msg(721, tag->key);
+      msg(MSG_COUNT_NOT_CONSTANT, tag->key);
       count = 1;
     }
     symbol *m = sym_new();
@@ -339,14 +340,14 @@ void decl_struct(lex_stream *s, bool is_union) {
     }
     vec_push(t->members, m);
   }
-  if (!tok) msg(714, "end of input");
+  if (!tok) msg(MSG_UNEXPECTED_IN_CODE, "end of input");
   type_layout(t);
 }
 
 void decl_enum(lex_stream *s) {
   const char *tok = lex_token(s);
   if (!tok) {
-    msg(714, "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, "end of input");
     return;
   }
   symbol *tag = sym_new();
@@ -363,7 +364,7 @@ void decl_enum(lex_stream *s) {
   for (;;) {
     tok = lex_token(s);
     if (!tok) {
-      msg(714, "end of input");
+      msg(MSG_UNEXPECTED_IN_CODE, "end of input");
       return;
     }
     if (strcmp(tok, "..") == 0) break;
@@ -375,7 +376,7 @@ void decl_enum(lex_stream *s) {
     int32_t value;
     ctype *value_type;
     if (!read_constant(s, first.c_str(), &value, &value_type)) {
-      msg(721, tag->key);
+      msg(MSG_COUNT_NOT_CONSTANT, tag->key);
       continue;
     }
     symbol *e = sym_new();
@@ -411,7 +412,7 @@ void match_pending();
 void decl_names(lex_stream *s) {
   const char *tok = lex_token(s);
   if (!tok) {
-    msg(714, "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, "end of input");
     return;
   }
   symbol *tag = sym_find(tok);
@@ -420,7 +421,7 @@ void decl_names(lex_stream *s) {
   std::string name = tok ? tok : ".";
   std::vector<std::string> members;
   for (tok = lex_token(s); tok && strcmp(tok, "]") != 0; tok = lex_token(s)) members.push_back(tok);
-  if (!tok) msg(714, "end of input");
+  if (!tok) msg(MSG_UNEXPECTED_IN_CODE, "end of input");
   // The tag of a structure left incomplete is named before any use.
   if (!tag) tag = type_struct_tag(tag_key.c_str());
   if (!tag || !tag->type) return;

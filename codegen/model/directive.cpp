@@ -8,6 +8,7 @@
 #include "codegen/model/funcnum.h"
 #include "codegen/model/iset.h"
 #include "codegen/model/lexin.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/regs.h"
@@ -45,7 +46,7 @@ std::vector<std::string> record_words(lex_stream *s) {
     if (strcmp(tok, "]") == 0) return words;
     words.push_back(tok);
   }
-  msg(714, "end of input");
+  msg(MSG_UNEXPECTED_IN_CODE, "end of input");
   return words;
 }
 
@@ -98,13 +99,13 @@ void set_message_states(const std::string &list, int state) {
 void stack_equate(const std::string &word) {
   size_t cut = word.find_first_of(" ,\r\t()");
   if (cut == std::string::npos) {
-    msg(735, word.c_str());
+    msg(MSG_STACK_SIZE_WITHOUT_VALUE, word.c_str());
     return;
   }
   std::string name = word.substr(0, cut);
   if (name == "USR_MODE" || name == "SYS_MODE") {
     if (ds().mode_stack_named) {
-      msg(736, name.c_str());
+      msg(MSG_SECOND_MODE_STACK, name.c_str());
       return;
     }
     ds().mode_stack_named = true;
@@ -116,12 +117,12 @@ void stack_equate(const std::string &word) {
 void psect_rename_entry(const std::string &word) {
   size_t equals = word.find('=');
   if (equals == std::string::npos) {
-    msg(733, word.c_str());
+    msg(MSG_PSECT_RENAME_WITHOUT_EQUALS, word.c_str());
     return;
   }
   if (!model.feature_list_mode) out_printf(";\tpragma psect %s\n", word.c_str());
   if (ds().renames.size() >= PSECT_RENAMES) {
-    msg(734, word.c_str());
+    msg(MSG_TOO_MANY_PSECT_RENAMES, word.c_str());
     return;
   }
   ds().renames.push_back({word.substr(0, equals), word.substr(equals + 1)});
@@ -137,7 +138,7 @@ regset *register_list(const std::string &text) {
 void lex_directive(lex_stream *s) {
   std::vector<std::string> w = record_words(s);
   if (w.empty()) {
-    msg(715, "");
+    msg(MSG_UNKNOWN_DIRECTIVE, "");
     return;
   }
   auto arg = [&](size_t k) { return k < w.size() ? w[k] : std::string(); };
@@ -199,7 +200,7 @@ void lex_directive(lex_stream *s) {
       if (w[0] == "mainexit")
         optim_note_mainexit();
       else
-        msg(715, w[0].c_str());
+        msg(MSG_UNKNOWN_DIRECTIVE, w[0].c_str());
       break;
     case 'p':
       type_set_packing(0);
@@ -207,7 +208,7 @@ void lex_directive(lex_stream *s) {
     case 'r': {
       unsigned long offset = strtoul(arg(1).c_str(), nullptr, 10);
       if (offset > 255)
-        msg(738, unsigned(offset));
+        msg(MSG_RETURN_OFFSET_TOO_HIGH, unsigned(offset));
       else
         ds().return_offset = unsigned(offset);
       break;
@@ -240,13 +241,13 @@ void lex_directive(lex_stream *s) {
       for (int16_t k = 0; k < 4; k++)
         if (word == SWITCH_STRATEGIES[k]) found = k;
       if (found < 0)
-        msg(737, word.c_str());
+        msg(MSG_UNKNOWN_SWITCH_STRATEGY, word.c_str());
       else
         model.switch_strategy = found;
       break;
     }
     default:
-      msg(715, w[0].substr(0, 1).c_str());
+      msg(MSG_UNKNOWN_DIRECTIVE, w[0].substr(0, 1).c_str());
   }
 }
 
@@ -255,7 +256,5 @@ const char *psect_rename(const char *name) {
     if (p.old_name == name) return p.new_name.c_str();
   return name;
 }
-
-unsigned directive_return_offset() { return ds().return_offset; }
 
 void directive_reset() { ds() = directive_state(); }

@@ -11,6 +11,4 @@ enum { PSECT_RENAMES = 30 };
 void lex_directive(lex_stream *s);
 // The new name of a renamed psect, or the name itself.
 const char *psect_rename(const char *name);
-// The return offset of the "r" directive (0 when none was given).
-unsigned directive_return_offset();
 void directive_reset();

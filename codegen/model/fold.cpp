@@ -7,6 +7,7 @@
 
 #include "codegen/model/build.h"
 #include "codegen/model/foldsupport.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/simplify.h"
 #include "codegen/model/symbols.h"
@@ -357,7 +358,7 @@ tree_node *fold_comparison(tree_node *n) {
     // Only a conversion that keeps every value of x makes the result known.
     bool keeps_values = is_unsigned(x) || tree_arith(conv) == ARITH_SIGNED;
     if (keeps_values && !value_fits(value, x->type)) {
-      msg_once(is_unsigned(x) ? 765 : 766);
+      msg_once(is_unsigned(x) ? MSG_UNSIGNED_COMPARISON_NEVER : MSG_SIGNED_COMPARISON_NEVER);
       bool result = n->op == OP_NE ? true
                     : n->op == OP_EQ ? false
                                      : ordering_result(n->op, const_left, value, type_min_value(x->type),
@@ -425,7 +426,7 @@ tree_node *fold_comparison(tree_node *n) {
       return nullptr;
     }
     if (n->op == OP_EQ || n->op == OP_NE) {
-      simplify_pend(764);
+      simplify_pend(MSG_COMPARISON_ALWAYS_SAME);
       return known_comparison(n, n->op == OP_NE);
     }
   }
@@ -457,7 +458,7 @@ tree_node *fold_comparison(tree_node *n) {
     if ((x_bit || tree_size(x)) && is_const(r) &&
         (tree_arith(l) == ARITH_SIGNED || is_unsigned(x))) {
       if (!const_in_range(l, r, n->op)) {
-        simplify_pend(764);
+        simplify_pend(MSG_COMPARISON_ALWAYS_SAME);
         int64_t w = tree_value_mask(x);
         if (tree_arith(x) == ARITH_SIGNED) w /= 2;
         int64_t c = const_value(r);
@@ -739,7 +740,7 @@ tree_node *tree_fold(tree_node *n) {
   if ((op_dope(n->op) & D_SHIFT) && is_const(n->right)) {
     int32_t count = n->right->value;
     if (count < 0 || (tree_size(n) >= 2 && uint32_t(count) >= 8 * tree_size(n))) {
-      msg_once(753, count);
+      msg_once(MSG_SHIFT_COUNT_OUT_OF_RANGE, count);
       return keep_left(n);
     }
   }

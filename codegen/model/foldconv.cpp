@@ -4,6 +4,7 @@
 #include "codegen/model/build.h"
 #include "codegen/model/fold.h"
 #include "codegen/model/foldsupport.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/simplify.h"
 #include "codegen/model/target_services.h"
 #include "common/alert.h"
@@ -19,7 +20,7 @@ tree_node *drop_conversion(tree_node *n) {
 
 // Only the program's own narrowing conversions are worth a warning.
 void warn_narrowing(const tree_node *n, const tree_node *e) {
-  if (tree_size(n) < tree_size(e) && !(n->flags & TF_MADE_CONVERSION) && !simplify_in_library()) msg_once(752);
+  if (tree_size(n) < tree_size(e) && !(n->flags & TF_MADE_CONVERSION) && !simplify_in_library()) msg_once(MSG_NARROWING_CONVERSION);
 }
 
 bool same_types(const tree_node *n, const tree_node *e) {

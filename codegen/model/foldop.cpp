@@ -6,6 +6,7 @@
 #include "codegen/model/build.h"
 #include "codegen/model/fold.h"
 #include "codegen/model/foldsupport.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/simplify.h"
 #include "codegen/model/symbols.h"
@@ -59,7 +60,7 @@ tree_node *tail(tree_node *n) {
       case OP_DIV:
       case OP_ASMOD:
       case OP_ASDIV:
-        msg_once(755);
+        msg_once(MSG_DIVISION_BY_ZERO);
         return n;
       case OP_AND:
         return tree_replace_by_const(n, 0);
@@ -97,7 +98,7 @@ tree_node *fold_equality(tree_node *n) {
   if (is_bit_typed(l) && is_const(r)) {
     int32_t c = r->value;
     if (c != 0 && c != 1) {
-      simplify_pend(765);
+      simplify_pend(MSG_UNSIGNED_COMPARISON_NEVER);
       return tree_replace_by_const(n, n->op == OP_NE);
     }
     if (n->op == OP_NE) c = 1 - c;
@@ -112,7 +113,7 @@ tree_node *fold_equality(tree_node *n) {
   if (l->op == OP_BITFIELD && l->member && l->member->bf_width == 1 && is_const(r)) {
     int32_t c = r->value;
     if (c != 0 && c != 1) {
-      msg_once(754);
+      msg_once(MSG_ONE_BIT_FIELD_COMPARED);
       return tree_replace_by_const(n, n->op == OP_NE);
     }
     if (c == 1) {
@@ -143,7 +144,7 @@ tree_node *fold_logical(tree_node *n) {
   tree_node *l = n->left, *r = n->right;
   bool warn = !(n->flags & TF_MADE_CONST) && !simplify_in_library();
   if (is_const(l) || is_fconst(l)) {
-    if (warn && !(l->flags & TF_MADE_CONST)) msg_once(750);
+    if (warn && !(l->flags & TF_MADE_CONST)) msg_once(MSG_CONSTANT_LOGICAL_OPERAND);
     bool nonzero = is_const(l) ? l->value != 0 : l->fvalue != 0.0;
     bool decides = is_and ? !nonzero : nonzero;
     tree_free(l);
@@ -161,7 +162,7 @@ tree_node *fold_logical(tree_node *n) {
     return in_type_of(result, type);
   }
   if (is_const(r) || is_fconst(r)) {
-    if (warn && !(r->flags & TF_MADE_CONST)) msg_once(750);
+    if (warn && !(r->flags & TF_MADE_CONST)) msg_once(MSG_CONSTANT_LOGICAL_OPERAND);
     bool nonzero = is_const(r) ? r->value != 0 : r->fvalue != 0.0;
     bool decides = is_and ? !nonzero : nonzero;
     tree_free(r);
@@ -532,7 +533,7 @@ tree_node *fold_ordering(tree_node *n) {
     if (unsig) {
       if (c == 0) {
         if (!(type_unqual(l->type) && type_unqual(l->type)->kind == TY_ENUM) && type_equal(r->type, l->type))
-          simplify_pend(765);
+          simplify_pend(MSG_UNSIGNED_COMPARISON_NEVER);
         tree_node *result = tree_replace_by_const(n, n->op == OP_GE);
         result->flags |= TF_MADE_CONST;
         return result;
@@ -544,7 +545,7 @@ tree_node *fold_ordering(tree_node *n) {
       return n;
     }
     if (c == min) {
-      simplify_pend(766);
+      simplify_pend(MSG_SIGNED_COMPARISON_NEVER);
       return tree_replace_by_const(n, n->op == OP_GE);
     }
     if (c == max) {
@@ -565,7 +566,7 @@ tree_node *fold_ordering(tree_node *n) {
       return n;
     }
     if (is_const(r) && const_value(r) == max) {
-      simplify_pend(765);
+      simplify_pend(MSG_UNSIGNED_COMPARISON_NEVER);
       return tree_replace_by_const(n, n->op == OP_LE);
     }
   } else {
@@ -575,7 +576,7 @@ tree_node *fold_ordering(tree_node *n) {
       return n;
     }
     if (is_const(r) && const_value(r) == max) {
-      simplify_pend(766);
+      simplify_pend(MSG_SIGNED_COMPARISON_NEVER);
       return tree_replace_by_const(n, n->op == OP_LE);
     }
     if (is_const(r) && const_value(r) == min) {
@@ -745,7 +746,7 @@ tree_node *fold_assign(tree_node *n) {
     uint32_t mask = tree_bitfield_mask(l, false);
     if (uint32_t(r->value) & ~mask) {
       r->value = int32_t(uint32_t(r->value) & mask);
-      if (model.warning_level <= 0) simplify_pend(762);
+      if (model.warning_level <= 0) simplify_pend(MSG_CONSTANT_MASKED_TO_BITFIELD);
       fold_changed();
     }
   }
@@ -788,7 +789,7 @@ tree_node *fold_shift(tree_node *n) {
 tree_node *fold_conditional(tree_node *n) {
   tree_node *c = n->left, *alternatives = n->right;
   if (is_const(c) || is_fconst(c)) {
-    if (model.warning_level < 0 && !(c->flags & TF_MADE_CONST)) simplify_pend(763);
+    if (model.warning_level < 0 && !(c->flags & TF_MADE_CONST)) simplify_pend(MSG_CONSTANT_CONDITIONAL);
     bool first = is_const(c) ? c->value != 0 : c->fvalue != 0.0;
     tree_node *chosen = first ? alternatives->left : alternatives->right;
     if (first)
@@ -1067,7 +1068,7 @@ tree_node *tree_fold_operator(tree_node *n) {
       return fold_equality(n);
     case OP_SIZEOF: {
       uint32_t size = tree_sizeof_value(n->left);
-      if (size == 0) msg_once(761);
+      if (size == 0) msg_once(MSG_SIZEOF_ZERO_SIZE);
       tree_node *c = tree_const(int32_t(size));
       c->type = n->type;
       c->flags |= TF_MADE_CONST;

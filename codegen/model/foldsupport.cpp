@@ -89,12 +89,3 @@ tree_node *keep_left(tree_node *n) {
   return in_node_type(l, type);
 }
 
-tree_node *keep_right(tree_node *n) {
-  tree_node *r = n->right;
-  ctype *type = n->type;
-  tree_free(n->left);
-  take_place(r, n);
-  free_shell(n);
-  fold_changed();
-  return in_node_type(r, type);
-}

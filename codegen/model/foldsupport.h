@@ -29,7 +29,6 @@ bool is_unsigned(const tree_node *t);  // unsigned, pointer or bit
 void free_shell(tree_node *n);
 // Replaces a node by its left operand (the rest of the node is freed).
 tree_node *keep_left(tree_node *n);
-tree_node *keep_right(tree_node *n);
 // A node that took over another's place keeps its position and comment.
 void take_place(tree_node *to, tree_node *from);
 // The replacement takes the place of the node, whose shell is freed (its

@@ -10,6 +10,7 @@
 #include "codegen/model/fold.h"
 #include "codegen/model/hoist.h"
 #include "codegen/model/iset.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/ops.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
@@ -833,8 +834,6 @@ void want_rewrite_routines(symbol *f) {
 
 namespace {
 
-constexpr unsigned MSG_STORE_TO_PROGRAM_MEMORY = 1361;
-
 // A store into program memory, through a pointer that reaches nothing else
 // (a string literal, a const object whose address was cast to a plain
 // pointer), cannot be made, and C leaves it undefined: what its operands
@@ -936,7 +935,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
       if (trace) rewritten += tree_lines({t});
       tree_node *split = cgen_split_tree(narrow_pointer_elements(t));
       if (!split) {
-        msg(vec_size(simple) > 1 ? 760 : 759);
+        msg(vec_size(simple) > 1 ? MSG_STATEMENT_PART_NOT_SPLIT : MSG_STATEMENT_NOT_SPLIT);
         continue;
       }
       // A statement whose search runs out of candidates is not searched
@@ -1173,7 +1172,7 @@ void drop_never_used(vec *list, bool drop) {
     const char *file = sym_current_file();
     int line = sym_current_line();
     sym_set_position(s->file, s->line);
-    msg(1090, s->source_name && s->source_name[0] ? s->source_name + 1 : s->name);
+    msg(MSG_NEVER_USED, s->source_name && s->source_name[0] ? s->source_name + 1 : s->name);
     sym_set_position(file, line);
     if (drop) vec_remove_at(list, k);
   }

@@ -7,6 +7,7 @@
 #include "codegen/model/build.h"
 #include "codegen/model/lexin.h"
 #include "codegen/model/literals.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/progstate.h"
 #include "codegen/model/ptrtargets.h"
@@ -121,7 +122,7 @@ uint32_t pad_to(uint32_t count, uint32_t offset, const cursor &c) {
 // pointer's targets are paired with those of its value.
 uint32_t put_value(tree_node *v, ctype *type, cursor &c) {
   if (type_arith(type) == ARITH_BIT) {
-    if (c.write) msg(732, c.object->name);
+    if (c.write) msg(MSG_BIT_OBJECT_INITIALISED, c.object->name);
     tree_free(v);
     return 0;
   }
@@ -161,14 +162,14 @@ void close_list(cursor &c, bool extra_is_error) {
   for (;;) {
     value_kind k = peek(c);
     if (k == V_END) {
-      msg(713);
+      msg(MSG_INITIALISERS_END_EARLY);
       return;
     }
     c.next++;
     if (k == V_CLOSE && depth-- == 0) return;
     if (k == V_OPEN) depth++;
     if (k != V_ASM && extra_is_error && !reported) {
-      msg(240);
+      msg(MSG_TOO_MANY_INITIALISERS);
       reported = true;
     }
   }
@@ -242,7 +243,7 @@ uint32_t array_values(ctype *t, cursor &c) {
   for (;;) {
     switch (peek(c)) {
       case V_END:
-        msg(713);
+        msg(MSG_INITIALISERS_END_EARLY);
         return bytes;
       case V_CLOSE:
         c.next++;
@@ -260,7 +261,7 @@ uint32_t init_object(ctype *type, cursor &c) {
   while (peek(c) == V_ASM) take_assembly(c);
   value_kind k = peek(c);
   if (k == V_END || k == V_CLOSE) {
-    msg(713);
+    msg(MSG_INITIALISERS_END_EARLY);
     return 0;
   }
   ctype *t = type_unqual(type);
@@ -283,7 +284,7 @@ uint32_t init_object(ctype *type, cursor &c) {
     if (c.write) emit_reserve(size - bytes);
     bytes = size;
   } else if (bytes > size && size) {
-    msg(240);
+    msg(MSG_TOO_MANY_INITIALISERS);
   }
   return bytes;
 }
@@ -330,7 +331,7 @@ void settle(symbol *s) {
   uint32_t quals = object_quals(s->type);
   bool is_const = quals & Q_CONST, persistent = quals & Q_PERSISTENT;
   if (is_const && persistent) {
-    msg(1081);
+    msg(MSG_QUALIFIER_NOT_INITIALISED);
     drop(s);
     return;
   }
@@ -339,7 +340,7 @@ void settle(symbol *s) {
     return;
   }
   if (persistent) {
-    msg(1081);
+    msg(MSG_QUALIFIER_NOT_INITIALISED);
     drop(s);
     return;
   }
@@ -352,7 +353,7 @@ void settle(symbol *s) {
   if (t->kind == TY_ARRAY && t->count == 0) {
     uint32_t element = type_size(t->sub);
     if (element == 0)
-      msg(1082, s->name);
+      msg(MSG_ELEMENT_SIZE_ZERO, s->name);
     else
       s->type = type_qualify(type_array_of(t->sub, (bytes + element - 1) / element), type_qualifiers(s->type));
   }
@@ -404,13 +405,13 @@ void write_const_data() {
       tree_free(filler);
     }
     emit_label(s);
-    offset += lex_has_initialiser(s) ? lex_init_size(s, true) : size;
+    offset += initdata_has_initialiser(s) ? lex_init_size(s, true) : size;
   }
   for (uint32_t k = 0; k < vec_size(list); k++) {
     symbol *s = item(list, k);
     if (!absolute(s)) continue;
     emit_select_psect(PSECT_CONST, object_quals(s->type));
-    if (lex_has_initialiser(s)) {
+    if (initdata_has_initialiser(s)) {
       emit_psect(nullptr, 1);
       emit_label(s);
       lex_init_size(s, true);
@@ -423,7 +424,7 @@ void write_const_data() {
     if (!shared_library_data(s) || only_declared(s) || absolute(s)) continue;
     emit_psect_for_data(s, PSECT_CONST, object_quals(s->type));
     emit_label(s);
-    if (lex_has_initialiser(s)) lex_init_size(s, true);
+    if (initdata_has_initialiser(s)) lex_init_size(s, true);
   }
 }
 
@@ -432,7 +433,7 @@ void write_plain_objects(vec *list) {
     symbol *s = item(list, k);
     if (only_declared(s) && s->sclass == SC_EXTERN) continue;
     if (s->sclass == SC_STATIC && type_size(s->type) == 0 && type_arith(s->type) != ARITH_BIT) {
-      msg(744, s->name);
+      msg(MSG_STATIC_OBJECT_SIZE_ZERO, s->name);
       continue;
     }
     emit_psect_for_data(s, PSECT_DATA, object_quals(s->type));
@@ -446,7 +447,7 @@ void lex_initialiser(lex_stream *s) {
   const char *tok = lex_token(s);
   symbol *object = tok ? sym_find(tok) : nullptr;
   if (!object || object->kind != SK_OBJECT || type_is_function(object->type)) {
-    msg(714, tok ? tok : "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, tok ? tok : "end of input");
     while (tok && strcmp(tok, "]") != 0) tok = lex_token(s);
     return;
   }
@@ -458,7 +459,7 @@ void lex_initialiser(lex_stream *s) {
   for (;;) {
     tok = lex_token(s);
     if (!tok) {
-      msg(714, "end of input");
+      msg(MSG_UNEXPECTED_IN_CODE, "end of input");
       break;
     }
     if (strcmp(tok, "]") == 0) break;
@@ -489,7 +490,7 @@ void lex_initialiser(lex_stream *s) {
   model.debug_dump = dump;
 }
 
-bool lex_has_initialiser(const symbol *s) { return is().inits.count(s) != 0; }
+bool initdata_has_initialiser(const symbol *s) { return is().inits.count(s) != 0; }
 
 uint32_t lex_init_size(symbol *s, bool write) {
   auto it = is().inits.find(s);
@@ -498,32 +499,21 @@ uint32_t lex_init_size(symbol *s, bool write) {
   cursor c{it->second.values, 0, s, write, nullptr};
   uint32_t bytes = init_object(s->type, c);
   while (peek(c) == V_ASM) take_assembly(c);
-  if (peek(c) != V_END) msg(240);
+  if (peek(c) != V_END) msg(MSG_TOO_MANY_INITIALISERS);
   return bytes;
 }
 
-void lex_visit_initialiser(symbol *s, void (*visit)(void *ctx, tree_node *value), void *ctx) {
-  auto it = is().inits.find(s);
-  if (it == is().inits.end()) return;
-  for (vec *nodes : it->second.values) {
-    if (kind_of(nodes) != V_VALUE) continue;
-    tree_node *v = rebuilt(nodes);
-    visit(ctx, v);
-    tree_free(v);
-  }
-}
-
-void lex_class_objects() {
+void initdata_class_objects() {
   vec *globals = sym_global_objects();
   for (uint32_t k = 0; k < vec_size(globals); k++) {
     symbol *s = item(globals, k);
     if (type_is_function(s->type) || (s->sclass != SC_EXTERN && s->sclass != SC_STATIC) || s->object_list) continue;
     uint32_t quals = object_quals(s->type);
-    bool initialised = lex_has_initialiser(s);
+    bool initialised = initdata_has_initialiser(s);
     uint8_t list;
     if (quals & Q_CONST) {
       s->type = without_persistent(s->type);
-      if (!initialised && !absolute(s) && !only_declared(s)) msg(746, s->source_name ? s->source_name : s->name);
+      if (!initialised && !absolute(s) && !only_declared(s)) msg(MSG_CONST_WITHOUT_VALUE, s->source_name ? s->source_name : s->name);
       list = OBJ_CONST;
     } else if (initialised) {
       s->type = without_persistent(s->type);
@@ -537,13 +527,13 @@ void lex_class_objects() {
     vec_push(optim_object_list(list), s);
   }
   for (uint8_t list = OBJ_CONST; list <= OBJ_UNINITIALISED; list++) vec_sort(optim_object_list(list), list_order);
-  optim_set_data_counter(lex_count_data);
-  lex_count_data(optim_data_totals());
+  optim_set_data_counter(initdata_count_data);
+  initdata_count_data(optim_data_totals());
 }
 
-void lex_count_data(data_totals *totals) {
+void initdata_count_data(data_totals *totals) {
   *totals = data_totals{};
-  totals->strings = lex_strings_size();
+  totals->strings = literals_strings_size();
   unsigned long offset = 0;
   vec *consts = optim_object_list(OBJ_CONST);
   for (uint32_t k = 0; k < vec_size(consts); k++) {
@@ -584,8 +574,8 @@ void lex_emit_initialisers() {
   write_const_data();
   write_plain_objects(optim_object_list(OBJ_ABSOLUTE_OR_PERSISTENT));
   write_plain_objects(optim_object_list(OBJ_UNINITIALISED));
-  lex_emit_strings();
-  lex_emit_fconsts();
+  literals_emit_strings();
+  literals_emit_fconsts();
 }
 
 void initdata_reset() {

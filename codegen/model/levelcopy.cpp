@@ -4,6 +4,7 @@
 #include <set>
 
 #include "codegen/model/callgraph.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/symflags.h"
 #include "codegen/model/types.h"
@@ -12,8 +13,6 @@
 #include "common/vector.h"
 
 namespace {
-
-enum { MSG_SHARED_THROUGH_POINTER = 693, MSG_SHARED_WITHOUT_BODY = 694 };
 
 uint32_t lowest_level(uint32_t mask) { return uint32_t(__builtin_ctz(mask)); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "codegen/model/messages.h"
 #include "codegen/model/symbols.h"
 #include "common/alert.h"
 #include "common/alloc.h"
@@ -113,7 +114,7 @@ bool lex_expect(lex_stream *s, char expected) {
   while (c != EOF && is_blank(c));
   if (c == expected) return true;
   char seen[2] = {char(c == EOF ? 0 : c), 0};
-  msg(714, c == EOF ? "end of input" : seen);
+  msg(MSG_UNEXPECTED_IN_CODE, c == EOF ? "end of input" : seen);
   return false;
 }
 
@@ -125,7 +126,7 @@ void lex_skip_record(lex_stream *s) {
 void lex_expect_close(lex_stream *s) {
   const char *tok = lex_token(s);
   if (tok && strcmp(tok, "]") == 0) return;
-  msg(714, tok ? tok : "end of input");
+  msg(MSG_UNEXPECTED_IN_CODE, tok ? tok : "end of input");
   if (tok) lex_skip_record(s);
 }
 
@@ -149,7 +150,7 @@ bool lex_check_version(lex_stream *s) {
   if (read && sscanf(line, "Version %d.%d", &major, &minor) == 2 && major == LEX_VERSION_MAJOR &&
       minor >= LEX_VERSION_MINOR)
     return true;
-  msg(718, LEX_VERSION_MAJOR, LEX_VERSION_MINOR);
+  msg(MSG_CODE_VERSION_TOO_OLD, LEX_VERSION_MAJOR, LEX_VERSION_MINOR);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codegen/model/lexin.h"
+#include "codegen/model/messages.h"
 #include "codegen/model/symbols.h"
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
@@ -59,7 +60,7 @@ void lex_string_record(lex_stream *s, int64_t base, int64_t *highest) {
   char *end = nullptr;
   long number = tok ? strtol(tok, &end, 10) : 0;
   if (!tok || end == tok) {
-    msg(714, tok ? tok : "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, tok ? tok : "end of input");
     if (tok && strcmp(tok, "]") != 0) lex_skip_record(s);
     return;
   }
@@ -70,12 +71,12 @@ void lex_string_record(lex_stream *s, int64_t base, int64_t *highest) {
   for (tok = lex_token(s); tok && strcmp(tok, "]") != 0; tok = lex_token(s)) {
     long byte = strtol(tok, &end, 10);
     if (end == tok || *end) {
-      msg(714, tok);
+      msg(MSG_UNEXPECTED_IN_CODE, tok);
       continue;
     }
     bytes.push_back(uint8_t(byte));
   }
-  if (!tok) msg(714, "end of input");
+  if (!tok) msg(MSG_UNEXPECTED_IN_CODE, "end of input");
 
   string_literal *lit = new string_literal{};
   lit->sym = sym_string_label(long(label));
@@ -95,9 +96,9 @@ void lex_string_record(lex_stream *s, int64_t base, int64_t *highest) {
   give_type(lit);
 }
 
-void lex_strings_end_of_file() { ls().waiting.clear(); }
+void literals_end_of_file() { ls().waiting.clear(); }
 
-void lex_pool_strings() {
+void literals_pool_strings() {
   std::vector<string_literal *> sorted = ls().strings;
   std::stable_sort(sorted.begin(), sorted.end(), tail_order);
   string_literal *head = nullptr;
@@ -114,15 +115,15 @@ void lex_pool_strings() {
   }
 }
 
-const std::vector<string_literal *> &lex_strings() { return ls().strings; }
+const std::vector<string_literal *> &literals_strings() { return ls().strings; }
 
-unsigned long lex_strings_size() {
+unsigned long literals_strings_size() {
   unsigned long total = 0;
   for (const string_literal *lit : ls().strings) total += lit->bytes.size();
   return total;
 }
 
-void lex_emit_strings() {
+void literals_emit_strings() {
   if (ls().strings.empty()) return;
   std::vector<string_literal *> heads;
   for (string_literal *lit : ls().strings)
@@ -157,7 +158,7 @@ uint32_t lex_fconst_index(const tree_node *node) {
   return uint32_t(pool.size());
 }
 
-void lex_emit_fconsts() {
+void literals_emit_fconsts() {
   const std::vector<fconst_entry> &pool = ls().fconsts;
   for (size_t k = 0; k < pool.size(); k++) {
     char text[64];

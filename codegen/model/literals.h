@@ -24,20 +24,20 @@ struct string_literal {
 // and the highest label number read is kept in *highest.
 void lex_string_record(lex_stream *s, int64_t base, int64_t *highest);
 // The end of an input: literals still waiting for their tail stay as read.
-void lex_strings_end_of_file();
+void literals_end_of_file();
 // Tail sharing, after all input.
-void lex_pool_strings();
-const std::vector<string_literal *> &lex_strings();
+void literals_pool_strings();
+const std::vector<string_literal *> &literals_strings();
 // Bytes of all literals.
-unsigned long lex_strings_size();
+unsigned long literals_strings_size();
 // The literals in the strings psect, longest first, then the equates of
 // the shared tails.
-void lex_emit_strings();
+void literals_emit_strings();
 
 // The number (from 1) of a floating constant of the node's value, size and
 // qualifiers; a new entry when there is none.
 uint32_t lex_fconst_index(const tree_node *node);
 // The pool of floating constants.
-void lex_emit_fconsts();
+void literals_emit_fconsts();
 
 void literals_reset();

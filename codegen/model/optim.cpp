@@ -1,6 +1,6 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/optim.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "codegen/model/target_services.h"
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
+#include "codegen/model/writer.h"
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/dag.h"
@@ -128,7 +129,7 @@ void report_recursion_from(symbol *root) {
     dag_node *n = item<dag_node>(nodes, k);
     symbol *f = cg_symbol(n);
     if (!(n->cycle_flags & DAG_ON_CYCLE) || !f || !type_is_function(f->type)) continue;
-    if (os().recursion_reported.insert(f).second) sym_report_at(f, 1089, sym_asm_name(f));
+    if (os().recursion_reported.insert(f).second) sym_report_at(f, MSG_RECURSIVE_CALL, sym_asm_name(f));
   }
   vec_free(nodes);
 }
@@ -315,11 +316,6 @@ void placement_loop(vec *working) {
 
 // ---- allocation order and refinement ----
 
-struct allocation_entry {
-  symbol *f;
-  uint32_t mask;
-};
-
 std::vector<allocation_entry> allocation_order() {
   std::vector<allocation_entry> order;
   std::set<symbol *> seen;
@@ -373,196 +369,6 @@ void refine_bank_selection() {
   // States that still change are no proof of a bank: none is assumed.
   bsr_settle(false);
   each_function_once({[](symbol *f) { bsr_summarise(f->ctx); }});
-}
-
-// ---- output lines ----
-
-// A call through a function pointer passes its arguments in the pointer's
-// parameter area, which is the area its targets share. A pointer that is a
-// structure's member is reached through the structure. A pointer with a set
-// for each interrupt level it is compiled for names its area once.
-void write_pointer_area(ptr_targets *set, std::set<std::string> &written) {
-  symbol *p = set->owner;
-  ctype *t = p ? type_unqual(p->type) : nullptr;
-  while (t && t->kind == TY_ARRAY) t = type_unqual(t->sub);  // a table of them
-  if (!t || !((t->kind == TY_POINTER && type_is_function(t->sub)) || t->kind == TY_STRUCT)) return;
-  // A function at a fixed address has no area of its own (its area is
-  // address 0): the area is that of a function of the program when there
-  // is one among the targets.
-  symbol *chosen = nullptr;
-  for (uint32_t k = 0; k < vec_size(set->targets); k++) {
-    symbol *f = item<ptr_targets>(set->targets, k)->owner;
-    if (!f || !f->use_count || !type_is_function(f->type) || (f->flags2 & SYM2_REENTRANT)) continue;
-    if (!chosen || (chosen->flags & SYM_COMPILER_MADE)) chosen = f;
-    if (!(f->flags & SYM_COMPILER_MADE)) break;
-  }
-  if (!chosen) return;
-  symbol *area = sym_param_area(p), *target = sym_param_area(chosen);
-  if (!area || !target || !written.insert(sym_asm_name(area)).second) return;
-  out_printf("\tglobal\t%s\n%s\tequ\t%s\n", sym_asm_name(area), sym_asm_name(area), sym_asm_name(target));
-}
-
-// A pointer another build may give a function: the parameter of a function
-// called from outside, whose callers name its area, an object defined in
-// another build, and in a library build anything the program can reach (an
-// external object, a structure's member). Its area is theirs to name;
-// naming it here too would clash with theirs, or send the arguments where
-// the function they store does not read them.
-bool pointer_set_elsewhere(const symbol *p) {
-  if (sym_param_crosses_builds(p)) return true;
-  if (p->flags & SYM_DECLARED_ONLY) return true;
-  if (!(mode_word & MODE_LIBRARY)) return false;
-  return p->sclass != SC_PARAM && p->sclass != SC_AUTO && p->sclass != SC_REGISTER && p->sclass != SC_STATIC;
-}
-
-// A pointer called through that reaches no function (one only ever null,
-// or the parameter of a function never called) is called to no end: its
-// arguments go to the block of a function calling through it (or main's,
-// for a structure's member), which that call does not outlive.
-void write_targetless_pointer_area(symbol *p) {
-  vec *targets = p->targets ? p->targets->targets : nullptr;
-  for (uint32_t k = 0; k < vec_size(targets); k++)
-    if (type_is_function(item<ptr_targets>(targets, k)->owner->type)) return;
-  if (!p->param_area || !p->use_count || pointer_set_elsewhere(p)) return;
-  symbol *block = cg_main();
-  for (uint32_t k = 0; k < vec_size(p->direct_callers); k++) {
-    symbol *caller = item<symbol>(p->direct_callers, k);
-    if (caller->ctx && !(caller->flags2 & SYM2_REENTRANT)) {
-      block = caller;
-      break;
-    }
-  }
-  if (!block) return;
-  const char *area = sym_asm_name(p->param_area);
-  out_printf("\tglobal\t%s\n%s\tequ\t??%s\n", area, area, sym_level_name(block));
-}
-
-void write_fnalign_lines() {
-  vec *pointers = cg_called_pointers();
-  for (uint32_t k = 0; k < vec_size(pointers); k++) write_targetless_pointer_area(item<symbol>(pointers, k));
-  vec_free(pointers);
-  vec *sets = ptr_sets_list();
-  std::set<std::string> areas;
-  for (uint32_t k = 0; k < vec_size(sets); k++) {
-    ptr_targets *set = item<ptr_targets>(sets, k);
-    if (set->owner && !set->owner->use_count && !sym_param_crosses_builds(set->owner)) continue;
-    write_pointer_area(set, areas);
-    if (!cg_aligned_set(set)) continue;
-    std::string line;
-    const char *held = nullptr;
-    for (uint32_t t = 0; t < vec_size(set->targets); t++) {
-      symbol *f = item<ptr_targets>(set->targets, t)->owner;
-      if (!cg_aligned_member(f)) continue;
-      const char *name = sym_level_name(f);
-      if (line.empty()) {
-        if (!held) {
-          held = name;
-          continue;
-        }
-        line = std::string("\tFNALIGN\t") + held;
-      }
-      line += std::string(",") + name;
-      if (line.size() >= FNALIGN_LINE_LIMIT) {
-        out_printf("%s\n", line.c_str());
-        line.clear();
-        held = name;
-      }
-    }
-    if (!line.empty()) out_printf("%s\n", line.c_str());
-  }
-}
-
-int compare_debug_order(const void *pa, const void *pb) {
-  symbol *a = *static_cast<symbol *const *>(pa), *b = *static_cast<symbol *const *>(pb);
-  bool fa = type_is_function(a->type), fb = type_is_function(b->type);
-  if (fa != fb) return fa ? -1 : 1;
-  int c = strcasecmp(a->file ? a->file : "", b->file ? b->file : "");
-  if (c) return c;
-  return (a->line > b->line) - (a->line < b->line);
-}
-
-void write_debug_records(const std::vector<allocation_entry> &order) {
-  const optim_debug_writer *debug = os().debug;
-  if (!debug || !debug->record) return;
-  vec *all = vec_new_default();
-  for (const allocation_entry &e : order)
-    if (type_is_function(e.f->type) && (e.f->flags2 & SYM2_NOT_WRITTEN)) vec_push(all, e.f);
-  for (uint8_t which = OBJ_CONST; which <= OBJ_UNINITIALISED; which++) vec_append(all, optim_object_list(which));
-  vec_sort(all, compare_debug_order);
-  for (uint32_t k = 0; k < vec_size(all); k++) debug->record(item<symbol>(all, k));
-  vec_free(all);
-}
-
-// A function of another build calls what this one passes in its function
-// pointer parameters, while the function that called it here is live: to
-// the link's call graph, that caller calls the targets (the other build's
-// function has its block where this build's never are).
-void write_calls_through_crossing_pointers() {
-  vec *functions = os().functions;
-  for (uint32_t k = 0; k < vec_size(functions); k++) {
-    symbol *h = item<symbol>(functions, k);
-    if (!h->cg) continue;
-    vec *edges = h->cg->node->edges;
-    for (uint32_t e = 0; e < vec_size(edges); e++) {
-      dag_edge *edge = item<dag_edge>(edges, e);
-      symbol *g = cg_symbol(edge->target);
-      if (!(edge->flags & EDGE_CALL) || !g || g->ctx) continue;
-      vec *targets = ptr_crossing_call_targets(g);
-      for (uint32_t n = 0; n < vec_size(targets); n++) {
-        symbol *f = item<symbol>(targets, n);
-        if (!f->use_count) continue;
-        char *caller = str_dup(sym_level_name(h));
-        out_printf("\tFNCALL\t%s,%s\n", caller, sym_level_name(f));
-        xfree(caller);
-      }
-      vec_free(targets);
-    }
-  }
-}
-
-void write_call_graph() {
-  write_calls_through_crossing_pointers();
-  if (!ra_saw_nonreentrant_code()) return;
-  cg_set_level_mask(1);
-  if (symbol *main = cg_main(); main && cg_write_fncalls(main)) out_printf("\tFNROOT\t%s\n", sym_level_name(main));
-  vec *groups = cg_level_groups();
-  for (uint32_t g = 0; g < vec_size(groups); g++) {
-    level_group *group = item<level_group>(groups, g);
-    cg_set_level_mask(cg_group_mask(group));
-    bool any = false;
-    for (uint32_t r = 0; r < vec_size(group->roots); r++) {
-      symbol *root = item<symbol>(group->roots, r);
-      if (!cg_write_fncalls(root) || !cg_group_is_root(group)) continue;
-      out_printf("\tFNCALL\tintlevel%u,%s\n", group->level, sym_level_name(root));
-      any = true;
-    }
-    if (any) out_printf("\tglobal\tintlevel%u\n\tFNROOT\tintlevel%u\n", group->level, group->level);
-  }
-  cg_set_level_mask(1);
-}
-
-// Each level's copies of two functions carry the edge under that level's
-// names; a function of no plain copy (all of a library's are copies when
-// it has no main) is named only so.
-void write_argument_edges() {
-  vec *list = cg_argument_edge_list();
-  std::set<std::string> written;
-  for (uint32_t k = 0; k < vec_size(list); k++) {
-    symbol *f = item<symbol>(list, k);
-    if (f->flags2 & SYM2_REENTRANT) continue;
-    for (uint32_t p = 0; p < vec_size(f->cg->partners); p++) {
-      symbol *partner = item<symbol>(f->cg->partners, p);
-      uint32_t levels = f->levels_called & partner->levels_called;
-      if (!levels) levels = 1;
-      for (uint32_t level = 0; level < 32; level++) {
-        if (!(levels & (1u << level))) continue;
-        cg_set_level_mask(level ? 1u << level : 0);
-        std::string line = std::string("\tFNARG\t") + sym_level_name(f) + "," + sym_level_name(partner) + "\n";
-        if (written.insert(line).second) out_printf("%s", line.c_str());
-      }
-    }
-  }
-  cg_set_level_mask(0);
 }
 
 // The register allocation of every function, in allocation order, with
@@ -653,7 +459,7 @@ int optim_program() {
       sym_set_current_function(f);
       for (uint32_t s = 0; s < vec_size(f->ctx->statements); s++) count_uses(item<tree_node>(f->ctx->statements, s));
     } else if (!model.feature_list_mode && !(f->flags & SYM_LIBRARY)) {
-      sym_report_at(f, 520, sym_asm_name(f));
+      sym_report_at(f, MSG_FUNCTION_NEVER_CALLED, sym_asm_name(f));
     }
   }
   sym_set_current_function(saved);

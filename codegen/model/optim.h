@@ -1,7 +1,8 @@
 // The whole-program optimiser: once every input is read, it builds the call
 // graph, decides reentrancy, sizes every function, places variables until
 // placement is stable, allocates registers, refines bank selection and
-// writes every function followed by the call-graph lines for the linker.
+// has every function written, followed by the call-graph lines for the
+// linker (writer.h).
 #pragma once
 #include <cstdint>
 
@@ -20,6 +21,13 @@ enum : uint32_t {
   PHASE_OUTPUT = 6,
 };
 enum { MACH_ALLOC_ROUNDS = 9, FNALIGN_LINE_LIMIT = 129 };
+
+// The order of register allocation: each function or pointer node once,
+// with the level mask it was reached at.
+struct allocation_entry {
+  symbol *f;
+  uint32_t mask;
+};
 
 // Runs the phases; 0, or the error state when reported errors stopped it
 // before functions were written.

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/pcodelib.h"
 
 #include <cstdio>
@@ -33,7 +34,7 @@ bool source_lookup_on;
 void report_unopened(const char *path) {
   if (model.feature_list_mode) return;
   msg_set_context(nullptr, nullptr, nullptr, nullptr);
-  msg(140, "library", path);
+  msg(MSG_CANT_OPEN_INPUT, "library", path);
   msg_set_context(sym_current_file(), sym_current_line_ptr(), nullptr, nullptr);
 }
 
@@ -62,7 +63,7 @@ void read_directory(const char *path, std::vector<pcode_module> *modules) {
     // The fault is the library's, not the source's being read.
     if (!model.feature_list_mode) {
       msg_set_context(path, nullptr, nullptr, nullptr);
-      msg(300);
+      msg(MSG_UNEXPECTED_END_OF_FILE);
       msg_set_context(sym_current_file(), sym_current_line_ptr(), nullptr, nullptr);
     }
     return;

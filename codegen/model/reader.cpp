@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/reader.h"
 
 #include <strings.h>
@@ -64,7 +65,7 @@ void push_zero(statement_reader &r) { vec_push(r.nodes, tree_const(0)); }
 void read_string_number(statement_reader &r, const char *tok) {
   char *end;
   long number = strtol(tok, &end, 10);
-  if (end == tok) msg(730, tok);
+  if (end == tok) msg(MSG_UNKNOWN_EXPRESSION_TOKEN, tok);
   vec_push(r.nodes, tree_const(offset_label(rs().string_base, number, &rs().string_high)));
 }
 
@@ -73,7 +74,7 @@ void read_string_number(statement_reader &r, const char *tok) {
 void require_alternatives(statement_reader &r, uint32_t at) {
   const tree_node *second = static_cast<const tree_node *>(vec_get(r.nodes, at));
   if (second && second->op == OP_COLON) return;
-  msg(714, "?");
+  msg(MSG_UNEXPECTED_IN_CODE, "?");
   tree_node *colon = tree_node_new();
   colon->op = OP_COLON;
   colon->type = type_void();
@@ -91,7 +92,7 @@ void read_operand(statement_reader &r, operand_role role) {
   const char *tok = r.first ? r.first : lex_token(r.s);
   r.first = nullptr;
   if (!tok || strcmp(tok, "]") == 0) {
-    msg(714, tok ? tok : "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, tok ? tok : "end of input");
     r.stopped = r.closed = true;
     push_zero(r);
     return;
@@ -181,7 +182,7 @@ uint32_t note_used_results(vec *nodes, uint32_t at, bool dropped) {
 void read_statement(lex_stream *s) {
   symbol *f = sym_current_function();
   if (!f) {
-    msg(714, "[e");
+    msg(MSG_UNEXPECTED_IN_CODE, "[e");
     lex_skip_record(s);
     return;
   }
@@ -225,7 +226,7 @@ void end_function() {
 
 void close_scope() {
   if (sym_scope_level() <= 1) {
-    msg(714, "}");
+    msg(MSG_UNEXPECTED_IN_CODE, "}");
     return;
   }
   sym_scope_close();
@@ -294,7 +295,7 @@ void lex_read_records(lex_stream *s) {
         close_scope();
         break;
       default:
-        msg(714, tok);
+        msg(MSG_UNEXPECTED_IN_CODE, tok);
     }
   }
 }
@@ -312,12 +313,12 @@ void lex_read_file(lex_stream *s) {
   sym_scope_open();
   lex_read_records(s);
   if (sym_scope_level() > 1) {
-    msg(714, "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, "end of input");
     while (sym_scope_level() > 1) sym_scope_close();
     end_function();
   }
   sym_scope_close();
-  lex_strings_end_of_file();
+  literals_end_of_file();
   rs().string_base = rs().string_high;
   rs().jump_base = rs().jump_high;
 }
@@ -337,7 +338,7 @@ void lex_read_inputs(vec *paths) {
       if (!msg_input_not_empty(path)) continue;
       FILE *fp = fopen(path, "rb");
       if (!fp) {
-        msg(140, "intermediate", path);
+        msg(MSG_CANT_OPEN_INPUT, "intermediate", path);
         continue;
       }
       read_plain_input(fp, path);
@@ -346,12 +347,9 @@ void lex_read_inputs(vec *paths) {
   }
   lib_load_modules(libraries, lib_name_needed, lex_read_file);
   vec_free(libraries);
-  lex_pool_strings();
-  lex_class_objects();
+  literals_pool_strings();
+  initdata_class_objects();
 }
-
-int64_t lex_string_base() { return rs().string_base; }
-int64_t lex_jump_base() { return rs().jump_base; }
 
 void reader_reset() {
   rs() = reader_state();

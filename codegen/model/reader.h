@@ -31,9 +31,5 @@ void lex_assembly_record(lex_stream *s);
 // *closed tells that the record's "]" came where an operand was due.
 vec *lex_read_expression(lex_stream *s, const char *first, bool *closed);
 
-// The numbers that the next file's string and jump labels are offset by.
-int64_t lex_string_base();
-int64_t lex_jump_base();
-
 // Forgets everything read (a fresh program).
 void reader_reset();

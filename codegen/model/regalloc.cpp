@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/regalloc.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "codegen/model/tree.h"
 #include "codegen/model/types.h"
 #include "codegen/model/walk.h"
+#include "codegen/model/writer.h"
 #include "common/alert.h"
 #include "common/alloc.h"
 #include "common/vector.h"
@@ -560,7 +562,7 @@ void report_unassigned_reads(ra_function *ra, effects_table &effects) {
           int line = sym_current_line();
           sym_set_position(t->file ? t->file : file, t->line);
           const char *name = var->sym->source_name;
-          msg(748, name && name[0] ? name + 1 : var->sym->name);
+          msg(MSG_READ_BEFORE_ASSIGNED, name && name[0] ? name + 1 : var->sym->name);
           sym_set_position(file, line);
         }
         if (effect & EFFECT_DEF) assigned[v] = true;
@@ -693,13 +695,6 @@ bool web_defines(ra_function *ra, const ra_web *w) {
   return false;
 }
 
-// The jump that ends a block, if one does.
-tree_node *final_jump(const ra_block *b) {
-  uint32_t n = vec_size(b->statements);
-  tree_node *last = n ? item<tree_node>(b->statements, n - 1) : nullptr;
-  return last && ends_block(last) ? last : nullptr;
-}
-
 // Loads where the variable arrives from memory, stores where memory must be
 // current after: where a successor outside the web reads it from memory and
 // the web may have changed it, whichever of its blocks did.
@@ -758,7 +753,7 @@ void weigh_web(ra_function *ra, ra_web *w) {
       benefit -= (r.flags & RA_LOAD ? 1 : 0) + (r.flags & RA_STORE ? 1 : 0);
       // The store goes before the block's final jump, which must not be the
       // one to change the variable: such a block keeps it in memory.
-      tree_node *jump = final_jump(b);
+      tree_node *jump = ra_final_jump(b);
       bool store_misplaced = (r.flags & RA_STORE) && jump && r.last_def == int32_t(vec_find(ra->table, jump));
       if (benefit >= 1 && !store_misplaced) continue;
       r.flags &= uint8_t(~(RA_LOAD | RA_STORE));
@@ -868,13 +863,6 @@ void assign_webs(ra_function *ra) {
       if (shares) iset_subtract(other->available, rset_of(reg));
     }
   }
-}
-
-// ---- output ----
-
-void write_asm_text(tree_node *t) {
-  emit_line_directive(t->line, t->file, 0);
-  out_printf("%s\n", t->text ? t->text : "");
 }
 
 }  // namespace
@@ -1073,133 +1061,10 @@ void allocate_function(symbol *f) {
   sym_set_current_function(saved);
 }
 
-void write_function_code(func_ctx *ctx, int mode) {
-  if (!ctx) return;
-  if (!ctx->alloc) ra_build(ctx);
-  ra_function *ra = ctx->alloc;
-  symbol *f = ctx->function;
-  bool silent = model.output_suppressed;
-  if (mode != RA_OUTPUT) model.output_suppressed = true;
-  uint32_t nb = vec_size(ra->blocks), nv = vec_size(ra->vars);
-  int32_t last = -1;
-  for (uint32_t k = 0; k < nb; k++)
-    if (!block_at(ra, k)->removed) last = int32_t(k);
-  std::vector<uint32_t> saved_regs(nv);
-  // A parameter that arrives in a register but is kept in memory is put
-  // there first thing after the function's label (before the first block's
-  // loads), before anything can use the register.
-  bool params_pending = f && f->reg_params && vec_size(f->reg_params);
-  auto store_params = [&]() {
-    params_pending = false;
-    for (uint32_t k = 0; k < vec_size(f->reg_params); k++) {
-      symbol *p = item<symbol>(f->reg_params, k);
-      // One with no memory slot is not read before it is written: what
-      // arrived is dead.
-      if (!p->reg || (p->flags2 & SYM2_IN_REGISTER) || !(p->flags2 & SYM2_IN_MEMORY)) continue;
-      tree_node *t = tree_make(OP_ASSIGN, tree_ident(p), tree_reg_ident(p, p->reg), p->type);
-      cgen_statement(t, 0);
-      tree_free(t);
-    }
-  };
-  for (uint32_t k = 0; k < nb; k++) {
-    ra_block *b = block_at(ra, k);
-    if (b->removed) continue;
-    bsr_current = b->bank.entry;
-    bsr_changed = 0;
-    std::vector<symbol *> loads;
-    for (uint32_t v = 0; v < nv; v++) {
-      ra_record &r = b->records[v];
-      if (!r.reg) continue;
-      symbol *s = r.sym;
-      if (s->reg != r.reg && !model.output_suppressed && rs().tracking_comments)
-        out_printf("; %s allocated to %s\n", sym_asm_name(s), register_name(r.reg));
-      saved_regs[v] = s->reg;
-      s->reg = r.reg;
-      if (r.flags & RA_LOAD)
-        loads.push_back(s);
-      else
-        s->flags2 |= SYM2_REG_HELD | SYM2_IN_REGISTER;
-      iset_subtract(rset_free_regs(), rset_of(r.reg));
-    }
-    // What the block loads comes after its labels, where every way into the
-    // block passes (the function's own label first of all).
-    bool entered = false;
-    auto enter = [&]() {
-      entered = true;
-      if (params_pending) store_params();
-      for (symbol *s : loads) {
-        sym_load_reg(s);
-        s->flags2 |= SYM2_REG_HELD | SYM2_IN_REGISTER;
-      }
-    };
-    // Stores precede a final jump: code after it would run on one path at
-    // most.
-    tree_node *jump = final_jump(b);
-    auto store_all = [&]() {
-      for (uint32_t v = 0; v < nv; v++) {
-        ra_record &r = b->records[v];
-        if (r.reg && (r.flags & RA_STORE)) sym_store_reg(r.sym);
-      }
-    };
-    for (uint32_t s = 0; s < vec_size(b->statements); s++) {
-      tree_node *t = item<tree_node>(b->statements, s);
-      if (!entered && t->op != OP_LABEL && t->op != OP_LABEL_EXIT) enter();
-      if (t == jump) store_all();
-      if (t->op == OP_ASM) {
-        if (mode == RA_OUTPUT && !model.output_suppressed) write_asm_text(t);
-        // Assembler text may select any bank.
-        bsr_forget(~0u);
-        continue;
-      }
-      cgen_statement(t, 0);
-    }
-    if (!entered) enter();
-    if (!jump) store_all();
-    for (uint32_t v = 0; v < nv; v++) {
-      ra_record &r = b->records[v];
-      if (!r.reg) continue;
-      r.sym->flags2 &= ~(SYM2_REG_HELD | SYM2_IN_REGISTER);
-      r.sym->reg = saved_regs[v];
-      iset_union(rset_free_regs(), rset_of(r.reg));
-    }
-    if (int32_t(k) == last) {
-      emit_function_exit(f->param_reg, f->autos_size, f->params_size, f);
-      if (!model.output_suppressed) {
-        const char *name = sym_asm_name(f);
-        out_printf("GLOBAL __end_of%s\n\t__end_of%s:\n", name, name);
-      }
-    }
-    bsr_end_block(&b->bank);
-  }
-  model.output_suppressed = silent;
-}
-
-void sym_load_reg(symbol *s) {
-  if (!s || !s->reg) return;
-  if (rs().tracking_comments && !model.output_suppressed) {
-    if (s->flags2 & SYM2_IN_REGISTER)
-      out_printf(";%s already in %s\n", sym_asm_name(s), register_name(s->reg));
-    else
-      out_printf("; %s loaded to %s\n", sym_asm_name(s), register_name(s->reg));
-  }
-  if (s->flags2 & SYM2_IN_REGISTER) return;
-  tree_node *t = tree_make(OP_ASSIGN, tree_reg_ident(s, s->reg), tree_ident(s), s->type);
-  cgen_statement(t, 0);
-  tree_free(t);
-  s->flags2 |= SYM2_IN_REGISTER;
-}
-
-void sym_store_reg(symbol *s) {
-  if (!s || !s->reg) return;
-  if (rs().tracking_comments && !model.output_suppressed)
-    out_printf(";%s stored from %s\n", sym_asm_name(s), register_name(s->reg));
-  // The variable's own name stands for its memory here, not its register.
-  uint32_t held = s->flags2 & SYM2_IN_REGISTER;
-  s->flags2 &= ~SYM2_IN_REGISTER;
-  tree_node *t = tree_make(OP_ASSIGN, tree_ident(s), tree_reg_ident(s, s->reg), s->type);
-  cgen_statement(t, 0);
-  tree_free(t);
-  s->flags2 |= held;
+tree_node *ra_final_jump(const ra_block *b) {
+  uint32_t n = vec_size(b->statements);
+  tree_node *last = n ? item<tree_node>(b->statements, n - 1) : nullptr;
+  return last && ends_block(last) ? last : nullptr;
 }
 
 bool sym_release_reg_params(const regset *regs) {
@@ -1219,7 +1084,6 @@ bool sym_release_reg_params(const regset *regs) {
   return false;
 }
 
-bool ra_saw_reentrant_code() { return rs().saw_reentrant; }
 bool ra_saw_nonreentrant_code() { return rs().saw_nonreentrant; }
 void ra_set_tracking_comments(bool on) { rs().tracking_comments = on; }
 bool ra_tracking_comments() { return rs().tracking_comments; }

@@ -1,8 +1,8 @@
 // Register allocation of a function's variables: the statement table, basic
 // blocks with their predecessors and successors, per-block allocation
 // records, liveness and constant propagation, register webs and their
-// priorities; fitting statements into the free registers; the block-by-block
-// output with the loads and stores the allocation needs.
+// priorities; fitting statements into the free registers. The block-by-block
+// output with the loads and stores the allocation asks for is writer.h's.
 #pragma once
 #include <cstdint>
 
@@ -106,19 +106,16 @@ void ra_build(func_ctx *ctx);
 // pieces it is worked out in (the first then matched); false (message 712)
 // when nothing fits.
 bool fit_statement(func_ctx *ctx, uint32_t k);
-// Output modes of the block-by-block code.
+// The jump that ends a block, if one does: the block's stores go before it.
+tree_node *ra_final_jump(const ra_block *b);
+// Output modes of the block-by-block code (write_function_code, writer.h).
 enum { RA_OUTPUT = 0, RA_TRACK_SILENT = 1, RA_TRACK = 2 };
-void write_function_code(func_ctx *ctx, int mode);
 
-// Register-held variables: load into and store from the register the symbol
-// lives in (with "-S" comments); a register parameter of the current
-// function occupying one of `regs` moves to memory (true when one did).
-void sym_load_reg(symbol *s);
-void sym_store_reg(symbol *s);
+// A register parameter of the current function occupying one of `regs`
+// moves to memory (true when one did).
 bool sym_release_reg_params(const regset *regs);
 
 // Program-wide marks of the allocation.
-bool ra_saw_reentrant_code();
 bool ra_saw_nonreentrant_code();
 void ra_set_tracking_comments(bool on);
 bool ra_tracking_comments();

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/regs.h"
 
 #include <strings.h>
@@ -266,7 +267,7 @@ regset *parse_register_list(const char *text) {
       if (!(reg_table[r].flags & REGF_UNLISTED) && strcasecmp(word.c_str(), reg_table[r].name) == 0)
         found = r;
     if (!found) {
-      msg(749, word.c_str());
+      msg(MSG_UNKNOWN_REGISTER_NAME, word.c_str());
       continue;
     }
     if (!result) result = iset_alloc();

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/rewrite.h"
 
 #include <cstdio>
@@ -556,7 +557,7 @@ void rewrite_jump(tree_node *n, vec *list) {
   tree_node *cond = n->left;
   if ((cond->op == OP_NE || cond->op == OP_EQ) && cond->left->op == OP_ASSIGN && is_const(cond->left->right) &&
       tree_is_zero(cond->right)) {
-    tree_msg_once_at(n, 758);
+    tree_msg_once_at(n, MSG_ASSIGNMENT_AS_CONDITION);
     bool taken = (cond->left->right->value != 0) == (cond->op == OP_NE);
     tree_node *assignment = cond->left;
     cond->left = nullptr;

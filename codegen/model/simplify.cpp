@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/simplify.h"
 
 #include <cmath>
@@ -97,7 +98,7 @@ tree_node *canonicalise(void *, tree_node *n, int, int, int) {
     uint32_t value = uint32_t(n->right->value);
     if (value & ~mask) {
       n->right->value = int32_t(value & mask);
-      if (warn_pedantic()) simplify_pend(767);
+      if (warn_pedantic()) simplify_pend(MSG_CONSTANT_OUTSIDE_BITFIELD);
       fold_changed();
     }
   }
@@ -113,7 +114,7 @@ void check_compare_with_zero(const tree_node *n) {
     } else if (t->op == OP_ADD && is_const(t->left)) {
       t = t->right;
     } else {
-      if (t->op == OP_CONST || (t->op == OP_ADDR && t->left && t->left->op == OP_ID)) simplify_pend(768);
+      if (t->op == OP_CONST || (t->op == OP_ADDR && t->left && t->left->op == OP_ID)) simplify_pend(MSG_CONSTANT_COMPARISON);
       return;
     }
   }
@@ -161,7 +162,7 @@ bool fold_unsigned(tree_node *n, tree_node *l, const tree_node *r) {
     case OP_MOD:
     case OP_DIV:
       if (b == 0) {
-        msg_once(743);
+        msg_once(MSG_DIVISION_BY_CONSTANT_ZERO);
         return false;
       }
       l->value = int32_t(n->op == OP_DIV ? a / b : a % b);
@@ -180,7 +181,7 @@ bool fold_unsigned(tree_node *n, tree_node *l, const tree_node *r) {
     case OP_LE:
     case OP_GT:
     case OP_GE:
-      if (warn_pedantic() && !(n->flags & TF_MADE_CONST)) simplify_pend(768);
+      if (warn_pedantic() && !(n->flags & TF_MADE_CONST)) simplify_pend(MSG_CONSTANT_COMPARISON);
       l->value = n->op == OP_LT ? a < b : n->op == OP_LE ? a <= b : n->op == OP_GT ? a > b : a >= b;
       return true;
   }
@@ -208,7 +209,7 @@ bool fold_signed(tree_node *n, tree_node *l, const tree_node *r) {
     case OP_DIV:
     case OP_MOD:
       if (b == 0) {
-        msg_once(743);
+        msg_once(MSG_DIVISION_BY_CONSTANT_ZERO);
         return false;
       }
       // Computed wide: the most negative value divided by -1 has a value.
@@ -221,7 +222,7 @@ bool fold_signed(tree_node *n, tree_node *l, const tree_node *r) {
     case OP_LE:
     case OP_GT:
     case OP_GE:
-      if (warn_pedantic() && !(n->flags & TF_MADE_CONST)) simplify_pend(768);
+      if (warn_pedantic() && !(n->flags & TF_MADE_CONST)) simplify_pend(MSG_CONSTANT_COMPARISON);
       v = n->op == OP_EQ ? a == b : n->op == OP_NE ? a != b : n->op == OP_LT ? a < b
           : n->op == OP_LE ? a <= b : n->op == OP_GT ? a > b : a >= b;
       break;
@@ -241,7 +242,7 @@ bool fold_floating(tree_node *&n, tree_node *l, const tree_node *r) {
     case OP_LE:
     case OP_GT:
     case OP_GE: {
-      if (warn_pedantic() && !(n->flags & TF_MADE_CONST)) simplify_pend(768);
+      if (warn_pedantic() && !(n->flags & TF_MADE_CONST)) simplify_pend(MSG_CONSTANT_COMPARISON);
       bool v = n->op == OP_EQ ? a == b : n->op == OP_NE ? a != b : n->op == OP_LT ? a < b
                : n->op == OP_LE ? a <= b : n->op == OP_GT ? a > b : a >= b;
       tree_node *c = tree_const(v);
@@ -257,7 +258,7 @@ bool fold_floating(tree_node *&n, tree_node *l, const tree_node *r) {
     case OP_MUL: l->fvalue = a * b; break;
     case OP_DIV:
       if (b == 0.0) {
-        msg_once(743);
+        msg_once(MSG_DIVISION_BY_CONSTANT_ZERO);
         return false;
       }
       l->fvalue = a / b;
@@ -349,7 +350,6 @@ tree_node *rule_step(void *, tree_node *n, int, int, int) { return tree_fold(n);
 }  // namespace
 
 void simplify_pend(unsigned number) { pending = number; }
-unsigned simplify_pending() { return pending; }
 
 bool simplify_in_library() {
   symbol *f = sym_current_function();
@@ -377,7 +377,7 @@ tree_node *tree_simplify(tree_node *tree) {
 
   if (tree->op == OP_CJUMP && is_const(tree->left)) {
     if (!(tree->flags & TF_MADE_CONST) && !(tree->left->flags & TF_MADE_CONST) && !simplify_in_library())
-      msg_once(757);
+      msg_once(MSG_CONSTANT_JUMP_CONDITION);
     tree_node *condition = tree->left;
     if (condition->value == 0) {
       tree_free(tree->right);

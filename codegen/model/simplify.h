@@ -15,6 +15,5 @@ enum { SIMPLIFY_ROUNDS = 9 };
 // A message about the whole statement, reported once at its end (the last
 // one stored wins).
 void simplify_pend(unsigned number);
-unsigned simplify_pending();
 // The current function is library code: no warnings about its statements.
 bool simplify_in_library();

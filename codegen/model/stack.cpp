@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/stack.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <map>
 #include <vector>
 
-#include "codegen/model/args.h"
 #include "codegen/model/bsr.h"
 #include "codegen/model/callgraph.h"
 #include "codegen/model/iset.h"
@@ -241,16 +241,6 @@ void write_equate_line(symbol *v, const char *area, symbol *f, int offset) {
   emit_global_equ(v);
 }
 
-void write_debug_locals(symbol *f) {
-  const optim_debug_writer *debug = optim_debug();
-  if (!debug || !debug->record || model.output_suppressed) return;
-  vec *autos = vec_dup(f->autos);
-  stack_sort_locals(autos);
-  for (uint32_t k = 0; k < vec_size(autos); k++) debug->record(item<symbol>(autos, k));
-  vec_free(autos);
-  for (uint32_t k = 0; k < vec_size(f->params); k++) debug->record(item<symbol>(f->params, k));
-}
-
 // The first offset from `offset` (kept aligned) at which a variable of a
 // block whose offset 0 lies at `base` has none of its pieces in two banks;
 // `offset` itself when the address is not known yet or no offset within a
@@ -301,15 +291,6 @@ const pinned_block *pinned_of(const symbol *f) {
   return any != pinned_blocks.end() && any->first.first == f ? &any->second : nullptr;
 }
 
-// A pinned block's areas are defined here, so the linker lays out no copy.
-void write_pinned_areas(symbol *f, const char *level_name, bool with_globals = false) {
-  uint32_t address = stack_block_address(f);
-  if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT) || sym_compiled_elsewhere(f)) return;
-  if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(1253, stack_size(), stack_size() > 1 ? "s" : "");
-  if (with_globals) out_printf("\tglobal\t??%s\n\tglobal\t?%s\n", level_name, level_name);
-  out_printf("?%s\tequ\t0%Xh\n??%s\tequ\t0%Xh\n", level_name, address, level_name, address + f->params_size);
-}
-
 // The functions a pointer may call take their arguments in one area, the
 // pointer's: their blocks must begin at one address. Each member of a set
 // gets the highest base of the set's blocks until they all agree.
@@ -345,8 +326,6 @@ const symbol *align_pointer_targets(uint32_t origin) {
   }
   return unaligned;
 }
-
-uint32_t log2_of(uint32_t mask) { return mask ? uint32_t(31 - __builtin_clz(mask)) : 0; }
 
 }  // namespace
 
@@ -453,7 +432,7 @@ uint32_t stack_pin_blocks(uint32_t origin) {
     const symbol *unaligned = align_pointer_targets(origin);
     if (!unaligned) break;
     if (round == PIN_ROUND_LIMIT) {
-      sym_report_at(const_cast<symbol *>(unaligned), 3300, sym_asm_name(const_cast<symbol *>(unaligned)));
+      sym_report_at(const_cast<symbol *>(unaligned), MSG_POINTER_BLOCKS_UNSETTLED, sym_asm_name(const_cast<symbol *>(unaligned)));
       break;
     }
   }
@@ -496,6 +475,14 @@ uint32_t stack_block_address(const symbol *f) {
   if (!stack_is_pinned || !f) return STACK_NOT_PINNED;
   const pinned_block *b = pinned_of(f);
   return b ? b->address : STACK_NOT_PINNED;
+}
+
+void stack_write_pinned_areas(symbol *f, const char *level_name, bool with_globals) {
+  uint32_t address = stack_block_address(f);
+  if (address == STACK_NOT_PINNED || (f->flags2 & SYM2_REENTRANT) || sym_compiled_elsewhere(f)) return;
+  if (stack_block_size(f) > pinned_of(f)->size) sym_report_program(MSG_NO_ROOM_FOR_STACK, stack_size(), stack_size() > 1 ? "s" : "");
+  if (with_globals) out_printf("\tglobal\t??%s\n\tglobal\t?%s\n", level_name, level_name);
+  out_printf("?%s\tequ\t0%Xh\n??%s\tequ\t0%Xh\n", level_name, address, level_name, address + f->params_size);
 }
 
 namespace {
@@ -574,82 +561,4 @@ void layout_locals(symbol *f) {
   if (plain && f->cg) f->cg->plain_laid_out |= level;
   place_locals(f, true);
   f->levels_laid_out |= level;
-}
-
-void write_function(symbol *f) {
-  uint32_t level = cg_level_mask();
-  if (!f || !f->cg || !(f->cg->flags & CG_FUNCTION)) return;
-  bool reentrant = is_reentrant(f);
-  if (f->levels_written && reentrant) return;
-  if (!reentrant && level > 1 && !(f->levels_written & level) && !(type_qualifiers(f->type) & Q_INTERRUPT)) {
-    // Where it is also active below this level, the linker lays this
-    // level's copy out under the interrupt level's root only.
-    uint32_t n = log2_of(level);
-    uint32_t word = f->ctx ? f->ctx->levels : f->levels_entry;
-    for (uint32_t d = 1; level >> d; d++)
-      if (word & (1u << (n - d))) out_printf("\tglobal\tintlevel%u\n\tFNBREAK\t%s,intlevel%u\n", d, sym_level_name(f), d);
-  }
-  if ((f->levels_written & level) || (f->flags2 & SYM2_INLINE)) return;
-  f->levels_written |= level;
-  // A function not copied per level keeps one name: it is written once.
-  bool plain = !*sym_level_prefix(f);
-  if (plain && f->cg->plain_written) return;
-  if (plain) f->cg->plain_written |= level;
-  if ((f->flags & SYM_ABSOLUTE) && (f->flags & SYM_COMPILER_MADE)) return;
-  char *level_name = str_dup(sym_level_name(f));
-  if (strcmp(level_name, sym_asm_name(f)) != 0) out_printf("\tglobal\t%s\n", level_name);
-  if (!f->ctx) {
-    bool declared_only = f->flags & SYM_DECLARED_ONLY;
-    if (!model.output_suppressed && !reentrant && (f->params_size || stack_autos_part(f))) {
-      out_printf("\tFNSIZE\t%s,%u,%u\n", level_name, stack_autos_part(f), f->params_size);
-      // One declared only gets its areas with its globals below: twice
-      // would define them twice.
-      if (!declared_only) write_pinned_areas(f, level_name, true);
-    }
-    if (!declared_only) {
-      xfree(level_name);
-      return;
-    }
-  }
-  emit_global_equ(f);
-  if (!reentrant) {
-    out_printf("\tglobal\t??%s\n", level_name);
-    out_printf("\tglobal\t?%s\n", level_name);
-    write_pinned_areas(f, level_name);
-  }
-  // A library function an object compiled on its own has a copy of under
-  // a name of its own: the module's assembly still names it and its areas
-  // as written, within the object.
-  if ((f->flags & SYM_LIBRARY) && (mode_word & MODE_SEPARATE) && f->ctx && strcmp(f->key, f->name) != 0 &&
-      strcmp(level_name, f->name) == 0)
-    out_printf("%s\tequ\t%s\n?%s\tequ\t?%s\n??%s\tequ\t??%s\n", f->key, f->name, f->key, f->name, f->key, f->name);
-  if (!f->ctx) {
-    xfree(level_name);
-    return;
-  }
-  const optim_debug_writer *debug = optim_debug();
-  f->flags2 &= ~SYM2_NOT_WRITTEN;
-  if (debug && debug->open_function) debug->open_function(f);
-  write_debug_locals(f);
-  symbol *saved = sym_current_function();
-  sym_set_current_function(f);
-  rset_temps_reset(TEMPS_FUNCTION);
-  iset_clear(rset_function_used());
-  emit_reset_free_regs();
-  emit_select_psect(OUTPUT_FUNCTION_TEXT, type_qualifiers(f->type));
-  emit_psect(nullptr, 0);
-  emit_line_directive(f->line, f->file, 1);
-  const char *name = sym_asm_name(f);
-  if (!model.output_suppressed) out_printf("\t__size_of%s\tequ\t__end_of%s-%s\n", name, name, name);
-  emit_function_entry(f->param_reg, f);
-  write_function_code(f->ctx, RA_OUTPUT);
-  if (!model.output_suppressed && !reentrant)
-    out_printf("\tFNSIZE\t%s,%u,%u\n", level_name, stack_autos_part(f), f->params_size);
-  int end_line = f->ctx->alloc ? f->ctx->alloc->end_line : f->line;
-  if (debug && debug->close_function) debug->close_function(f, end_line, f->autos_size);
-  if (!model.output_suppressed) out_printf("; =============== function %s ends ============\n\n", name);
-  emit_line_directive(end_line, f->file, 0);
-  out_printf("\tsignat\t%s,%u\n", name, unsigned(sym_signature(f)));
-  sym_set_current_function(saved);
-  xfree(level_name);
 }

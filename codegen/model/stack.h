@@ -2,8 +2,7 @@
 // an area "?" + level name and its autos and temporaries in "??" + level
 // name. Blocks of functions that can never be active together share
 // addresses. This module sizes the blocks, gives each function its base,
-// lays out and equates the locals, and writes each function with its
-// FNSIZE, FNBREAK and signat lines.
+// and lays out and equates the locals; writer.h writes each function.
 #pragma once
 #include <cstdint>
 
@@ -48,12 +47,13 @@ bool stack_pins_outgrown();
 constexpr uint32_t STACK_NOT_PINNED = ~0u;
 // The address of f's block ("?" area first, then "??") at the current level.
 uint32_t stack_block_address(const symbol *f);
+// A pinned block's areas ("?" and "??" of the level name) as equates, so
+// that the linker lays out no copy; with their globals when asked.
+void stack_write_pinned_areas(symbol *f, const char *level_name, bool with_globals);
 // Offsets and equates of one function's locals at the current level (once per level).
 void layout_locals(symbol *f);
 // The offsets alone, which bank selection needs before the output lays them out.
 void stack_place_locals(symbol *f);
-// The output of one function at the current level.
-void write_function(symbol *f);
 
 // Sorts locals: by scope level, declaration line, size, use count, then name.
 void stack_sort_locals(vec *locals);

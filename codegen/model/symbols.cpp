@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/symbols.h"
 
 #include <cctype>
@@ -348,7 +349,7 @@ void report_implicit(symbol *bare, symbol *prototyped) {
   const char *file = ss().file;
   int line = ss().line;
   sym_set_position(bare->file, bare->line);
-  msg(3320, bare->key + (bare->key[0] == '_'), library_header(prototyped).c_str());
+  msg(MSG_IMPLICIT_LIBRARY_CALL, bare->key + (bare->key[0] == '_'), library_header(prototyped).c_str());
   sym_set_position(file, line);
 }
 
@@ -359,7 +360,7 @@ void sym_note_result_used(symbol *f) {
   if (!type_is_function(f->type)) return;
   if (without_prototype(f)) f->flags2 |= SYM2_BARE_RESULT_USED;
   if ((f->flags2 & SYM2_SEEN_AS_IMPLICIT) && !int_sized_integer(type_unqual(f->type)->sub))
-    msg(1098, f->key, f->file, f->line);
+    msg(MSG_DECLARATION_MISMATCH, f->key, f->file, f->line);
 }
 
 symbol *sym_declare(symbol *s) {
@@ -381,7 +382,7 @@ symbol *sym_declare(symbol *s) {
   if (function && !new_bare) old->flags2 &= ~SYM2_SEEN_AS_IMPLICIT;
   if (old_bare && !new_bare && !prototype_meets_declaration(old, s) && library_meets_implicit(old, s) &&
       (old->flags2 & SYM2_BARE_RESULT_USED) && !int_sized_integer(type_unqual(s->type)->sub)) {
-    msg(1098, s->key, old->file, old->line);
+    msg(MSG_DECLARATION_MISMATCH, s->key, old->file, old->line);
   } else if (old_bare && !new_bare &&
              (prototype_meets_declaration(old, s) || library_meets_implicit(old, s))) {
     if (!prototype_meets_declaration(old, s)) report_implicit(old, s);
@@ -403,7 +404,7 @@ symbol *sym_declare(symbol *s) {
     old->flags2 |= SYM2_SEEN_AS_IMPLICIT;
   } else if (!type_equal(old->type, s->type) || (old->flags & compared) != (s->flags & compared) ||
              (function && old->param_reg != s->param_reg))
-    msg(1098, s->key, old->file, old->line);
+    msg(MSG_DECLARATION_MISMATCH, s->key, old->file, old->line);
   ctype *old_base = type_unqual(old->type), *new_base = type_unqual(s->type);
   if (old_base && new_base && old_base->kind == TY_ARRAY && new_base->kind == TY_ARRAY &&
       new_base->count > old_base->count)

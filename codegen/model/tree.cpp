@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/tree.h"
 
 #include <cstring>
@@ -218,7 +219,7 @@ tree_node *tree_ident(symbol *s) {
   if (model.mach_alloc_entered && s->sclass == SC_AUTO && !(s->flags & assigned_or_exempt) &&
       !(s->flags2 & SYM2_ADDRESS_TAKEN)) {
     symbol *f = sym_current_function();
-    if (!(f && (f->flags & SYM_LIBRARY))) msg_once(1257, s->name);
+    if (!(f && (f->flags & SYM_LIBRARY))) msg_once(MSG_READ_NEVER_ASSIGNED, s->name);
     s->flags |= SYM_UNSET_REPORTED;
   }
   return n;
@@ -237,7 +238,7 @@ uint32_t tree_size(const tree_node *t) { return t ? type_size(t->type) : 0; }
 uint32_t tree_sizeof_value(const tree_node *t) {
   ctype *s = t ? type_strip_to_base(t->type) : nullptr;
   // The file holds no name for a tag it never defines.
-  if (s && s->kind == TY_STRUCT && vec_size(s->members) == 0) msg(3324);
+  if (s && s->kind == TY_STRUCT && vec_size(s->members) == 0) msg(MSG_UNDEFINED_STRUCT_SIZE);
   return tree_size(t);
 }
 
@@ -495,7 +496,7 @@ void fit_const(const tree_node *t, tree_node *c, bool report) {
       bool is_signed = tree_arith(t) == ARITH_SIGNED;
       int64_t lo = is_signed ? -n / 2 : -n, hi = is_signed ? n / 2 - 1 : n - 1;
       int64_t v = c->value;
-      if (report && (v < lo || v > hi) && type_unqual(t->type) != type_index()) msg_once(751);
+      if (report && (v < lo || v > hi) && type_unqual(t->type) != type_index()) msg_once(MSG_CONSTANT_TRUNCATED);
       uint32_t bits = uint32_t(v) & uint32_t(n - 1);
       if (is_signed && (bits & uint32_t(n / 2))) bits |= ~uint32_t(n - 1);
       c->value = int32_t(bits);

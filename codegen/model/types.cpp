@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/types.h"
 
 #include <cctype>
@@ -65,7 +66,7 @@ void ignore_bank_letter(char c) {
   ts.bank_said[k] = true;
   char word[] = "bank1";
   word[4] = char('1' + k);
-  msg(3322, word);
+  msg(MSG_BANK_QUALIFIER_IGNORED, word);
 }
 
 ctype *find_basic(const char *name) {
@@ -249,7 +250,7 @@ ctype *type_derive(ctype *base, uint8_t kind) {
       t->sub = base;
       return t;
   }
-  msg(1094, kind);
+  msg(MSG_UNKNOWN_DERIVATION, kind);
   return base;
 }
 
@@ -295,7 +296,7 @@ ctype *type_target(ctype *type) {
       return type->sub;
     case TY_QUALIFIED:
       if (type->sub) return type_target(type->sub);
-      msg(1095);
+      msg(MSG_QUALIFIER_TARGET_TYPE);
       return nullptr;
   }
   return nullptr;
@@ -312,7 +313,7 @@ uint32_t type_size_of(ctype *type) {
       return type_size(type->sub) * type->count;
     case TY_QUALIFIED:
       if (type->sub) return type_size(type->sub);
-      msg(1104);
+      msg(MSG_QUALIFIER_SIZE);
       return 0;
     case TY_STRUCT:
       if (!type->laid_out) type_layout(type);
@@ -331,7 +332,7 @@ uint8_t type_arith(ctype *type) {
       return type->arith;
     case TY_QUALIFIED:
       if (type->sub) return type_arith(type->sub);
-      msg(1096);
+      msg(MSG_QUALIFIER_ARITHMETIC_CLASS);
       return ARITH_NONE;
   }
   return ARITH_NONE;
@@ -397,7 +398,7 @@ ctype *type_parse(const char *text) {
     }
   }
   if (!t) {
-    msg(1097, text ? text : "");
+    msg(MSG_BAD_TYPE_STRING, text ? text : "");
     t = ts.i;  // keeps the model whole; the error stops the run
   }
   return type_qualify(t, quals);
@@ -501,7 +502,7 @@ bool sym_check_compatible(ctype *a, ctype *b, bool report) {
   if (type_compatible(a, b)) return true;
   if (report) {
     char *first = str_dup(type_text(a));
-    msg(1264, first, type_text(b));
+    msg(MSG_INCOMPATIBLE_STRUCT_POINTERS, first, type_text(b));
     xfree(first);
   }
   return false;
@@ -542,7 +543,7 @@ void type_layout(ctype *s) {
       m->offset = 0;
       m->bf_offset = 0;
       if (m->bitfield && m->bf_width > 8) {
-        msg(741, m->bf_width);
+        msg(MSG_BITFIELD_TOO_WIDE, m->bf_width);
         m->bf_width = 8;
       }
       uint32_t msize = m->bitfield ? 1 : type_size(m->type);
@@ -551,7 +552,7 @@ void type_layout(ctype *s) {
     }
     if (m->bitfield) {
       if (m->bf_width > 8) {
-        msg(741, m->bf_width);
+        msg(MSG_BITFIELD_TOO_WIDE, m->bf_width);
         m->bf_width = 8;
       }
       if (m->bf_width == 0 || bits_used + m->bf_width > 8 || bits_used == 8) {

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/model/walk.h"
 
 #include <cctype>
@@ -69,7 +70,7 @@ tree_node *back_reference(const tree_node *previous, const std::string &token) {
       char c = token[k];
       if (c == 'N') break;
       if (c != '0' && c != '1') {
-        msg(1118, token.c_str() + k);
+        msg(MSG_BAD_BACK_REFERENCE_AFTER_J, token.c_str() + k);
         break;
       }
       const tree_node *next = c == '0' ? node->left : node->right;
@@ -81,7 +82,7 @@ tree_node *back_reference(const tree_node *previous, const std::string &token) {
       char c = token[k];
       if (c == 'N') continue;
       if (c != 'L' && c != 'R') {
-        msg(1119, token.c_str() + k);
+        msg(MSG_BAD_BACK_REFERENCE, token.c_str() + k);
         break;
       }
       const tree_node *next = c == 'L' ? node->left : node->right;
@@ -160,7 +161,7 @@ tree_node *lex_expr_token(lex_stream *s, const char *first) {
     bool record = token == "[c" || token == "[s" || token == "[u" || token == "[v";
     if (!record) break;
     if (records >= RECORD_NESTING_LIMIT) {
-      msg(714, token.c_str());
+      msg(MSG_UNEXPECTED_IN_CODE, token.c_str());
       return nullptr;
     }
     records++;
@@ -173,7 +174,7 @@ tree_node *lex_expr_token(lex_stream *s, const char *first) {
     records--;
     const char *next = lex_token(s);
     if (!next) {
-      msg(714, "end of input");
+      msg(MSG_UNEXPECTED_IN_CODE, "end of input");
       return nullptr;
     }
     token = next;
@@ -189,11 +190,11 @@ tree_node *lex_expr_token(lex_stream *s, const char *first) {
   if (is_number_token(token.c_str())) return integer_constant(token.c_str());
   int op = lex_keyword(token.c_str());
   if (op > 0 && op_arity(uint32_t(op)) == D_RECORD) {
-    msg(1121, token.c_str());
+    msg(MSG_UNEXPECTED_RECORD_IN_EXPRESSION, token.c_str());
     return nullptr;
   }
   if (op <= 0) {
-    msg(730, token.c_str());
+    msg(MSG_UNKNOWN_EXPRESSION_TOKEN, token.c_str());
     return nullptr;
   }
   tree_node *n = make_leaf(uint32_t(op), type_void());
@@ -207,7 +208,7 @@ tree_node *lex_expr_token(lex_stream *s, const char *first) {
 tree_node *tree_read(lex_stream *s) {
   const char *t = lex_token(s);
   if (!t) {
-    msg(714, "end of input");
+    msg(MSG_UNEXPECTED_IN_CODE, "end of input");
     return nullptr;
   }
   return tree_read_from(s, t);
@@ -237,7 +238,7 @@ tree_node *tree_read_from(lex_stream *s, const char *first) {
     tree_node *right = operand(s);
     if (op == OP_QUEST && right->op != OP_COLON) {
       // "?" holds its alternatives in a ":".
-      msg(714, "?");
+      msg(MSG_UNEXPECTED_IN_CODE, "?");
       right = tree_build(OP_COLON, right, tree_const(0));
     }
     built = tree_build(op, left, right);

@@ -31,7 +31,7 @@ tree_node *tree_walk(uint32_t order, void *ctx, tree_node *node, walk_fn fn, int
 // The deepest expression the readers follow; deeper is message 3347 with
 // the limit (only a hand-made file gets there: the parser refuses deep
 // expressions before).
-enum { READ_NESTING_LIMIT = 1000, MSG_READ_TOO_DEEP = 3347 };
+enum { READ_NESTING_LIMIT = 1000 };
 tree_node *tree_read(lex_stream *s);
 // tree_read when the expression's first token was read already.
 tree_node *tree_read_from(lex_stream *s, const char *first);

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/asmbuf.h"
 
 #include <unistd.h>
@@ -155,5 +156,5 @@ void prog_interrupt(int) { _exit(151); }
 
 void assert_fail(const char *expression, const char *file, int line) {
   fprintf(stderr, "Assertion failed - %s (%s, line %d)\n", expression, file, line);
-  msg(1058, file, line);
+  msg(MSG_INTERNAL_ERROR, file, line);
 }

@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/cgen.h"
 
 #include <cstdio>
@@ -566,10 +567,10 @@ uint32_t cgen_result_reg(tree_node *n) {
     case PK_OWN:
       if (n->op == OP_REG) return uint32_t(n->value);
       if (n->op == OP_ID && sym_held_reg(n->sym)) return sym_held_reg(n->sym);
-      msg(703, n->sym ? n->sym->name : "?");
+      msg(MSG_PATTERN_REGISTER_IN_MEMORY, n->sym ? n->sym->name : "?");
       return 0;
     case PK_NONE: return 0;
-    case PK_INVALID: msg(704); return 0;
+    case PK_INVALID: msg(MSG_PATTERN_BAD_RESULT_KIND); return 0;
   }
   return text_regs(n, level, nullptr);
 }
@@ -660,7 +661,7 @@ void order_held_readers_first(vec *args) {
 uint32_t cgen_select(tree_node *n, uint32_t goal, const regset *allowed, const regset *live, const regset *wanted) {
   select_state &s = st();
   if (++s.depth > DEPTH_LIMIT) {
-    msg(701);
+    msg(MSG_SELECTION_TOO_DEEP);
     s.depth--;
     return SEL_REGS;
   }
@@ -836,7 +837,7 @@ void cgen_report_uncovered(tree_node *t) {
     emit_restore_regs();
     return;
   }
-  msg_once(regs ? 706 : 702, lextab[at->op < OP_COUNT ? at->op : 0]);
+  msg_once(regs ? MSG_NO_PATTERN_FITS_REGISTERS : MSG_NO_PATTERN_COVERS, lextab[at->op < OP_COUNT ? at->op : 0]);
 }
 
 std::string cgen_describe(const tree_node *t) {
@@ -1015,6 +1016,6 @@ tree_node *cgen_split_tree(tree_node *t) {
     if (!r) return t;
     t = tree_simplify(r);
   }
-  msg(1059);
+  msg(MSG_REWRITE_DOES_NOT_END);
   return t;
 }

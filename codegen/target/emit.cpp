@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/emit.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "codegen/target/memmodel.h"
 #include "codegen/target/peephole.h"
 #include "common/alert.h"
+#include "common/escape.h"
 #include "common/memspace.h"
 #include "common/vector.h"
 
@@ -370,7 +372,6 @@ uint32_t stack_figure(symbol *f) {
 }  // namespace
 
 void emit_reset() { st() = emit_state(); }
-int emit_selected_psect() { return st().selected; }
 void emit_note_struct_return(uint32_t bytes) {
   if (bytes > st().struct_return) st().struct_return = bytes;
 }
@@ -510,18 +511,8 @@ void emit_line_directive(int line, const char *file, int force) {
   std::string path = std::string(file ? file : "").substr(0, 79);
   if (force || path != s.last_file) {
     // The assembler takes the name between the quotes as it stands; a
-    // control character (a newline) would end the line, so it goes \ooo.
-    std::string shown;
-    for (char c : path) {
-      if ((unsigned char)c >= ' ' && c != 0x7F) {
-        shown += c;
-        continue;
-      }
-      char octal[5];
-      snprintf(octal, sizeof octal, "\\%03o", (unsigned char)c);
-      shown += octal;
-    }
-    out_printf("\tfile\t\"%s\"\n", shown.c_str());
+    // control character (a newline) would end the line.
+    out_printf("\tfile\t\"%s\"\n", escape_controls(path).c_str());
     s.last_file = path;
     s.last_line = 0;
   }
@@ -553,7 +544,7 @@ void emit_function_entry(int16_t, symbol *f) {
   if (!model.output_suppressed) out_hold();
   s.function = f;
   uint32_t depth = emit_chip().options[1];
-  if (emit_chip().options[2] && (depth < f->depth_main || depth < f->depth_int)) msg(1258, sym_asm_name(f));
+  if (emit_chip().options[2] && (depth < f->depth_main || depth < f->depth_int)) msg(MSG_HARDWARE_STACK_TOO_SHALLOW, sym_asm_name(f));
   if ((f->flags & SYM_ABSOLUTE) && !interrupt_function(f))
     out_printf("\tglobal %s_absaddr\n\t%s_absaddr equ 0x%X\n", sym_asm_name(f), sym_asm_name(f),
                unsigned(f->address & ~0xFull));
@@ -658,7 +649,7 @@ void emit_end() {
     // The start-up loads every data range from one image, in the order of
     // their numbers, which the link lays out in another order when an
     // object library brings ranges of its own.
-    if (i > 0 && b.list && b.list == memmodel().data_ranges) msg(3325);
+    if (i > 0 && b.list && b.list == memmodel().data_ranges) msg(MSG_IDATA_IN_C_LIBRARY);
     for (const mem_range *r = b.list; r; r = r->next, i++) {
       // Objects compiled on their own know nothing of one another's
       // ranges: each numbers its own by the address it begins at.

@@ -22,8 +22,6 @@ extern const emit_psect_row emit_psect_table[PS_COUNT];
 
 // Forgets the psects written and the function numbering (a fresh program, tests).
 void emit_reset();
-// The psect number emit_select_psect chose last.
-int emit_selected_psect();
 // The psect selection at one moment, so that lines can be written later
 // as they would have been then: the psect switch before them as it was
 // then, and after them the selection made since, pending as it would be.

@@ -1,8 +1,10 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/expand.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -140,7 +142,7 @@ void end_line(bool with_comment) {
 const char *size_letter(uint32_t size) {
   static const char *const letters[] = {"v", "b", "w", "t", "l"};
   if (size <= 4) return letters[size];
-  if (size > 5) msg(685, size);
+  if (size > 5) msg(MSG_NO_SIZE_LETTER, size);
   return "l";
 }
 
@@ -180,7 +182,7 @@ void print_register(uint32_t r, const tmpl_item &item, uint32_t size) {
 // The level's G register; on an ID or REG node named by N, its own register.
 uint32_t g_register(const operand &o, const tmpl_item &item) {
   if (item.selector == 'N' && o.node->op == OP_ID && o.node->sym) {
-    if (!sym_held_reg(o.node->sym)) msg(703, o.node->sym->name);
+    if (!sym_held_reg(o.node->sym)) msg(MSG_PATTERN_REGISTER_IN_MEMORY, o.node->sym->name);
     return sym_held_reg(o.node->sym);
   }
   if (item.selector == 'N' && o.node->op == OP_REG) return uint32_t(o.node->value);
@@ -263,7 +265,7 @@ void print_text_of(const tree_node *n, const tmpl_item &item) {
   }
   // Autos of a function on the software stack have no address by name.
   if (s->sclass == SC_AUTO && s->owner && (s->owner->flags2 & SYM2_REENTRANT)) {
-    msg(707, s->name);
+    msg(MSG_UNNAMED_AUTOMATIC_AREA, s->name);
     return;
   }
   out_printf("%s", sym_asm_name(s));
@@ -383,7 +385,7 @@ bool expand_macro(tree_node *n, uint32_t level, const tmpl_item &item) {
     }
     case 'I': {
       if (item.selector != 'N') {
-        msg(705);
+        msg(MSG_MACRO_I_OTHER_OPERAND);
         break;
       }
       symbol *f = sym_current_function();
@@ -529,16 +531,20 @@ void release_operand_temps(tree_node *n) {
 }
 
 void emit_levels(tree_node *n) {
+  // A level's registers are machine registers, classes or temporaries,
+  // never a virtual register, which their fields could not hold.
+  static_assert(sizeof n->xreg[0] < sizeof(uint32_t) && sizeof n->greg[0] < sizeof(uint32_t) &&
+                REG_VIRTUAL_FIRST > UINT16_MAX);
   for (uint32_t k = 0; k < n->count; k++) {
     // TEMP, or TEMPn for n bytes, becomes the temporary placed for this statement.
     uint32_t x = n->xreg[k];
-    if (x >= REG_TEMP && x < REG_VIRTUAL_FIRST && x == pattern_table[n->patterns[k]].result_reg) {
+    if (x >= REG_TEMP && x == pattern_table[n->patterns[k]].result_reg) {
       n->xreg[k] = rset_new_temp(n, x);
       uint32_t size = x == REG_TEMP ? std::max(tree_size(n), 1u) : x - REG_TEMP;
       st().temps.push_back({n, n->xreg[k], size});
     }
     // Where the value is, once the temporaries below it are placed.
-    if (n->greg[k] > REG_CLASS_LAST && n->greg[k] < REG_VIRTUAL_FIRST) {
+    if (n->greg[k] > REG_CLASS_LAST) {
       uint32_t count = n->count;
       n->count = k + 1;
       n->greg[k] = cgen_result_reg(n);
@@ -548,7 +554,7 @@ void emit_levels(tree_node *n) {
     const char *code = pattern_table[n->patterns[k]].code;
     if (code && *code) {
       if (tmpl_is_error_text(code)) {
-        if (!model.output_suppressed) msg(1137, code);
+        if (!model.output_suppressed) msg(MSG_TEMPLATE_ERROR, code);
       } else {
         code = begin_template_line(code);
         st().column = false;
@@ -739,8 +745,6 @@ void expand_reset_statement() {
   s.push = 0;
   s.temps.clear();
 }
-
-uint32_t expand_temps_high() { return st().temps_high; }
 
 void expand_reset_counters() {
   st().temps_high = 0;

@@ -16,8 +16,6 @@ std::string cgen_temp_text(uint32_t temp);
 int32_t cgen_sign_extend(const tree_node *n, int32_t value);
 // Forgets the per-statement expansion state (pending selection, comment, deferred text).
 void expand_reset_statement();
-// The largest temporary area one statement used since the counters were reset.
-uint32_t expand_temps_high();
 void expand_reset_counters();
 // The operator's name in templates and routine names ("add", "sub", ...).
 const char *cgen_operator_name(uint32_t op);

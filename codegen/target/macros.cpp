@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/macros.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr uint32_t BANK_BITS = 15;
 constexpr uint32_t FIRST_LABEL = 30001;
-constexpr unsigned MSG_ACROSS_BANKS = 1256;
 
 struct macro_state {
   macro_notes notes{};
@@ -830,13 +830,11 @@ std::string emit_hex(uint32_t value) {
   return text;
 }
 
-macro_notes &emit_macro_notes() { return ms().notes; }
-
 void macros_reset() { ms() = macro_state(); }
 
-void emit_save_regs() { msg_once(687, "?"); }
+void emit_save_regs() { msg_once(MSG_SAVE_ACROSS_SIBLING, "?"); }
 
-void emit_restore_regs() { msg_once(688, "?"); }
+void emit_restore_regs() { msg_once(MSG_RESTORE_AFTER_SIBLING, "?"); }
 
 uint32_t emit_new_label() { return FIRST_LABEL + ms().labels++; }
 
@@ -1064,7 +1062,7 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
       out_printf("\ttblwt*-");
       break;
     case 99: errata_filler(); break;
-    default: msg(679, number); break;
+    default: msg(MSG_UNKNOWN_TARGET_MACRO, number); break;
   }
   return byte_index;
 }

@@ -36,6 +36,5 @@ struct macro_notes {
   bool wreg_in_use;
   bool suppress_bank_select;
 };
-macro_notes &emit_macro_notes();
 // Forgets the notes and label counter (a fresh program, and tests).
 void macros_reset();

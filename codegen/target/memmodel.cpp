@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/memmodel.h"
 
 #include <algorithm>
@@ -292,11 +293,11 @@ void emit_enum_range(ctype *t, int32_t lo, int32_t hi) {
   if (lo < 0) {
     t->arith = ARITH_SIGNED;
     t->size = lo >= -128 && hi < 128 ? 1 : 2;
-    if (hi > 0x7FFF || lo < -0x8000) msg(700, long(lo), long(hi));
+    if (hi > 0x7FFF || lo < -0x8000) msg(MSG_ENUM_TOO_WIDE, long(lo), long(hi));
   } else {
     t->arith = ARITH_UNSIGNED;
     t->size = hi < 256 ? 1 : 2;
-    if (hi >= 0x10000) msg(700, long(lo), long(hi));
+    if (hi >= 0x10000) msg(MSG_ENUM_TOO_WIDE, long(lo), long(hi));
   }
 }
 
@@ -313,7 +314,7 @@ void emit_check_decl(symbol *s) {
   }
   // A parameter has no bit address either: its area holds bytes.
   if ((s->sclass == SC_AUTO || s->sclass == SC_PARAM) && type_arith(s->type) == ARITH_BIT)
-    msg(698, s->source_name ? s->source_name : sym_asm_name(s));
+    msg(MSG_BIT_AUTOMATIC, s->source_name ? s->source_name : sym_asm_name(s));
   // The high-priority interrupt can break into the low-priority one, so
   // its body is read at a level of its own (level 2, above level 1): what
   // both reach gets a copy for each.

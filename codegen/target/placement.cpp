@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/model/messages.h"
 #include "codegen/model/optim.h"
 #include "codegen/model/stack.h"
 #include "codegen/model/symbols.h"
@@ -37,7 +38,7 @@ void parse_pic(const char *text) {
     p = comma + 1;
   }
   if (fields.size() < 7) {
-    msg(680, text);
+    msg(MSG_CHIP_FIELD_MISSING, text);
     return;
   }
   snprintf(memmodel().processor, sizeof memmodel().processor, "%s", fields[0].c_str());
@@ -72,7 +73,7 @@ struct bit_packer {
 void place_bit(symbol *s, bit_packer &bits, vec *changed) {
   if (bits.used == 8) {
     if (!allocate(memmodel_data_class("COMRAM"), 1, &bits.byte)) {
-      sym_report_at(s, 1249, 1u, "", name_of(s));
+      sym_report_at(s, MSG_NO_ROOM_IN_ACCESS_BANK, 1u, "", name_of(s));
       return;
     }
     bits.used = 0;
@@ -84,9 +85,9 @@ void place_far(symbol *s, vec *changed) {
   mem_class *far = memmodel_far_class();
   uint32_t size = type_size(s->type), address;
   if (!far) {
-    sym_report_at(s, 1251, name_of(s));
+    sym_report_at(s, MSG_NO_FARRAM_CLASS, name_of(s));
   } else if (!allocate(far, size, &address)) {
-    sym_report_at(s, 1252, name_of(s));
+    sym_report_at(s, MSG_NO_ROOM_IN_FARRAM, name_of(s));
   } else {
     memmodel().far_used = true;
     memmodel().far_top = std::max(memmodel().far_top, address + size);
@@ -129,7 +130,7 @@ void place_by_weight(std::vector<symbol *> &kept, vec *changed) {
     else if (allocate(memmodel_data_class("BIGRAM"), size, &address))
       set_place(s, address, memmodel_block_bank(address, size), changed);
     else
-      sym_report_at(s, 1250, size, plural(size), name_of(s));
+      sym_report_at(s, MSG_NO_ROOM_FOR_VARIABLE, size, plural(size), name_of(s));
   }
 }
 
@@ -139,7 +140,7 @@ void first_pass_absolutes(vec *list, vec *changed) {
     memmodel().banks[s] = BANK_UNKNOWN;
     if (is_extern(s)) continue;
     uint32_t size = type_size(s->type);
-    if (!size && !is_bit(s)) sym_report_at(s, 1248, name_of(s));
+    if (!size && !is_bit(s)) sym_report_at(s, MSG_VARIABLE_SIZE_ZERO, name_of(s));
     if (!(s->flags & SYM_ABSOLUTE)) continue;
     uint32_t first = uint32_t(is_bit(s) ? s->address / 8 : s->address);
     uint32_t bytes = is_bit(s) ? 1 : std::max(size, 1u);
@@ -327,7 +328,7 @@ void place_stack_as_linked(mem_class *ram, uint32_t stack) {
     if (!stack)
       stack_pin_blocks(0);
     else if (!place_stack_across_banks(memmodel_data_class("BIGRAM")))
-      sym_report_program(1253, stack, plural(stack));
+      sym_report_program(MSG_NO_ROOM_FOR_STACK, stack, plural(stack));
   } else if (bank >= 0 && allocate_in_bank(ram, bank, stack, &address)) {
     keep_stack_room(address, stack);
   }
@@ -344,7 +345,7 @@ void place_compiled_stack(mem_class *ram, uint32_t stack) {
   } else if (place_stack_across_banks(memmodel_data_class("BIGRAM")))
     emit_chip().param_bank = BANK_CROSSING;
   else
-    sym_report_program(1253, stack, plural(stack));
+    sym_report_program(MSG_NO_ROOM_FOR_STACK, stack, plural(stack));
 }
 
 // Where the initialised variables lie when laid out in order from `lo`:
@@ -423,7 +424,7 @@ void place_initialised(vec *initialised) {
   if (common || allocate_in_one_bank(memmodel_data_class("BIGRAM"), block, &address)) {
     lay_out_initialised(initialised, address, addresses);
   } else if (!allocate_initialised(initialised, addresses) && !scatter_initialised(initialised, addresses)) {
-    sym_report_program(1254, block, plural(block));
+    sym_report_program(MSG_NO_ROOM_FOR_IDATA, block, plural(block));
     return;
   }
   memmodel().data_block = addresses.front();
@@ -482,7 +483,7 @@ bool emit_repin_stack() {
     }
     rng_free(free);
     if (!room) {
-      sym_report_program(1253, stack_size(), plural(stack_size()));
+      sym_report_program(MSG_NO_ROOM_FOR_STACK, stack_size(), plural(stack_size()));
       return false;
     }
     ms_add_range_all(big->space, RNG_USED, origin, origin + span - 1, 0);
@@ -532,8 +533,8 @@ vec *emit_place_variables() {
   // Without the memory classes nothing can be placed; that matters only
   // when something is to be.
   bool needed = stack_size() || vec_size(general) || vec_size(zeroed) || vec_size(initialised);
-  if (!ram && needed) sym_report_program(1246);
-  if (!common && needed) sym_report_program(1247);
+  if (!ram && needed) sym_report_program(MSG_NO_RAM_CLASS);
+  if (!common && needed) sym_report_program(MSG_NO_COMRAM_CLASS);
   if (!ram || !common) return changed;
   ms_clear_list2(m.data);
   ms_clear_list2(m.code);
@@ -582,7 +583,7 @@ vec *emit_place_variables() {
       if (allocate(common, size, &address))
         set_place(s, address, BANK_COMMON, changed);
       else
-        sym_report_at(s, 1249, size, plural(size), name_of(s));
+        sym_report_at(s, MSG_NO_ROOM_IN_ACCESS_BANK, size, plural(size), name_of(s));
     } else if (q & Q_FAR) {
       place_far(s, changed);
     } else {

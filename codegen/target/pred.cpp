@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/pred.h"
 
 #include <cmath>
@@ -186,7 +187,7 @@ bool twoloop(const tree_node *t) {
   const tree_node *r = t->right;
   if (!is_const(r)) return false;
   if (r->value > TWOLOOP_LIMIT) {
-    msg_once(1355, long(r->value));
+    msg_once(MSG_DELAY_TOO_LONG, long(r->value));
     return false;
   }
   return true;
@@ -468,7 +469,7 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     case P_BMODOP: return strcmp(asm_name(t), "___lbmod") == 0;
     case P_ALWAYS_TRUE: return true;
   }
-  msg(689, number <= PRED_COUNT ? pred_names[number] : "?");
+  msg(MSG_PREDICATE_WITHOUT_TEST, number <= PRED_COUNT ? pred_names[number] : "?");
   return false;
 }
 

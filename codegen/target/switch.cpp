@@ -1,3 +1,4 @@
+#include "codegen/model/messages.h"
 #include "codegen/target/switch.h"
 
 #include <cstdio>
@@ -165,7 +166,7 @@ bool emit_case_sort(case_entry *cases, uint32_t n) {
     exchanged = false;
     for (uint32_t i = 1; i < n; i++) {
       if (cases[i - 1].value == cases[i].value) {
-        msg(695, long(cases[i].value));
+        msg(MSG_DUPLICATE_CASE, long(cases[i].value));
         return false;
       }
       if (cases[i - 1].value > cases[i].value) {
@@ -224,11 +225,11 @@ void emit_switch_statement(tree_node *n) {
     tree_node *c = chain->left;
     if (!c || c->op != OP_CJUMP) continue;
     if (!c->left || c->left->op != OP_CONST || !c->right) {
-      msg(697);
+      msg(MSG_CASE_NOT_CONSTANT);
       continue;
     }
     if (cases.size() >= SWITCH_MAX_CASES) {
-      if (!full_reported) msg(308);
+      if (!full_reported) msg(MSG_TOO_MANY_CASE_LABELS);
       full_reported = true;
       continue;
     }
@@ -236,7 +237,7 @@ void emit_switch_statement(tree_node *n) {
     // A case constant of an unsigned switch may come sign-extended.
     if (width < 4 && !is_signed && v < 0) v &= (int64_t(1) << (8 * width)) - 1;
     if (width < 4 && (v < low || v > high)) {
-      msg(696, long(v));
+      msg(MSG_CASE_OUT_OF_RANGE, long(v));
       continue;
     }
     cases.push_back({uint32_t(c->right->value), int32_t(v)});
@@ -245,7 +246,7 @@ void emit_switch_statement(tree_node *n) {
   else if (chain && chain->op == OP_CJUMP && chain->right) default_label = uint32_t(chain->right->value);
   int strategy = n->switch_value;
   if (cases.empty()) {
-    msg(699);
+    msg(MSG_SWITCH_WITHOUT_CASES);
     print_code_label("\tgoto\t%s\n", default_label);
     return;
   }
@@ -276,6 +277,6 @@ void emit_switch_statement(tree_node *n) {
                       });
       break;
     }
-    default: msg(686, width); break;
+    default: msg(MSG_SWITCH_VALUE_TOO_WIDE, width); break;
   }
 }

@@ -57,4 +57,18 @@ TEST(Escape, DigitsStopAtTheEnd) {
   EXPECT_EQ(p, text.data() + 2);
 }
 
+// Control characters go \ooo, so the text stays on one line; everything
+// else, a backslash and bytes above 0x7F too, stands as it is.
+TEST(Escape, ControlCharactersGoOctal) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"main.c", "main.c"},
+      {"a\n\tGLOBAL\tzzz\n.c", "a\\012\\011GLOBAL\\011zzz\\012.c"},
+      {"cr\r.c", "cr\\015.c"},
+      {"del\x7f\x01", "del\\177\\001"},
+      {"dir\\x \"q\" \xe9.c", "dir\\x \"q\" \xe9.c"},
+      {std::string("nul\0", 4), "nul\\000"},
+  };
+  for (const auto &[text, shown] : cases) EXPECT_EQ(escape_controls(text), shown) << text;
+}
+
 }  // namespace

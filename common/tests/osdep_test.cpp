@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -533,6 +534,33 @@ TEST(OsOutFile, RenamedIntoPlaceOnlyWhenWhole) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A file named up to the system's limit is still written through a
+// temporary beside it, whose name would pass the limit if it held the
+// file's whole; the temporary goes when the file is in place.
+TEST(OsOutFile, ANameAtTheLimitIsWritten) {
+  scratch_dir dir;
+  for (size_t length : {size_t(NAME_MAX) - 6, size_t(NAME_MAX)}) {
+    fs::path target = dir / std::string(length, 'n');
+    os_out_file out;
+    FILE *f = os_out_open(&out, target.c_str(), "w");
+    ASSERT_NE(f, nullptr) << length;
+    fputs("out", f);
+    ASSERT_TRUE(os_out_commit(&out)) << length;
+    EXPECT_EQ(whole(target), "out") << length;
+
+    char *beside = os_tempname_beside(target.c_str());
+    ASSERT_NE(beside, nullptr) << length;
+    EXPECT_EQ(fs::path(beside).parent_path(), dir.path()) << length;
+    std::ofstream(beside) << "installed";
+    EXPECT_TRUE(os_install_file(beside, target.c_str())) << length;
+    os_forget_temp(beside);
+    xfree(beside);
+    EXPECT_EQ(whole(target), "installed") << length;
+    fs::remove(target);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << length;
+  }
 }
 
 // A device is written through and never replaced: a full one fails the

@@ -219,4 +219,13 @@ TEST(ParskProgram, SourceLinesAsCommentRecords) {
             "}\n");
 }
 
+// A newline in the file name would split the record in two.
+TEST(ParskProgram, SourceLineRecordsKeepAFileNameOnOneLine) {
+  parsk_run r = run_parsk("# 1 \"dir/a\\n\\tnop.c\"\nint f(void)\n{\n  return 1;\n}\n", "-S");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.format_errors.empty());
+  EXPECT_EQ(ic_body_of(r.ic).rfind("[; ;a\\012\\011nop.c: 1: int f(void)\n[; ;a\\012\\011nop.c: 2: {\n", 0), 0u)
+      << ic_body_of(r.ic);
+}
+
 }  // namespace

@@ -403,6 +403,28 @@ TEST_F(ForvaneCoff, TheDumpListsEveryStructure) {
   EXPECT_TRUE(captured_numbers().empty());
 }
 
+// A section that claims more line entries than the file holds: the reader
+// and the dump both stop at the first entry past the end and say so, the
+// dump after listing the entries that are there.
+TEST_F(ForvaneCoff, ALineTablePastTheEndOfTheFileIsReported) {
+  coff_builder b;
+  b.section("text", 0x100, "\x01\x02", 0x20, 0xFFFF);
+  b.line(0, 10, 0x100);
+  std::string image = b.image();
+  capture_messages();
+  EXPECT_FALSE(read_image(image));
+  EXPECT_EQ(captured_numbers(), (std::vector<unsigned>{1037}));
+
+  forvane_reset();
+  model_init();
+  capture_messages();
+  settings.verbosity = 2;
+  std::string dump = dumped(image);
+  EXPECT_NE(dump.find("Section 1 line numbers: 65535, file offset 0x"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("00010:\tsrcndx: 0, paddr: 0x100, flags 0x0, fcnndx: 0\n"), std::string::npos) << dump;
+  EXPECT_EQ(captured_numbers(), (std::vector<unsigned>{1037}));
+}
+
 TEST_F(ForvaneCoff, IdentificationLooksAtTheHeader) {
   coff_builder b;
   std::string good = b.image();

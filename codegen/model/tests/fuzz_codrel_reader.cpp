@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   lex_read_file(s);
   lex_close(s);
   fclose(fp);
-  lex_pool_strings();
-  lex_class_objects();
+  literals_pool_strings();
+  initdata_class_objects();
   lex_emit_initialisers();
   standin_output().clear();
   tree_release_all();

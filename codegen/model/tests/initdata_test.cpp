@@ -81,7 +81,7 @@ TEST_F(Initialisers, InitialisersThatChangeNothingOrAreRefused) {
   for (const auto &c : cases) {
     SetUp();
     read_program({c.records});
-    EXPECT_EQ(lex_has_initialiser(sym_find("_t")), c.kept) << c.records;
+    EXPECT_EQ(initdata_has_initialiser(sym_find("_t")), c.kept) << c.records;
     EXPECT_EQ(captured_numbers(), c.messages) << c.records;
   }
 }
@@ -175,7 +175,7 @@ TEST_F(Initialisers, FloatingConstantsArePooled) {
   EXPECT_EQ(constant(-0.0, "d"), 6u) << "the two zeros are different constants";
   EXPECT_EQ(constant(INFINITY, "d"), 7u);
   standin_output().clear();
-  lex_emit_fconsts();
+  literals_emit_fconsts();
   EXPECT_NE(standin_output().find("e1\n\tfcf\t1.5000000000000000\n"), std::string::npos) << standin_output();
   EXPECT_NE(standin_output().find("e6\n\tfcf\t-0.0000000000000000\n"), std::string::npos);
   EXPECT_NE(standin_output().find("e7\n\tfcf\t1.797693134862316e+308\n"), std::string::npos);

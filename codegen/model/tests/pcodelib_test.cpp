@@ -66,7 +66,7 @@ TEST_F(Libraries, WantedNamesAndLaterLibraries) {
 TEST_F(Libraries, AModuleIsReadOnceEvenWhenItDoesNotDefineWhatItPromises) {
   std::string lib = library("liar.lpp", {{"liar", "[a 1 97 0 ]\n", {"_gone"}}});
   read_program({function("_main", {"_gone"})}, {lib});
-  EXPECT_EQ(lex_strings().size(), 1u);
+  EXPECT_EQ(literals_strings().size(), 1u);
   EXPECT_TRUE(global("_gone")->flags & SYM_DECLARED_ONLY);
 }
 

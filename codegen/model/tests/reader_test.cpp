@@ -110,9 +110,9 @@ TEST_F(ReaderRecords, CLabelsOfEveryFileLieAboveTheCodeGeneratorsOwn) {
   for (long n : g) EXPECT_GT(n, *f.rbegin()) << "the second file's labels start past the first file's";
   EXPECT_EQ(*f.begin(), LABEL_C_FIRST + 1);
 
-  ASSERT_EQ(lex_strings().size(), 2u);
-  EXPECT_EQ(lex_strings()[0]->label, 1);
-  EXPECT_EQ(lex_strings()[1]->label, 2) << "the second file's string 1 is string 2";
+  ASSERT_EQ(literals_strings().size(), 2u);
+  EXPECT_EQ(literals_strings()[0]->label, 1);
+  EXPECT_EQ(literals_strings()[1]->label, 2) << "the second file's string 1 is string 2";
   EXPECT_NE(stored_statements("_g").find("STR_2"), std::string::npos) << stored_statements("_g");
 }
 
@@ -295,14 +295,14 @@ std::string bytes_of(const string_literal *lit) { return std::string(lit->bytes.
 
 TEST_F(ReaderRecords, StringTailsComeBackWhole) {
   read_program({"[a 3 121 ]\n[a 2 120 ]\n[a 1 97 0 ]\n[a 4 104 105 0 ]\n"});
-  const std::vector<string_literal *> &s = lex_strings();
+  const std::vector<string_literal *> &s = literals_strings();
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(bytes_of(s[0]), std::string("yxa\0", 4));
   EXPECT_EQ(bytes_of(s[1]), std::string("xa\0", 3));
   EXPECT_EQ(bytes_of(s[2]), std::string("a\0", 2));
   EXPECT_EQ(bytes_of(s[3]), std::string("hi\0", 3)) << "a complete record ends the chain";
   EXPECT_EQ(type_size(s[0]->sym->type), 4u);
-  EXPECT_EQ(lex_strings_size(), 12u);
+  EXPECT_EQ(literals_strings_size(), 12u);
   // Pooled again, the shorter ones are tails of the longest.
   EXPECT_EQ(s[1]->head, s[0]);
   EXPECT_EQ(s[1]->offset, 1u);
@@ -314,7 +314,7 @@ TEST_F(ReaderRecords, StringTailsComeBackWhole) {
 TEST_F(ReaderRecords, StringPoolWritesHeadsAndEquates) {
   read_program({"[a 1 97 98 99 0 ]\n[a 2 120 97 98 99 0 ]\n[a 3 0 ]\n[a 4C 98 99 0 ]\n"});
   standin_output().clear();
-  lex_emit_strings();
+  literals_emit_strings();
   EXPECT_EQ(standin_output(),
             "\tpsect\tstrings\n"
             "STR_2:\n\tdb\t120,97,98,99,0\n"
@@ -327,8 +327,8 @@ TEST_F(ReaderRecords, StringPoolWritesHeadsAndEquates) {
 TEST_F(ReaderRecords, TheWrittenStringRecordsOfTheParserKeepEveryByte) {
   // "red+" and "+" merged by the parser into one record and its tail.
   read_program({"[a 2 114 101 100 ]\n[a 1 43 0 ]\n"});
-  EXPECT_EQ(bytes_of(lex_strings()[0]), std::string("red+\0", 5));
-  EXPECT_EQ(bytes_of(lex_strings()[1]), std::string("+\0", 2));
+  EXPECT_EQ(bytes_of(literals_strings()[0]), std::string("red+\0", 5));
+  EXPECT_EQ(bytes_of(literals_strings()[1]), std::string("+\0", 2));
 }
 
 }  // namespace
