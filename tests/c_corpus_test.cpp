@@ -137,6 +137,7 @@ const corpus_case corpus[] = {
     {"compare.c", 20000,
      {{"eq", 1}, {"ne", 1}, {"lt", 1}, {"le", 1}, {"gt", 1}, {"ge", 1}, {"slt", 1}, {"sle", 1}, {"sgt", 1},
       {"sge", 1}, {"sgt5", 1}, {"uge128", 1}, {"truth", 6}}},
+    {"ranges.c", 100000, {{"rc", 7}, {"ru", 7}, {"ri", 7}, {"rui", 7}, {"rl", 7}, {"rul", 7}}},
     {"ops.c", 5000,
      {{"r_sub", 1}, {"r_and", 1}, {"r_or", 1}, {"r_xor", 1}, {"r_not", 1}, {"r_shl", 1}, {"r_shr", 1},
       {"r_neg", 1}, {"r_sar", 1}, {"c_and", 1}, {"c_or", 1}, {"c_not", 1}, {"c_mix", 1}}},
@@ -470,6 +471,7 @@ const corpus_case corpus[] = {
     // Switches on chars, enums and bit-fields promoted to int, and on bytes
     // cast wider: cases the narrower value cannot take never match.
     {"switchwidth.c", 300000, {{"r", 18}}},
+    {"switchstates.c", 100000, {{"trace", 40}, {"steps", 1}, {"outer_count", 1}, {"wide_sum", 2}}},
     {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
     // Const tables read by an unsigned byte index, across a page of program memory.
     {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
@@ -482,6 +484,9 @@ const corpus_case corpus[] = {
     {"callsplits.c", 400000, {{"rw", 20}, {"rl", 12}, {"rb", 2}}, "18F4620"},
     // A pointer set to an element whose index is read from memory.
     {"ptrsums.c", 100000, {{"r", 24}, {"w", 4}}},
+    {"ptrwords.c", 100000,
+     {{"rs", 4}, {"ru", 4}, {"rz", 2}, {"sums", 16}, {"diffs", 16}, {"steps", 16}, {"usums", 16}, {"fixed_s", 2},
+      {"fixed_u", 2}}},
     {"ptrsums.c", 100000, {{"r", 24}, {"w", 4}}, "18F4620"},
     {"choices.c", 50000, {{"r", 6}}},
     {"choices.c", 50000, {{"r", 6}}, "18F4620"},
@@ -765,6 +770,12 @@ const apart_limit apart_limits[] = {
     // Cycles counted around code whose objects' banks are selected by
     // address: the timings are the whole program's.
     {"delay.c", nullptr},
+    // Compiled apart, p stays in FSR2 and FSR0 is kept from one statement
+    // to the next: gpsim 0.31's addwf through POSTINC0 reads the byte the
+    // pair's last access named when no write of FSR0 came between (addwfc,
+    // subwf and the rest read the right one), so steps[] comes out wrong in
+    // the simulator only. The whole-program build checks every value.
+    {"ptrwords.c", nullptr},
 };
 
 void run_from_separate_objects(const corpus_case &c) {

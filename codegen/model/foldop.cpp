@@ -138,6 +138,103 @@ tree_node *in_type_of(tree_node *truth, ctype *type) {
   return tree_convert_to(truth, type);
 }
 
+// x op c as the values of x it holds, [lo, hi): a ray from the bottom or
+// to the top of x's range.
+struct value_ray {
+  tree_node *x = nullptr;
+  int64_t lo = 0, hi = 0;
+};
+
+bool ray_of(tree_node *t, value_ray *out) {
+  if (!op_is_compare(t->op) || !is_const(t->right)) return false;
+  tree_node *x = t->left;
+  uint8_t arith = tree_arith(x);
+  if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED) || tree_is_pointer(x) || tree_is_constant(x) ||
+      tree_has_side_effect(x))
+    return false;
+  int64_t c = const_value(t->right), min = type_min_value(x->type), max = type_max_value(x->type);
+  if (!value_fits(c, x->type)) return false;
+  switch (t->op) {
+    case OP_LT: *out = {x, min, c}; return true;
+    case OP_LE: *out = {x, min, c + 1}; return true;
+    case OP_GE: *out = {x, c, max + 1}; return true;
+    case OP_GT: *out = {x, c + 1, max + 1}; return true;
+    // At the ends of the range, == and != are rays too (x != 0 of an
+    // unsigned x, x >= max folded to x == max).
+    case OP_EQ: *out = c == min ? value_ray{x, min, min + 1} : value_ray{x, max, max + 1}; return c == min || c == max;
+    case OP_NE: *out = c == min ? value_ray{x, min + 1, max + 1} : value_ray{x, min, max}; return c == min || c == max;
+  }
+  return false;
+}
+
+// x >= a && x < b, and x < a || x >= b, of one operand free of effects
+// (`a` and `b` the operands of an && or ||, `is_and`), as one unsigned
+// compare of x - a with b - a: a branch and a compare fewer, and a signed
+// compare's overflow fix-up goes. Null, with a and b untouched, for
+// anything else.
+tree_node *range_test(bool is_and, tree_node *a, tree_node *b) {
+  value_ray p, q;
+  if (!ray_of(a, &p) || !ray_of(b, &q) || tree_size(p.x) != tree_size(q.x) || tree_arith(p.x) != tree_arith(q.x) ||
+      !tree_equal(p.x, q.x))
+    return nullptr;
+  int64_t min = type_min_value(p.x->type), top = type_max_value(p.x->type) + 1;
+  bool p_low = p.lo == min, q_low = q.lo == min;
+  if (p_low == q_low || (p_low ? p.hi : q.hi) == top || (p_low ? q.lo : p.lo) == min) return nullptr;
+  const value_ray &low = p_low ? p : q, &high = p_low ? q : p;
+  // && keeps [high.lo, low.hi); || keeps what lies outside [low.hi, high.lo).
+  int64_t from = is_and ? high.lo : low.hi, to = is_and ? low.hi : high.lo;
+  if (from >= to) return nullptr;
+  // Beyond a byte the subtraction costs what it saves, but for signed words,
+  // whose compares each need the overflow fix-up.
+  uint32_t size = tree_size(p.x);
+  bool pays = to - from == 1 || from == 0 || size == 1 || (size == 2 && tree_arith(p.x) == ARITH_SIGNED);
+  if (!pays) return nullptr;
+  ctype *u = type_for_size(size, ARITH_UNSIGNED);
+  tree_node *x = p.x;
+  a->left = nullptr;
+  tree_free(a);
+  tree_free(b);
+  auto constant = [&](int64_t v) {
+    tree_node *c = tree_const(value_in_type(v, u));
+    c->type = u;
+    return c;
+  };
+  if (to - from == 1) {
+    // One value: an equality, which needs no subtraction.
+    tree_node *c = tree_const(value_in_type(from, x->type));
+    c->type = type_unqual(x->type);
+    return tree_build(is_and ? OP_EQ : OP_NE, x, c);
+  }
+  tree_node *offset = tree_convert_to(x, u);
+  if (from != 0) offset = tree_build(OP_SUB, offset, constant(from));
+  return tree_build(is_and ? OP_LT : OP_GE, offset, constant(to - from));
+}
+
+// A range test as the whole && or ||, or as its last two terms (p && x >= a
+// && x <= b).
+tree_node *fold_range_test(tree_node *n) {
+  bool is_and = n->op == OP_LAND;
+  if (tree_node *test = range_test(is_and, n->left, n->right)) {
+    ctype *type = n->type;
+    n->left = n->right = nullptr;
+    take_place(test, n);
+    free_shell(n);
+    fold_changed();
+    return in_type_of(test, type);
+  }
+  tree_node *l = n->left;
+  if (l->op != n->op) return nullptr;
+  if (tree_node *test = range_test(is_and, l->right, n->right)) {
+    n->left = l->left;
+    n->right = test;
+    free_shell(l);
+    tree_set_height(n);
+    fold_changed();
+    return n;
+  }
+  return nullptr;
+}
+
 tree_node *fold_logical(tree_node *n) {
   bool is_and = n->op == OP_LAND;
   ctype *type = n->type;
@@ -177,6 +274,7 @@ tree_node *fold_logical(tree_node *n) {
     fold_changed();
     return in_type_of(result, type);
   }
+  if (tree_node *test = fold_range_test(n)) return test;
   return n;
 }
 

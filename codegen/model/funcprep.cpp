@@ -9,6 +9,7 @@
 #include "codegen/model/callgraph.h"
 #include "codegen/model/fold.h"
 #include "codegen/model/hoist.h"
+#include "codegen/model/switchlayout.h"
 #include "codegen/model/iset.h"
 #include "codegen/model/messages.h"
 #include "codegen/model/ops.h"
@@ -919,6 +920,7 @@ void rebuild_statements(symbol *f, bool graph_pass) {
     hoist_loop_bounds(f, list, held);
     share_element_addresses(f, list, held);
     count_loops_down(f, list);
+    lay_out_switches(f, list, held);
     if (trace) tree_trace_print(f->name, "hoisting", tree_lines(list));
     vec_clear(rebuilt);
     for (tree_node *t : list) vec_push(rebuilt, t);

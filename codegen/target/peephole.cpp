@@ -528,6 +528,9 @@ struct peephole;
 // Applies the first window rule of the stage that fits with the scan on
 // instruction i; whether one did.
 bool window_rules_at(peephole &p, peep_stage stage, size_t i);
+// Moves the instructions both ways out of the bit test at i begin with in
+// front of it; whether it did.
+bool hoist_common_head(peephole &p, size_t i);
 
 struct peephole {
   std::vector<peep_line> &l;
@@ -734,6 +737,7 @@ struct peephole {
         if (jump_to_label(i) && thread(i)) again = true;
         // Not after a rule fitted: the code after a jump it took out stays.
         if (window_rules_at(*this, PS_WITH_JUMPS, i) || unreachable_after(i)) again = true;
+        else if (hoist_common_head(*this, i)) again = true;
       }
     }
   }
@@ -1548,6 +1552,431 @@ struct fsr_pass {
 };
 
 
+// ---- both ways out of a bit test that begin alike ----
+//
+// btfss x,7 / bra L / A / ... / bra E / L: A / E:  runs A once, before the
+// test. A may only touch W, STATUS, PROD and the function's own locals and
+// temporaries, which nothing else sees change earlier, and must leave x as
+// it was, but for a last rlcf x,f (rrcf for bit 0): that shifts the tested
+// bit into the carry, which the test then reads.
+
+// The byte a field names, also where a byte of a wide value is written
+// offset first: (3+f@x).
+bool field_cell(std::string_view field, ram_cell *c) {
+  *c = {};
+  // A byte of a wide value may be written offset first: (3+f@x), 3+f@x.
+  std::string turned;
+  bool open = !field.empty() && field[0] == '(';
+  size_t start = open ? 1 : 0, digits = field.find_first_not_of("0123456789", start);
+  if (digits != std::string_view::npos && digits > start && field[digits] == '+') {
+    size_t end = open ? field.find(')') : field.size();
+    if (end == std::string_view::npos) return false;
+    turned = std::string(field.substr(digits + 1, end - digits - 1)) + "+" + std::string(field.substr(start, digits - start));
+    field = turned;
+  }
+  return cell_of(field, {}, c);
+}
+
+// A byte hoisted code may touch.
+bool hoistable_cell(std::string_view field, ram_cell *c) {
+  if (!field_cell(field, c)) return false;
+  if (c->base.empty()) return c->offset == 0xFE8 || c->offset == 0xFD8 || c->offset == 0xFF3 || c->offset == 0xFF4;
+  return private_cell(*c);
+}
+
+bool same_cell(const ram_cell &a, const ram_cell &b) { return a.base == b.base && a.offset == b.offset; }
+
+// Whether instruction k may run before the test of `tested` (a local's
+// byte), and whether it writes that byte.
+bool hoistable(const peephole &p, size_t k, const ram_cell &tested, bool *writes_tested) {
+  const peep_line &x = p.l[k];
+  *writes_tested = false;
+  if (x.kind != PL_INSN || !p.free(k) || (x.traits & (IT_SKIP | IT_BRANCH | IT_ENDS_FLOW | IT_CALL | IT_FORGETS_FSR)))
+    return false;
+  if (one_of(x.mnemonic, {"movlw", "addlw", "andlw", "iorlw", "xorlw", "sublw", "mullw", "nop"})) return true;
+  if (!(x.traits & (FILE_OPERAND | IT_IN_PLACE))) return false;
+  std::vector<std::string> fields = operand_fields(x.operand);
+  bool movff = is_insn(x.mnemonic, "movff");
+  ram_cell c;
+  for (size_t f = 0; f < (movff ? 2u : 1u); f++)
+    if (f >= fields.size() || !hoistable_cell(fields[f], &c)) return false;
+  bool writes = movff || (x.traits & IT_WRITES_FILE) || ((x.traits & IT_WRITES_UNLESS_W) && !names_w(x.operand));
+  *writes_tested = writes && same_cell(c, tested);
+  return true;
+}
+
+// How many lines name `name` as an operand or in their text.
+size_t label_uses(const peephole &p, const std::string &name) {
+  size_t uses = 0;
+  for (size_t k = 0; k < p.l.size(); k++) {
+    if (!p.live(k) || p.l[k].kind == PL_LABEL || p.l[k].kind == PL_TEXT) continue;
+    const std::string &text = p.l[k].kind == PL_INSN ? p.l[k].operand : *p.l[k].text;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      bool before = at == 0 || !name_char(text[at - 1]), after = at + name.size() >= text.size() || !name_char(text[at + name.size()]);
+      if (before && after) uses++;
+    }
+  }
+  return uses;
+}
+
+bool hoist_common_head(peephole &p, size_t i) {
+  static constexpr long BTFSS = insn_row("btfss"), BTFSC = insn_row("btfsc");
+  const peep_line &test = p.l[i];
+  if ((test.insn != BTFSS && test.insn != BTFSC) || !p.free(i) || !p.not_skipped(i)) return false;
+  std::vector<std::string> fields = operand_fields(test.operand);
+  ram_cell tested;
+  long bit = fields.size() >= 2 ? plain_literal(fields.back()) : -1;
+  if (bit < 0 || bit > 7 || !field_cell(fields[0], &tested) || tested.base.empty() || !private_cell(tested)) return false;
+  bool label = false;
+  size_t jump = p.next_code(i, &label);
+  if (label || !p.jump_to_label(jump) || !p.free(jump)) return false;
+  auto target = p.labels.find(p.l[jump].operand);
+  if (target == p.labels.end()) return false;
+  // The other way is reached only by the jump: no fall-through into it, no
+  // other label there.
+  size_t other = target->second;
+  long before = p.prev_insn(other, &label);
+  bool other_label = false;
+  size_t b = p.next_code(other, &other_label);
+  if (before < 0 || label || other_label || !ends_flow(p.l[size_t(before)]) || !p.not_skipped(size_t(before)) ||
+      size_t(before) <= jump)
+    return false;
+  std::vector<size_t> heads, others;
+  size_t a = p.next_code(jump, &label);
+  bool carry = false;
+  while (!label && !other_label && a < p.l.size() && b < p.l.size() && !carry) {
+    const peep_line &x = p.l[a], &y = p.l[b];
+    if (x.kind != PL_INSN || y.kind != PL_INSN || x.mnemonic != y.mnemonic || lower(x.operand) != lower(y.operand) ||
+        !p.free(b))
+      break;
+    bool writes = false;
+    if (!hoistable(p, a, tested, &writes)) break;
+    if (writes) {
+      // Only the shift that carries the tested bit out, last.
+      bool out = (is_insn(x.mnemonic, "rlcf") && bit == 7) || (is_insn(x.mnemonic, "rrcf") && bit == 0);
+      if (!out || names_w(x.operand)) break;
+      carry = true;
+    }
+    heads.push_back(a);
+    others.push_back(b);
+    a = p.next_code(a, &label);
+    b = p.next_code(b, &other_label);
+  }
+  if (heads.empty() || label_uses(p, p.l[jump].operand) != 1) return false;
+  // The test, its jump and the heads change places: the heads first.
+  std::vector<size_t> at = {i, jump};
+  at.insert(at.end(), heads.begin(), heads.end());
+  std::vector<peep_line> moved;
+  for (size_t k : heads) moved.push_back(p.l[k]);
+  moved.push_back(p.l[i]);
+  moved.push_back(p.l[jump]);
+  if (carry) moved[heads.size()].operand = "status,0";
+  for (size_t k = 0; k < at.size(); k++) {
+    p.l[at[k]] = moved[k];
+    p.l[at[k]].changed = true;
+  }
+  for (size_t k : others) p.remove(k);
+  return true;
+}
+
+// ---- what W and the flags hold ----
+
+enum flag_bits : uint8_t { FL_C = 1, FL_DC = 2, FL_Z = 4, FL_OV = 8, FL_N = 16, FL_ALL = 31 };
+constexpr long STATUS_ADDRESS = 0xFD8, WREG_ADDRESS = 0xFE8, PRODL_ADDRESS = 0xFF3, PRODH_ADDRESS = 0xFF4;
+
+bool is_sfr(const ram_cell &c, long address) { return c.base.empty() && c.offset == address; }
+// INDF, POSTINC, POSTDEC, PREINC or PLUSW of a pair: a byte only the pair knows.
+bool indirect(const ram_cell &c) {
+  int pair, which;
+  return fsr_register(c, &pair, &which) && which >= 2;
+}
+bool plusw(const ram_cell &c) {
+  int pair, which;
+  return fsr_register(c, &pair, &which) && which == 2;
+}
+
+// What each instruction does to W and the flags by its name alone.
+struct w_insn {
+  bool reads_w = false;     // W is an operand
+  bool literal_w = false;   // leaves a value in W made without reading it (movlw)
+  bool result_w = false;    // a result that goes to W unless the operand says f
+  bool droppable = false;   // into W, it does nothing else: it may go where its result is dead
+  uint8_t sets = 0, reads = 0;  // flags
+};
+
+const std::array<w_insn, INSNS> &w_insns() {
+  static const std::array<w_insn, INSNS> table = [] {
+    std::array<w_insn, INSNS> t{};
+    auto row = [&](const char *name) -> w_insn & { return t[size_t(insn_row(name))]; };
+    for (const char *n : {"movwf", "cpfseq", "cpfsgt", "cpfslt", "mulwf", "addwf", "addwfc", "andwf", "iorwf", "xorwf",
+                          "subwf", "subwfb", "subfwb", "addlw", "andlw", "iorlw", "xorlw", "sublw", "mullw", "daw"})
+      row(n).reads_w = true;
+    row("movlw").literal_w = true;
+    for (const char *n : {"movf", "incf", "decf", "comf", "swapf", "rlncf", "rrncf"}) row(n).droppable = true;
+    for (const char *n : {"addlw", "andlw", "iorlw", "xorlw", "sublw", "daw"}) row(n).result_w = true;
+    for (const char *n : {"addwf", "addwfc", "addlw", "subwf", "subwfb", "subfwb", "sublw", "incf", "decf", "negf"})
+      row(n).sets = FL_ALL;
+    for (const char *n : {"andwf", "andlw", "iorwf", "iorlw", "xorwf", "xorlw", "movf", "comf", "rlncf", "rrncf"})
+      row(n).sets = FL_Z | FL_N;
+    row("rlcf").sets = row("rrcf").sets = FL_C | FL_Z | FL_N;
+    row("clrf").sets = FL_Z;
+    row("daw").sets = FL_C;
+    for (const char *n : {"addwfc", "subwfb", "subfwb", "rlcf", "rrcf"}) row(n).reads = FL_C;
+    row("daw").reads = FL_C | FL_DC;
+    row("bc").reads = row("bnc").reads = FL_C;
+    row("bz").reads = row("bnz").reads = FL_Z;
+    row("bn").reads = row("bnn").reads = FL_N;
+    row("bov").reads = row("bnov").reads = FL_OV;
+    return t;
+  }();
+  return table;
+}
+
+// An instruction's operand as the W pass reads it, once per line: the
+// bytes its first two fields name and whether its result goes to W.
+struct w_line {
+  bool parsed = false, to_w = false;
+  bool has[2] = {false, false};
+  ram_cell cell[2];
+  long bit = -1;  // the last field, a bit number, where it is a literal
+};
+
+struct w_pass {
+  peephole &p;
+  std::vector<w_line> lines;
+
+  const w_line &at(size_t k) {
+    w_line &w = lines[k];
+    if (w.parsed) return w;
+    w.parsed = true;
+    const peep_line &x = p.l[k];
+    if (!(x.traits & (FILE_OPERAND | IT_IN_PLACE | IT_SKIP))) return w;
+    // Each field lowered and without blanks, in a buffer of its own: most
+    // lines are read here once and never again.
+    char buffer[64];
+    size_t count = 0;
+    each_field(x.operand, [&](size_t index, std::string_view field) {
+      size_t n = 0;
+      for (char ch : field)
+        if (ch != ' ' && ch != '\t' && n < sizeof buffer) buffer[n++] = char(tolower(static_cast<unsigned char>(ch)));
+      std::string_view text(buffer, n);
+      if (index < 2) w.has[index] = n < sizeof buffer && field_cell(text, &w.cell[index]);
+      if (index > 0 && text == "w") w.to_w = true;
+      w.bit = index > 0 ? plain_literal(text) : -1;
+      count = index + 1;
+      return true;
+    });
+    if (count < 2) w.bit = -1;
+    return w;
+  }
+  // The byte an instruction writes as its file: movff's second, others' first.
+  const ram_cell *written(size_t k) {
+    const peep_line &x = p.l[k];
+    const w_line &w = at(k);
+    size_t f = (x.traits & IT_MOVES_FILES) ? 1 : 0;
+    bool writes = (x.traits & (IT_WRITES_FILE | IT_MOVES_FILES)) || ((x.traits & IT_WRITES_UNLESS_W) && !w.to_w);
+    return writes && w.has[f] ? &w.cell[f] : nullptr;
+  }
+  bool writes_file(size_t k) {
+    const peep_line &x = p.l[k];
+    return (x.traits & (IT_WRITES_FILE | IT_MOVES_FILES)) || ((x.traits & IT_WRITES_UNLESS_W) && !at(k).to_w);
+  }
+
+  uint8_t flags_set(size_t k) {
+    const peep_line &x = p.l[k];
+    uint8_t flags = w_insns()[x.insn].sets;
+    if (!writes_file(k) || (x.traits & IT_SKIP)) return flags;
+    // Only a write known to hit STATUS counts: what sets no flag for sure
+    // leaves them live.
+    const ram_cell *c = written(k);
+    if (!c || !is_sfr(*c, STATUS_ADDRESS)) return flags;
+    long bit = (x.traits & IT_IN_PLACE) && !is_insn(x.mnemonic, "negf") ? at(k).bit : -1;
+    return flags | (bit >= 0 && bit < 5 ? uint8_t(1 << bit) : uint8_t(FL_ALL));
+  }
+  uint8_t flags_read(size_t k) {
+    const peep_line &x = p.l[k];
+    uint8_t flags = w_insns()[x.insn].reads;
+    const w_line &w = at(k);
+    // STATUS read as a byte (a flag test); what C reads of it through a
+    // pointer is whatever the code before left there.
+    if ((x.traits & (FILE_OPERAND | IT_IN_PLACE | IT_SKIP)) && w.has[0] && is_sfr(w.cell[0], STATUS_ADDRESS) &&
+        !one_of(x.mnemonic, {"bcf", "bsf"}))
+      flags = FL_ALL;
+    return flags;
+  }
+  // Whether an instruction reads W: as an operand, as PLUSW's index, or as
+  // a file it names.
+  bool reads_w(size_t k) {
+    const peep_line &x = p.l[k];
+    if (w_insns()[x.insn].reads_w) return true;
+    const w_line &w = at(k);
+    for (size_t f = 0; f < 2; f++)
+      if (w.has[f] && (is_sfr(w.cell[f], WREG_ADDRESS) || plusw(w.cell[f]))) return true;
+    return false;
+  }
+  // Whether an instruction leaves in W a value of its own, without reading W.
+  bool sets_w(size_t k) {
+    const peep_line &x = p.l[k];
+    if (reads_w(k)) return false;
+    if (w_insns()[x.insn].literal_w) return true;
+    if ((x.traits & IT_WRITES_UNLESS_W) && at(k).to_w) return true;
+    const ram_cell *c = written(k);
+    return c && !(x.traits & IT_IN_PLACE) && is_sfr(*c, WREG_ADDRESS);
+  }
+  // Whether an instruction may change W: by its result, by writing WREG as a
+  // file, or through a pair that might point at it.
+  bool may_write_w(size_t k) {
+    const peep_line &x = p.l[k];
+    const w_insn &i = w_insns()[x.insn];
+    if ((x.traits & (IT_CALL | IT_ENDS_FLOW)) || i.literal_w || i.result_w) return true;
+    if (!writes_file(k)) return (x.traits & IT_WRITES_UNLESS_W) && at(k).to_w;
+    const ram_cell *c = written(k);
+    return !c || is_sfr(*c, WREG_ADDRESS) || indirect(*c);
+  }
+  // Whether an instruction may change byte `c` (a local or temporary).
+  bool may_write_cell(size_t k, const ram_cell &c) {
+    const peep_line &x = p.l[k];
+    if (x.traits & (IT_CALL | IT_ENDS_FLOW)) return true;
+    if ((x.traits & IT_MULTIPLY) && (is_sfr(c, PRODL_ADDRESS) || is_sfr(c, PRODH_ADDRESS))) return true;
+    if (!writes_file(k)) return false;
+    const ram_cell *w = written(k);
+    return !w || same_cell(*w, c) || (indirect(*w) && exposed_cell(c.base));
+  }
+
+  // Whether W (when `w`) and the flags in `flags` are dead after instruction
+  // k: every way on from it sets each before anything reads it. Ways are
+  // followed through labels, jumps, branches and skips; a call, a return or
+  // what the pass does not know keeps them live.
+  bool dead_after(size_t k, bool w, uint8_t flags) {
+    struct way {
+      size_t at;
+      bool w;
+      uint8_t flags;
+      bool may_skip;  // the line at `at` may be stepped over
+    };
+    std::vector<way> ways{{p.next_code(k), w, flags, false}};
+    int budget = 64;
+    while (!ways.empty()) {
+      way v = ways.back();
+      ways.pop_back();
+      for (size_t j = v.at;;) {
+        if (--budget < 0 || j >= p.l.size() || p.l[j].kind != PL_INSN || p.l[j].insn >= INSNS) return false;
+        const peep_line &y = p.l[j];
+        if ((v.w && reads_w(j)) || (v.flags & flags_read(j)) || (y.traits & IT_CALL)) return false;
+        if (ends_flow(y) && !is_jump(y)) return false;
+        if (!v.may_skip) {
+          if (v.w && sets_w(j)) v.w = false;
+          v.flags &= uint8_t(~flags_set(j));
+        }
+        if (!v.w && !v.flags) break;
+        if (is_branch(y)) {
+          auto target = p.labels.find(y.operand);
+          if (target == p.labels.end()) return false;
+          size_t to = p.next_code(target->second);
+          if (is_jump(y) && !v.may_skip) {
+            j = to;
+            continue;
+          }
+          ways.push_back({to, v.w, v.flags, false});
+        }
+        v.may_skip = is_skip(y);
+        j = p.next_code(j);
+      }
+    }
+    return true;
+  }
+
+  // A local or temporary read as it is: no pair's step, no special register.
+  bool plain_cell(size_t k, ram_cell *c) {
+    const w_line &w = at(k);
+    if (!w.has[0] || !private_cell(w.cell[0]) || indirect(w.cell[0]) || is_sfr(w.cell[0], WREG_ADDRESS)) return false;
+    *c = w.cell[0];
+    return true;
+  }
+
+  // Straight code from a load of W: movlw K where W holds K goes; so does
+  // movf x,w where W holds x (stored there or read from it) and nothing
+  // reads the flags the read would set. Where W's value is dead (set again
+  // before anything reads it, the flags the load sets too), the load goes.
+  // A load a skip may step over stays.
+  void run() {
+    p.index_labels();
+    lines.assign(p.l.size(), {});
+    bool literal_known = false, cell_known = false;
+    std::string literal;
+    ram_cell held;
+    for (size_t k = 0; k < p.l.size(); k++) {
+      if (!p.live(k) || p.transparent(k)) continue;
+      const peep_line &x = p.l[k];
+      if (x.kind != PL_INSN || x.insn >= INSNS) {
+        literal_known = cell_known = false;
+        continue;
+      }
+      long before = p.prev_insn(k);
+      bool skipped = before >= 0 && is_skip(p.l[size_t(before)]);
+      bool may_go = !skipped && p.free(k);
+      static constexpr long MOVLW = insn_row("movlw"), MOVF = insn_row("movf"), MOVWF = insn_row("movwf");
+      if (x.insn == MOVLW) {
+        bool same = literal_known && same_literal(literal, x.operand);
+        if (may_go && (same || dead_after(k, true, 0))) {
+          p.remove(k);
+          continue;
+        }
+        literal_known = skipped ? same : true;
+        literal = x.operand;
+        cell_known = false;
+        continue;
+      }
+      // Nothing known and nothing to drop: the line need not be read.
+      bool candidate = w_insns()[x.insn].droppable || x.insn == MOVWF;
+      if (!literal_known && !cell_known && !candidate) continue;
+      ram_cell c;
+      bool plain = candidate && plain_cell(k, &c);
+      int pair, which;
+      if (x.insn == MOVF && plain && at(k).to_w) {
+        bool same = cell_known && same_cell(held, c);
+        if (may_go && ((same && dead_after(k, false, FL_Z | FL_N)) || dead_after(k, true, FL_Z | FL_N))) {
+          p.remove(k);
+          continue;
+        }
+        // An FSR byte also moves with every step through its pair: not kept.
+        cell_known = (!skipped || same) && !fsr_register(c, &pair, &which);
+        held = c;
+        literal_known = false;
+        continue;
+      }
+      if (plain && at(k).to_w && x.insn != MOVF && w_insns()[x.insn].droppable && may_go &&
+          dead_after(k, true, flags_set(k))) {
+        p.remove(k);
+        continue;
+      }
+      if (cell_known && may_write_cell(k, held)) cell_known = false;
+      if (may_write_w(k)) literal_known = cell_known = false;
+      if (x.insn == MOVWF && plain && !fsr_register(c, &pair, &which) && !skipped) {
+        cell_known = true;
+        held = c;
+      }
+    }
+  }
+
+  // A literal's value as the code generator writes it (decimal, 0FFh,
+  // 0x0F), or -1 where it is an expression.
+  static long w_literal(const std::string &operand) {
+    std::string t = lower(trim(operand));
+    if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
+      long v = plain_literal(t.substr(2) + "h");
+      return v < 0 ? -1 : v & 0xFF;
+    }
+    long v = plain_literal(t);
+    return v < 0 ? -1 : v & 0xFF;
+  }
+  static bool same_literal(const std::string &a, const std::string &b) {
+    long x = w_literal(a), y = w_literal(b);
+    if (x >= 0 || y >= 0) return x == y;
+    return lower(trim(a)) == lower(trim(b));
+  }
+};
+
 // ---- the window rules at work ----
 
 bool operand_fits(peep_operand what, const std::string &operand) {
@@ -1668,6 +2097,7 @@ void peep_function(std::vector<std::string> &lines) {
   fsr_pass{p}.run();
   for (size_t i = 0; i < parsed.size(); i++)
     if (p.live(i) && parsed[i].kind == PL_INSN) window_rules_at(p, PS_AFTER_FSR, i);
+  w_pass{p, {}}.run();
   if (can_shorten) p.shorten();
   // Lines the pass left as they were are moved, not copied.
   std::vector<std::string> kept;

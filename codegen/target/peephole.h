@@ -11,8 +11,11 @@
 //   that skips a jump over another jump becomes the opposite test before
 //   the second; a mask that keeps a byte whole (movlw 0FFh / andwf x,w) is
 //   movf x,w; xorlw 0 after an operation that set Z and N by W goes;
-//   movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w). These run with
-//   the two above until nothing changes.
+//   movf x,w / addlw 0FFh (or 1) is decf x,w (incf x,w).
+// - Both ways out of a bit test that begin with the same instructions run
+//   them once, before the test; a shift that moves the tested bit into the
+//   carry makes the test one of the carry. These run with the three above
+//   until nothing changes.
 // - A load of an FSR pair with the address it already holds goes (a pointer
 //   temporary, plus a constant or a byte index, or an object's address
 //   plus one), as the pair is followed through the function and its
@@ -21,6 +24,10 @@
 // - Window rules run once after that: movf x,f after decf x,f or incf x,f
 //   of a local goes, and so does the test of a count just set to a
 //   constant not 0 before its loop.
+// - In straight code, a load of W with what it holds goes (movlw K after
+//   movlw K; movf x,w of a local after movwf x or movf x,w, when nothing
+//   reads the flags the read would set), and so does a load of W whose
+//   value and flags are set again before anything reads them.
 // - Where the distances allow it, a jump within the function becomes a
 //   one-word relative branch, and a test of a status flag with its jump one
 //   conditional branch.

@@ -432,6 +432,14 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     // constant or a register read where it is.
     case P_LWORKED:
       return L && L->op != OP_ID && L->op != OP_DEREF && L->op != OP_CONST && L->op != OP_REG && L->op != OP_INAREG;
+    // The left operand is read through an address worked out at run time,
+    // not an object's address plus constants, which memory rules name.
+    case P_LINDIRECT: {
+      if (!L || L->op != OP_DEREF) return false;
+      const tree_node *a = L->left;
+      while (a && (a->op == OP_CONV || (a->op == OP_ADD && is_const(a->right)))) a = a->left;
+      return !(a && a->op == OP_ADDR);
+    }
     case P_ISFSR: return in_fsr(t);
     case P_ISFSR_LEFT: return in_fsr(L);
     case P_ISWREG:

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-enum : uint32_t { PRED_COUNT = 210, PRED_NEGATE = 0x8000, PRED_NUMBER = 0x7fff };
+enum : uint32_t { PRED_COUNT = 211, PRED_NEGATE = 0x8000, PRED_NUMBER = 0x7fff };
 
 // The numbers, in the order of the names below.
 enum : uint32_t {
@@ -39,9 +39,9 @@ enum : uint32_t {
   P_NONPTR_TO_PTR, P_UNSCONV_NOT_PTR, P_VA_START, P_ISWREG, P_ACCESS_8_PTR, P_LISRAM_PTR,
   P_LISNEAR_PTR, P_UNSWORD_TO_LONG, P_UNSCONV, P_SHLONG, P_SAMESIZE, P_PTR_TO_NONPTR,
   P_TRIPTR_TO_NONPTR, P_TRI_TO_WORD, P_ISZERO, P_WIDE_CODE,
-  P_OVER_256_BYTES, P_RCOUNT_0_7, P_RCOUNT_8_15, P_LWORKED,
+  P_OVER_256_BYTES, P_RCOUNT_0_7, P_RCOUNT_8_15, P_LWORKED, P_LINDIRECT,
 };
-static_assert(uint32_t(P_LWORKED) == uint32_t(PRED_COUNT));
+static_assert(uint32_t(P_LINDIRECT) == uint32_t(PRED_COUNT));
 
 inline constexpr const char *pred_names[PRED_COUNT + 1] = {
     "", "ISBYTE", "WORD", "LONG", "STRUCTURE", "BOOLEAN", "WORD_OR_MORE", "DELAY", "DELAY3",
@@ -75,5 +75,5 @@ inline constexpr const char *pred_names[PRED_COUNT + 1] = {
     "NONPTR_TO_PTR", "UNSCONV_NOT_PTR", "VA_START", "ISWREG", "ACCESS_8_PTR", "LISRAM_PTR",
     "LISNEAR_PTR", "UNSWORD_TO_LONG", "UNSCONV", "SHLONG", "SAMESIZE", "PTR_TO_NONPTR",
     "TRIPTR_TO_NONPTR", "TRI_TO_WORD", "ISZERO", "WIDE_CODE",
-    "OVER_256_BYTES", "RCOUNT_0_7", "RCOUNT_8_15", "LWORKED",
+    "OVER_256_BYTES", "RCOUNT_0_7", "RCOUNT_8_15", "LWORKED", "LINDIRECT",
 };

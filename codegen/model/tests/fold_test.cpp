@@ -229,6 +229,42 @@ TEST_F(FoldTest, OperatorRules) {
   CHECK_CASES(cases);
 }
 
+// Two compares of one operand with constants that keep a range, or what
+// lies outside one, are one unsigned compare of the operand less the
+// range's start; operands that may change between the reads stay.
+TEST_F(FoldTest, RangeTestsAreOneUnsignedCompare) {
+  const stage_case cases[] = {
+      {"&& >= _x -> 3 `i <= _x -> 10 `i", "< - _x 3`ui 8`ui"},
+      {"&& <= _x -> 10 `i >= _x -> 3 `i", "< - _x 3`ui 8`ui"},
+      {"|| < _x -> 0 `i > _x -> 200 `i", ">= _x 201`ui"},
+      {"&& >= _x -> 0 `i < _x -> 201 `i", "< _x 201`ui"},
+      {"&& >= _x -> -5 `i <= _x -> -5 `i", "== _x -5`i"},
+      {"|| < _x -> -100 `i >= _x -> 32767 `i", ">= - _x 65436`ui 32867`ui"},
+      {"&& >= _c -> -5 `c <= _c -> 10 `c", "< - _c 251`uc 16`uc"},
+      {"&& >= _uc -> 97 `uc <= _uc -> 122 `uc", "< - _uc 97`uc 26`uc"},
+      {"&& != _uc -> 0 `uc < _uc -> 5 `uc", "< - _uc 1`uc 4`uc"},
+      {"|| == _uc -> 0 `uc > _uc -> 100 `uc", ">= - _uc 1`uc 100`uc"},
+      {"|| < _l -> 0 `l > _l -> 70000 `l", ">= _l 70001`ul"},
+      {"&& >= -> _c `i -> 48 `i <= -> _c `i -> 57 `i", "< - _c 48`uc 10`uc"},
+      {"&& && _y >= _x -> 3 `i <= _x -> 10 `i", "&& _y < - _x 3`ui 8`ui"},  // the last two terms of a longer test
+      {"|| || _y < _x -> 3 `i > _x -> 10 `i", "|| _y >= - _x 3`ui 8`ui"},
+      // Not a range: both bounds on one side, an empty one, another
+      // operand, an operand read twice that may change between the reads.
+      {"&& >= _x -> 3 `i >= _x -> 10 `i", "&& >= _x 3`i >= _x 10`i"},
+      {"&& >= _x -> 10 `i < _x -> 3 `i", "&& >= _x 10`i < _x 3`i"},
+      {"|| < _x -> 10 `i >= _x -> 3 `i", "|| < _x 10`i >= _x 3`i"},
+      {"&& >= _x -> 3 `i < _y -> 10 `i", "&& >= _x 3`i < _y 10`i"},
+      // Wider than a byte, the subtraction costs more than an unsigned or a
+      // long compare; an equality needs none.
+      {"|| == _u -> 0 `ui > _u -> 1000 `ui", "|| == _u 0`ui >= _u 1001`ui"},
+      {"&& >= _l -> -70000 `l <= _l -> 70000 `l", "&& >= _l -70000`l < _l 70001`l"},
+      {"&& >= _l -> 7 `l <= _l -> 7 `l", "== _l 7`l"},
+      {"&& >= _vol -> 3 `i < _vol -> 10 `i", "&& >= _vol 3`i < _vol 10`i"},
+      {"&& >= ++ _x -> 1 `i -> 3 `i < ++ _x -> 1 `i -> 10 `i", "&& >= ++ _x 1`i 3`i < ++ _x 1`i 10`i"},
+  };
+  CHECK_CASES(cases);
+}
+
 // A statement x = a op b done as x = a; x op= b, and those kept whole.
 TEST_F(FoldTest, StatementsSplitWhereBothStepsAreInPlace) {
   const stage_case cases[] = {

@@ -98,6 +98,33 @@ rule masked_ne_zero
   text status,2
 
 # The Z flag set when the byte is zero, clear when it is not.
+# A byte worked out into W (a call's result, an operation's) against zero:
+# iorlw 0 sets Z, where a temporary would take a store and a test (and the
+# peephole pass drops it after an operation that set Z by W already).
+rule w_eq_zero
+  goals z_set
+  op ==
+  pred LBYTE LWORKED
+  left wreg_byte
+  right @zero
+  kind none
+  clobber status
+  code
+  | iorlw 0
+  text status,2
+
+rule w_ne_zero
+  goals z_clear
+  op !=
+  pred LBYTE LWORKED
+  left wreg_byte
+  right @zero
+  kind none
+  clobber status
+  code
+  | iorlw 0
+  text status,2
+
 rule byte_eq_zero
   goals z_set
   op ==

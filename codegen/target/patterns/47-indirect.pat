@@ -397,10 +397,58 @@ rule store_fsr_word_const
   | movlw ~1/2R
   | movwf L+4,c
 
+# Sums and masks in place. Only through an address worked out at run time:
+# a word at an object's address plus constants is reached directly by the
+# memory rules after these.
+rule fsr_word_op_const_in_place
+  goals stmt
+  op =+ =- =& =| =^
+  pred WORD LINDIRECT
+  left fsr_word
+  right word_imm
+  kind none
+  clobber status wreg
+  code
+  | movlw ~0/2R
+  | ONwf L+5,f,c
+  | movlw ~1/2R
+  | Q2N L+4,f,c
+
+# A signed byte in W widened to a word, taken by a sum in place: the sign
+# byte is made in W right before the high byte's add, with no temporary.
+goal sext_wreg
+
+rule sext_in_w
+  goals sext_wreg
+  op ->
+  pred SIGNCONV WORD
+  left wreg_byte
+  kind left
+  flags left_into_wanted
+  text L
+
+# W keeps the byte through the low byte's add; then 0 or 0FFh by its sign,
+# the carry untouched.
+rule fsr_word_add_sbyte
+  goals stmt
+  op =+ =-
+  pred WORD LINDIRECT
+  left fsr_word
+  right sext_wreg
+  kind none
+  clobber status wreg
+  code
+  | ONwf L+5,f,c
+  | btfss wreg,7,c
+  | movlw 0
+  | btfsc wreg,7,c
+  | movlw 0ffh
+  | Q2N L+4,f,c
+
 rule fsr_word_op_in_place
   goals stmt
   op =+ =- =& =| =^
-  pred WORD
+  pred WORD LINDIRECT
   left fsr_word
   right word_opnd
   kind none
@@ -411,16 +459,94 @@ rule fsr_word_op_in_place
   | E1Rmovf (~1/2R)E2R,w
   | Q2N L+4,f,c
 
-rule fsr_word_op_const_in_place
-  goals stmt
-  op =+ =- =& =| =^
-  pred WORD
+# A word through the pair against a constant, each byte read once, low
+# byte first: no copy into a temporary first.
+rule fsr_uword_lt_const
+  goals c_clear
+  op <
+  pred LUNSWORD LINDIRECT
   left fsr_word
   right word_imm
   kind none
   clobber status wreg
   code
   | movlw ~0/2R
-  | ONwf L+5,f,c
+  | subwf L+5,w,c
   | movlw ~1/2R
-  | Q2N L+4,f,c
+  | subwfb L+4,w,c
+  text status,0
+
+rule fsr_uword_ge_const
+  goals c_set
+  op >=
+  pred LUNSWORD LINDIRECT
+  left fsr_word
+  right word_imm
+  kind none
+  clobber status wreg
+  code
+  | movlw ~0/2R
+  | subwf L+5,w,c
+  | movlw ~1/2R
+  | subwfb L+4,w,c
+  text status,0
+
+rule fsr_sword_lt_const
+  goals n_set
+  op <
+  pred LSIGNWORD LINDIRECT
+  left fsr_word
+  right word_imm
+  kind none
+  clobber status wreg
+  code
+  | movlw ~0/2R
+  | subwf L+5,w,c
+  | movlw ~1/2R
+  | subwfb L+4,w,c
+  | btfsc status,3
+  | xorlw 080h
+  text status,4
+
+rule fsr_sword_ge_const
+  goals n_clear
+  op >=
+  pred LSIGNWORD LINDIRECT
+  left fsr_word
+  right word_imm
+  kind none
+  clobber status wreg
+  code
+  | movlw ~0/2R
+  | subwf L+5,w,c
+  | movlw ~1/2R
+  | subwfb L+4,w,c
+  | btfsc status,3
+  | xorlw 080h
+  text status,4
+
+rule fsr_word_eq_zero
+  goals z_set
+  op ==
+  pred LWORD LINDIRECT
+  left fsr_word
+  right @zero
+  kind none
+  clobber status wreg
+  code
+  | movf L+5,w,c
+  | iorwf L+4,w,c
+  text status,2
+
+rule fsr_word_ne_zero
+  goals z_clear
+  op !=
+  pred LWORD LINDIRECT
+  left fsr_word
+  right @zero
+  kind none
+  clobber status wreg
+  code
+  | movf L+5,w,c
+  | iorwf L+4,w,c
+  text status,2

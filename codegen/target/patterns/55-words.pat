@@ -113,6 +113,39 @@ rule add_ubyte_word_in_place
   | movlw 0
   | E1Laddwfc (~1/2L)E2L,f
 
+# A signed byte added to a word in place: a negative one takes one off the
+# high byte first (adds one for a difference), so that the low byte's carry
+# can still be added after it, and no sign byte is made.
+rule add_sbyte_word_in_place
+  goals stmt
+  op =+
+  pred WORD
+  left word_mem
+  right sext_wreg
+  kind none
+  clobber status wreg
+  code
+  | E1Lbtfsc wreg,7,c
+  | decf (~1/2L)E2L,f
+  | addwf (~0/2L)E2L,f
+  | movlw 0
+  | addwfc (~1/2L)E2L,f
+
+rule sub_sbyte_word_in_place
+  goals stmt
+  op =-
+  pred WORD
+  left word_mem
+  right sext_wreg
+  kind none
+  clobber status wreg
+  code
+  | E1Lbtfsc wreg,7,c
+  | incf (~1/2L)E2L,f
+  | subwf (~0/2L)E2L,f
+  | movlw 0
+  | subwfb (~1/2L)E2L,f
+
 rule add_word_const_in_place
   goals stmt
   op =+

@@ -105,9 +105,9 @@ const rule_case window_cases[] = {
      "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
      "\tclrf\tz\n\tmovlw\t0\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
     {"drop_tests_of_known_counts", false, "so does one whose flags the next instruction reads, or a byte of another's",
-     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t4\n\tmovwf\tx\n"
      "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n",
-     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t3\n\tmovwf\tx\n"
+     "\tclrf\tz\n\tmovlw\t3\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl2\n\tbn\tl2\n\tmovlw\t4\n\tmovwf\tx\n"
      "\tmovf\tx,f\n\tbz\tl2\nl1:\n\tclrf\ty\nl2:\n\treturn\n"},
 };
 
@@ -156,6 +156,121 @@ const peep_case cases[] = {
      "\tmovf\tx,w\n\tgoto\tl1\n\tpsect\tother\nl1:\n\treturn\n"},
 };
 
+// W loaded with the literal it holds already: the load goes, however the
+// literal is written; not where something between may change W, or where
+// a skip may step over one of the loads.
+const peep_case w_cases[] = {
+    {"straight stores of one literal load it once",
+     "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovlw\t0\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n"
+     "\tmovff\t_x,_z\n\tmovlw\t255\n\tmovwf\t_y\n\tmovlw\t0x0\n\tmovwf\t_y\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovlw\t0\n"
+     "\tmovwf\t_z\n\treturn\n",
+     "\tmovlw\t0\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n\tmovlw\t0FFh\n\tmovwf\t_x\n\tclrf\t_y\n\tmovff\t_x,_z\n"
+     "\tmovwf\t_y\n\tmovlw\t0x0\n\tmovwf\t_y\n\tbtfsc\t_x,0\n\tincf\t_x,f\n\tmovwf\t_z\n\treturn\n"},
+    {"a literal set again before anything reads it is not loaded, past a skip, a label and a jump",
+     "\tmovlw\t1\n\tbtfsc\t_x,0\n\tincf\t_y,f\n\tbra\tl1\nl1:\n\tmovlw\t2\n\tmovwf\t_y\n\treturn\n",
+     "\tbtfsc\t_x,0\n\tincf\t_y,f\nl1:\n\tmovlw\t2\n\tmovwf\t_y\n\treturn\n"},
+    {"a local read back right after its store, its flags set again before they are read, is not read",
+     "\tmovwf\t(f@t),c\n\tmovf\t(f@t),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+     "\tmovwf\t(f@t),c\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n"},
+    {"a local read into W, or stepped into W, for nothing goes",
+     "\tmovf\t(f@a),c,w\n\tmovlw\t3\n\tmovwf\t_y\n\tincf\t(f@a),c,w\n\tmovf\t(f@b),c,w\n\taddwf\t_z,f\n\treturn\n",
+     "\tmovlw\t3\n\tmovwf\t_y\n\tmovf\t(f@b),c,w\n\taddwf\t_z,f\n\treturn\n"},
+    {"a local W holds is not read back past moves into other locals' bytes written offset first",
+     "\tmovwf\t(f@n),c\n\tmovff\t0+f@x,0+f@t\n\tmovff\t3+f@x,3+f@t\n\tmovf\t(f@n),c,w\n\tmulwf\t(f@b),c\n"
+     "\taddwf\t_z,f\n\treturn\n",
+     "\tmovwf\t(f@n),c\n\tmovff\t0+f@x,0+f@t\n\tmovff\t3+f@x,3+f@t\n\tmulwf\t(f@b),c\n\taddwf\t_z,f\n\treturn\n"},
+};
+
+// Where W may hold something else by the second load, it stays; so does
+// a read whose flags are tested, or that may do more than load W.
+const char *const w_read_kept[] = {
+    "\tmovwf\t(f@t),c\n\tmovf\t(f@t),c,w\n\tbz\tl1\n\tmovwf\t_y\nl1:\n\treturn\n",
+    "\tmovwf\t(f@t),c\n\tincf\t(f@t),c,f\n\tmovf\t(f@t),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+    "\tmovwf\t_g\n\tmovf\t_g,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+    "\tmovwf\tprodl,c\n\tmullw\t3\n\tmovf\tprodl,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+    "\tmovf\t_g,w\n\tmovlw\t3\n\tmovwf\t_y\n\treturn\n",
+    "\tmovf\tpostinc0,w\n\tmovlw\t3\n\tmovwf\t_y\n\treturn\n",
+    "\tmovf\t(f@a),c,w\n\tmovwf\t_y\n\tmovlw\t3\n\treturn\n",
+    "\tmovwf\t(f@n),c\n\tmovff\t_x,0+f@n\n\tmovf\t(f@n),c,w\n\tmovwf\t_y\n\taddwf\t_z,f\n\treturn\n",
+};
+
+// Where W may hold something else by the second load, it stays.
+const char *const w_kept[] = {
+    "\tmovlw\t1\n\tmovwf\t_x\nl1:\n\tmovlw\t1\n\tmovwf\t_y\n\tbra\tl1\n",  // a label
+    "\tmovlw\t1\n\tcall\t_f\n\tmovlw\t1\n\treturn\n",                                // a call
+    "\tmovlw\t1\n\tmovwf\t_y\n\tmovf\t_x,w\n\tmovlw\t1\n\treturn\n",                // a read into W
+    "\tmovlw\t1\n\taddlw\t0\n\tmovlw\t1\n\treturn\n",                                // a literal operation
+    "\tmovlw\t1\n\tnegf\twreg,c\n\tmovlw\t1\n\treturn\n",                            // WREG as a file
+    "\tmovlw\t1\n\tdecfsz\twreg,f\n\tmovlw\t1\n\treturn\n",
+    "\tmovlw\t1\n\tmovff\t_x,wreg\n\tmovlw\t1\n\treturn\n",
+    "\tmovlw\t1\n\tmovwf\tindf0,c\n\tmovlw\t1\n\treturn\n",                          // a pair that may point at WREG
+    "\tmovlw\t1\n\tmovwf\t_y\n\tbtfsc\t_x,0\n\tmovlw\t2\n\tmovlw\t1\n\tmovwf\t_y\n\treturn\n",  // a load a skip may step over
+    "\tmovlw\t1\n\tbtfsc\t_x,0\n\tmovlw\t1\n\tmovwf\t_y\n\treturn\n",
+    // W read where a branch goes, or by a call, or returned
+    "\tmovlw\t1\n\tbtfsc\t_x,0\n\tbra\tl1\n\tmovlw\t2\nl1:\n\tmovwf\t_y\n\treturn\n",
+    "\tmovlw\t1\n\tcall\t_f\n\tmovlw\t2\n\treturn\n",
+    "\tmovlw\t1\n\treturn\n",
+};
+
+TEST(Peephole, WHoldsItsLiteral) {
+  for (const peep_case &c : w_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const char *text : w_kept) EXPECT_EQ(improved(text), text);
+  for (const char *text : w_read_kept) EXPECT_EQ(improved(text), text);
+}
+
+// Both ways out of a bit test that begin alike: the common head runs once,
+// before the test; a shift that moves the tested bit into the carry makes
+// the test one of the carry.
+#define ARMS(test, a, b) \
+  "\tclrf\t(f@k),c\nl1:\n\tbtfss\t" test "\n\tgoto\tl2\n" a "\tmovlw\t021h\n\txorwf\t(f@c),c,f\n\tgoto\tl3\nl2:\n" b \
+  "l3:\n\tdecf\t(f@k),c,f\n\tbtfss\tstatus,2\n\tgoto\tl1\n\treturn\n"
+#define SHIFT "\tbcf\tstatus,0\n\trlcf\t(f@c),c,f\n\trlcf\t(f@c+1),c,f\n"
+const peep_case head_cases[] = {
+    {"a shift of the tested word in both arms goes first; the test reads the carry",
+     ARMS("(f@c+1),c,7", SHIFT, SHIFT),
+     "\tclrf\t(f@k),c\nl1:\n" SHIFT "\tbnc\tl2\n\tmovlw\t021h\n\txorwf\t(f@c),c,f\nl2:\nl3:\n\tdecf\t(f@k),c,f\n\tbnz\tl1\n\treturn\n"},
+    {"a head that leaves the tested byte alone goes first, the test as it was",
+     ARMS("(f@c),c,0", "\tmovlw\t5\n\tmovwf\t(f@t),c\n\tclrf\t(f@k),c\n", "\tmovlw\t5\n\tmovwf\t(f@t),c\n\tincf\t(f@k),c,f\n"),
+     "\tclrf\t(f@k),c\nl1:\n\tmovlw\t5\n\tmovwf\t(f@t),c\n\tbtfss\t(f@c),c,0\n\tbra\tl2\n\tclrf\t(f@k),c\n\tmovlw\t021h\n"
+     "\txorwf\t(f@c),c,f\n\tbra\tl3\nl2:\n\tincf\t(f@k),c,f\nl3:\n\tdecf\t(f@k),c,f\n\tbnz\tl1\n\treturn\n"},
+};
+
+// Where both arms must keep their heads: the line each begins with is
+// still written twice.
+const struct {
+  const char *what, *text, *head;
+} head_kept[] = {
+    {"the second arm reached from elsewhere too", "\tbtfsc\t(f@k),c,1\n\tgoto\tl2\n" ARMS("(f@c+1),c,7", SHIFT, SHIFT),
+     "\tbcf\t"},
+    {"the second arm reached by falling into it",
+     "\tclrf\t(f@k),c\nl1:\n\tbtfss\t(f@c+1),c,7\n\tgoto\tl2\n" SHIFT "\tmovlw\t021h\n\txorwf\t(f@c),c,f\nl2:\n" SHIFT "\treturn\n",
+     "\tbcf\t"},
+    {"a head that changes the tested byte otherwise",
+     ARMS("(f@c+1),c,7", "\tmovwf\t(f@c+1),c\n", "\tmovwf\t(f@c+1),c\n"), "\tmovwf\t"},
+    {"a shift that carries out another bit than the tested one", ARMS("(f@c+1),c,0", SHIFT, SHIFT),
+     "\trlcf\t(f@c+1)"},
+    {"a global the head touches: its order against other code may show",
+     ARMS("(f@c+1),c,7", "\tclrf\t(_g),c\n", "\tclrf\t(_g),c\n"), "\tclrf\t(_g)"},
+    {"a global the test reads",
+     ARMS("(_g+1),c,7", "\tbcf\tstatus,0\n\trlcf\t(_g),c,f\n\trlcf\t(_g+1),c,f\n",
+          "\tbcf\tstatus,0\n\trlcf\t(_g),c,f\n\trlcf\t(_g+1),c,f\n"),
+     "\tbcf\t"},
+};
+
+size_t occurrences(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST(Peephole, ArmsThatBeginAlikeRunTheirHeadOnce) {
+  for (const peep_case &c : head_cases) EXPECT_EQ(improved(c.in), c.out) << c.what;
+  for (const auto &c : head_kept) {
+    std::string out = improved(c.text);
+    EXPECT_EQ(occurrences(out, c.head), 2u) << c.what << "\n" << out;
+  }
+}
+
 // Loads of an FSR pair with what it already holds. P is a pointer
 // temporary (p$1 equ ??f+2), J a byte local; each load is written as the
 // code generator writes it.
@@ -174,9 +289,9 @@ const peep_case fsr_cases[] = {
     {"an element at a byte index loaded again goes, the index still read into W",
      DATA_AT_J("0") "\tmovf\tindf0,w\n" DATA_AT_J("0") "\tmovwf\tx\n\treturn\n",
      DATA_AT_J("0") "\tmovf\tindf0,w\n\tmovf\t(f@j),c,w\n\tmovwf\tx\n\treturn\n"},
-    {"an address another pair holds is copied from it",
+    {"an address another pair holds is copied from it (the index read into W for nothing goes too)",
      DATA_AT_J("1") DATA_AT_J("0") "\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n",
-     DATA_AT_J("1") "\tmovf\t(f@j),c,w\n\tmovff\tfsr1l,fsr0l\n\tmovff\tfsr1l+1,fsr0l+1\n\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n"},
+     DATA_AT_J("1") "\tmovff\tfsr1l,fsr0l\n\tmovff\tfsr1l+1,fsr0l+1\n\tmovf\tindf1,w\n\tmovwf\tindf0\n\treturn\n"},
     {"an index one past a byte, stepped into W, is the same index each time",
      "\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n\taddwf\tfsr1l,f,c\n\tmovlw\t0\n"
      "\taddwfc\tfsr1l+1,f,c\n\tmovf\tindf1,w\n\tincf\t(f@j),c,w\n\tlfsr\t1,_data\n\tbtfsc\twreg,7,c\n\tdecf\tfsr1l+1,f,c\n"

@@ -112,6 +112,37 @@ TEST_F(PredTest, LeftWorkedOutByAnOperator) {
   EXPECT_FALSE(pred_eval(P_LWORKED, leaf(OP_ID, basic(4, ARITH_UNSIGNED))));
 }
 
+// A word read through an address worked out at run time, against one at an
+// object's address plus constants, which the memory rules reach directly.
+TEST_F(PredTest, LeftReadThroughAWorkedOutAddress) {
+  auto deref_of = [&](tree_node *address) {
+    tree_node *n = leaf(OP_LT, basic(2, ARITH_UNSIGNED));
+    n->left = leaf(OP_DEREF, basic(2, ARITH_UNSIGNED));
+    n->left->left = address;
+    return n;
+  };
+  auto plus_const = [&](tree_node *base) {
+    tree_node *sum = leaf(OP_ADD, basic(2, ARITH_UNSIGNED));
+    sum->left = base;
+    sum->right = leaf(OP_CONST, basic(1, ARITH_SIGNED));
+    return sum;
+  };
+  tree_node *object = leaf(OP_ADDR, basic(2, ARITH_UNSIGNED));
+  object->left = leaf(OP_ID, basic(2, ARITH_UNSIGNED));
+  EXPECT_FALSE(pred_eval(P_LINDIRECT, deref_of(object)));
+  tree_node *member = leaf(OP_ADDR, basic(2, ARITH_UNSIGNED));
+  member->left = leaf(OP_ID, basic(2, ARITH_UNSIGNED));
+  EXPECT_FALSE(pred_eval(P_LINDIRECT, deref_of(plus_const(member))));
+  EXPECT_TRUE(pred_eval(P_LINDIRECT, deref_of(leaf(OP_ID, basic(2, ARITH_UNSIGNED)))));
+  EXPECT_TRUE(pred_eval(P_LINDIRECT, deref_of(plus_const(leaf(OP_ID, basic(2, ARITH_UNSIGNED))))));
+  tree_node *indexed = leaf(OP_ADD, basic(2, ARITH_UNSIGNED));
+  indexed->left = leaf(OP_ADDR, basic(2, ARITH_UNSIGNED));
+  indexed->left->left = leaf(OP_ID, basic(2, ARITH_UNSIGNED));
+  indexed->right = leaf(OP_ID, basic(1, ARITH_UNSIGNED));
+  EXPECT_TRUE(pred_eval(P_LINDIRECT, deref_of(indexed)));
+  EXPECT_FALSE(pred_eval(P_LINDIRECT, leaf(OP_ID, basic(2, ARITH_UNSIGNED))));
+}
+
 TEST_F(PredTest, ConstantValues) {
   struct {
     uint32_t pred;
