@@ -5,6 +5,5 @@ extern __fl __fladd(__fl a, __fl b);
 /* *p += b in 32-bit floats: the new *p. */
 __fl __asfladd(__fl *p, __fl b)
 {
-	*p = __fladd(*p, b);
-	return *p;
+	return *p = __fladd(*p, b);
 }

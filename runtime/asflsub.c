@@ -5,6 +5,5 @@ extern __fl __flsub(__fl a, __fl b);
 /* *p -= b in 32-bit floats: the new *p. */
 __fl __asflsub(__fl *p, __fl b)
 {
-	*p = __flsub(*p, b);
-	return *p;
+	return *p = __flsub(*p, b);
 }

@@ -1,13 +1,36 @@
 #include "fpcore.h"
 
-/* Signed word to a 32-bit float, exactly. */
+/* Signed word to a 32-bit float, exactly: its magnitude normalized by a
+ * byte, then bits, its leading 1 replaced by the exponent's lowest bit. */
 __fl __awtofl(int v)
 {
-	__fl r;
+	__fp32 r;
+	unsigned char exp, sign;
+#define V(i) (((unsigned char *)&v)[i])
+#define R(i) FP32_BYTE(r, i)
 
-	if (v < 0)
-		FL_BITS(r) = __fpround(1, 157, -(__fp32)v, 23);
-	else
-		FL_BITS(r) = __fpround(0, 157, v, 23);
-	return r;
+	r = 0;
+	if (v != 0) {
+		sign = V(1) & 0x80;
+		if (sign)
+			v = -v; /* -32768 stays 8000h, its magnitude unsigned */
+		exp = 127 + 15;
+		if (!V(1)) {
+			V(1) = V(0);
+			V(0) = 0;
+			exp -= 8;
+		}
+		while (!(V(1) & 0x80)) {
+			v <<= 1;
+			exp--;
+		}
+		R(1) = V(0);
+		R(2) = V(1) & 0x7F;
+		if (exp & 1)
+			R(2) |= 0x80;
+		R(3) = (exp >> 1) | sign;
+	}
+	return *(__fl *)&r;
+#undef V
+#undef R
 }

@@ -1,8 +1,8 @@
 #include "fpcore.h"
 
-/* Difference of 32-bit floats. */
+/* Difference of 32-bit floats: the sum with b's sign inverted. */
 __fl __flsub(__fl a, __fl b)
 {
-	FL_BITS(a) = __fpadd(FL_BITS(a), FL_BITS(b) ^ FP32_SIGN, 23);
-	return a;
+	FP32_BYTE(FL_BITS(b), 3) ^= 0x80;
+	return __fladd(a, b);
 }

@@ -1,7 +1,7 @@
 #include "fpcore.h"
 
 /* The order of 24-bit floats a and b: bit 0 set when a >= b, bit 1 when
- * a <= b (see __fpge), on their own 24-bit patterns. */
+ * a <= b (see __flge), on their own 24-bit patterns. */
 unsigned char __ftge(__ft a, __ft b)
 {
 	if (FT_IS_NAN(a) || FT_IS_NAN(b))

@@ -448,6 +448,10 @@ const corpus_case corpus[] = {
     // Calls through pointers whose values take three or four bytes.
     {"widecalls.c", 200000, {{"rl", 32}, {"rw", 8}, {"rb", 4}}},
     {"widecalls.c", 200000, {{"rl", 32}, {"rw", 8}, {"rb", 4}}, "18F4620"},
+    // Parameters returned after they change, the first one lying under
+    // the value returned.
+    {"retparam.c", 200000, {{"rl", 24}, {"rw", 8}, {"ok", 5}}},
+    {"retparam.c", 200000, {{"rl", 24}, {"rw", 8}, {"ok", 5}}, "18F4620", {}, "--double=32"},
     // Floating elements stepped with their old value read: the step is a
     // call, and the routine's pointer parameter is sized by it.
     {"floatsteps.c", 3000000, {{"ok", 22}}},

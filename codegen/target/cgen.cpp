@@ -26,6 +26,7 @@
 #include "codegen/model/types.h"
 #include "codegen/model/walk.h"
 #include "codegen/target/arith.h"
+#include "codegen/target/emitq.h"
 #include "codegen/target/expand.h"
 #include "codegen/target/macros.h"
 #include "codegen/target/pattab.h"
@@ -802,6 +803,7 @@ bool cgen_match_tree(tree_node *t, uint32_t goal, regset *allowed) {
 void cgen_statement(tree_node *t, int kind) {
   if (!t || t->op == OP_EMPTY) return;
   tree_set_position(t);
+  if (t->op == OP_ASSIGN && emit_same_bytes(t->left, t->right)) return;
   // -D keeps the statement trace the model's tests read.
   if (model.debug_dump && !model.output_suppressed && t->op != OP_ASM)
     out_printf("\t; %s\n", lextab[t->op < OP_COUNT ? t->op : 0]);

@@ -210,3 +210,20 @@ uint32_t emit_bit_count(int32_t v) {
 }
 
 bool emit_is_pow2(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+bool emit_same_bytes(const tree_node *to, const tree_node *from) {
+  if (!to || !from || to->op != OP_ID || from->op != OP_ID || !to->sym || !from->sym) return false;
+  const symbol *a = to->sym, *b = from->sym;
+  const symbol *f = a->owner;
+  if (!f || f != b->owner || (f->flags2 & SYM2_REENTRANT)) return false;
+  if (tree_size(to) != tree_size(from)) return false;
+  if ((type_qualifiers(to->type) | type_qualifiers(from->type)) & Q_VOLATILE) return false;
+  // Only the parameter area and the parameters laid out in it have their
+  // offsets before the function's code is chosen; a register copy is not
+  // the bytes.
+  auto laid_out = [f](const symbol *s) {
+    if (s == f->param_area) return true;
+    return s->sclass == SC_PARAM && (s->flags & SYM_PARAM_IN_MEMORY) && !s->reg && !sym_held_reg(s);
+  };
+  return laid_out(a) && laid_out(b) && block_offset(a) == block_offset(b);
+}

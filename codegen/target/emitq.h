@@ -54,3 +54,7 @@ int32_t emit_mask_bit(const tree_node *n);
 // The byte that holds that bit (0 when there is none).
 uint32_t emit_bit_byte(const tree_node *n);
 bool emit_is_pow2(int32_t v);
+// Whether a store from `from` to `to` moves nothing: both name the same
+// bytes of a function's parameter area, as a function that returns its
+// first parameter does, its value lying over that parameter.
+bool emit_same_bytes(const tree_node *to, const tree_node *from);

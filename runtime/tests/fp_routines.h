@@ -14,14 +14,11 @@ typedef uint32_t __ft;
 typedef uint32_t __fl;
 #define FT_BITS(x) (x)
 #define FL_BITS(x) (x)
+#define FP_DOUBLE32
 #define int short
 #include "runtime/fpcore.h"
-#include "runtime/fpround.c"
-#include "runtime/fpadd.c"
-#include "runtime/fpmul.c"
-#include "runtime/fpdiv.c"
-#include "runtime/fpge.c"
 #include "runtime/fptol.c"
+#include "runtime/flround.c"
 #include "runtime/ftround.c"
 #include "runtime/fladd.c"
 #include "runtime/flsub.c"

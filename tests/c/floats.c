@@ -113,6 +113,31 @@ const unsigned long edges[] = {
 };
 #define EDGES (sizeof edges / sizeof edges[0])
 
+/* Pairs that take each path of the arithmetic: sums that carry out of the
+ * mantissa (past the largest number at the top), round up into the next
+ * power of two, tie both ways, or lose an operand 24 to 27 places below;
+ * differences that cancel to zero, by many places, below the smallest
+ * normal number, or by one place with a sticky bit, the second operand
+ * the larger; products of mantissas below and above 2 that round into
+ * the next power of two, up to the smallest normal number or past the
+ * largest; quotients of mantissas below and above 1, exact and not. */
+const unsigned long pairs[][2] = {
+	{0x3FC00000UL, 0x3FC00000UL}, {0x7F7FFFFFUL, 0x7F7FFFFFUL}, {0x7F7FFFFFUL, 0x73800000UL},
+	{0x3FFFFFFFUL, 0x33800000UL}, {0x3F800001UL, 0x33800000UL}, {0x3F800000UL, 0x33800000UL},
+	{0x3F800000UL, 0x33800001UL}, {0x3F800000UL, 0x33000000UL}, {0x3F800000UL, 0xB3000001UL},
+	{0x3F800000UL, 0x32800000UL}, {0x3F800000UL, 0xB2FFFFFFUL}, {0x3F8000FFUL, 0x3B7F00FFUL},
+	{0x3F800001UL, 0xBF800000UL}, {0x3F800000UL, 0xBF800001UL}, {0x00800001UL, 0x80800000UL},
+	{0x00C00000UL, 0x80800000UL}, {0x01000000UL, 0x80800001UL}, {0x3F800000UL, 0xB3800001UL},
+	{0x4B7FFFFFUL, 0xCB000000UL}, {0xC0000000UL, 0x3FFFFFFFUL}, {0x3F800001UL, 0x3F800001UL},
+	{0x3FFFFFFFUL, 0x3FFFFFFFUL}, {0x3FB504F3UL, 0x3FB504F3UL}, {0x3FB504F4UL, 0x3FB504F4UL},
+	{0x3F1027C4UL, 0x00E34F73UL}, {0x3F000000UL, 0x00800000UL}, {0x3F7FFFFFUL, 0x00800000UL},
+	{0x5F800000UL, 0x5F800000UL}, {0x7F7FFFFFUL, 0x3F800001UL}, {0x3F7FFFFFUL, 0x7F7FFFFFUL},
+	{0x3F800000UL, 0x40400000UL}, {0x3F800001UL, 0x3F800000UL}, {0x3F7FFFFFUL, 0x3F800001UL},
+	{0x00800000UL, 0x40000000UL}, {0x7F7FFFFFUL, 0x3F000000UL}, {0x40A00000UL, 0x40200000UL},
+	{0x00FFFFFFUL, 0x3F7FFFFFUL}, {0x7F000000UL, 0x00800000UL},
+};
+#define PAIRS (sizeof pairs / sizeof pairs[0])
+
 volatile unsigned int hash[12];    /* + - * / and compares: float, then double */
 volatile unsigned char fr[102];    /* named float results */
 volatile unsigned char dr[24];     /* named double results */
@@ -239,11 +264,12 @@ static unsigned char order_double(dbl a, dbl b)
 	return c;
 }
 
-/* Every pair of the table, then pairs of pseudo-random values. */
+/* Every pair of the table, the pairs of the paths, then pairs of
+ * pseudo-random values. */
 static void arithmetic(void)
 {
-	unsigned char i, j, k, c;
-	unsigned long seed = 12345;
+	unsigned char i, j, k, c, e, f;
+	unsigned long seed = 12345, u, v;
 	float a, b;
 	dbl x, y;
 
@@ -266,6 +292,69 @@ static void arithmetic(void)
 			c = order_double(x, y);
 			hash[10] = mix(hash[10], &c, 1);
 		}
+	for (k = 0; k < PAIRS; k++) {
+		a = float_of(pairs[k][0]);
+		b = float_of(pairs[k][1]);
+		hash_float(ADD(a, b, 15), 0);
+		hash_float(SUB(a, b, 15), 1);
+		hash_float(MUL(a, b, 15), 2);
+		hash_float(DIV(a, b, 15), 3);
+		c = order_float(a, b);
+		hash[4] = mix(hash[4], &c, 1);
+		x = double_of(pairs[k][0]);
+		y = double_of(pairs[k][1]);
+		hash_double(ADD(x, y, DFRAC), 6);
+		hash_double(SUB(x, y, DFRAC), 7);
+		hash_double(MUL(x, y, DFRAC), 8);
+		hash_double(DIV(x, y, DFRAC), 9);
+		c = order_double(x, y);
+		hash[10] = mix(hash[10], &c, 1);
+	}
+	/* Pseudo-random pairs in four kinds, in turn: exponents within 2 of
+	 * each other (cancellation, carries), mantissas of few significant
+	 * bits (ties, exact results), exponents up to 31 apart (alignment by
+	 * bytes and bits), and exponents near the ends of the range. */
+	for (k = 0; k < 160; k++) {
+		seed = seed * 1103515245UL + 12345UL;
+		u = seed & 0x807FFFFFUL;
+		seed = seed * 1103515245UL + 12345UL;
+		v = seed & 0x807FFFFFUL;
+		e = 100 + (unsigned char)(seed >> 16) % 50;
+		f = (unsigned char)(seed >> 24);
+		switch (k & 3) {
+		case 0:
+			f = e + f % 5 - 2;
+			break;
+		case 1:
+			u &= 0xFFFFFFFFUL << (f & 15);
+			v &= 0xFFFFFFFFUL << (f >> 4);
+			f = e + f % 9 - 4;
+			break;
+		case 2:
+			f = e + f % 32;
+			break;
+		default:
+			e = f & 1 ? 1 + f % 4 : 251 + f % 4;
+			f = e > 128 ? 127 + (f >> 5) : 125 + (f >> 5);
+			break;
+		}
+		u |= (unsigned long)e << 23;
+		v |= (unsigned long)f << 23;
+		a = float_of(u);
+		b = float_of(v);
+		hash_float(ADD(a, b, 15), 5);
+		hash_float(SUB(a, b, 15), 5);
+		hash_float(MUL(a, b, 15), 5);
+		hash_float(DIV(a, b, 15), 5);
+		x = double_of(u);
+		y = double_of(v);
+		hash_double(ADD(x, y, DFRAC), 11);
+		hash_double(SUB(x, y, DFRAC), 11);
+		hash_double(MUL(x, y, DFRAC), 11);
+		hash_double(DIV(x, y, DFRAC), 11);
+		c = order_double(x, y);
+		hash[11] = mix(hash[11], &c, 1);
+	}
 	for (k = 0; k < 24; k++) {
 		seed = seed * 1103515245UL + 12345UL;
 		a = float_of((seed & 0x807FFFFFUL) | (unsigned long)(112 + (unsigned char)(seed >> 16) % 32) << 23);

@@ -74,7 +74,29 @@ rule double_arith_call
   | [v ___flON `(d 0 ef2`d`d ] 
   text ( ___flON (2 , L R ]
 
-# x op= y: the routine takes the object's address and stores the result.
+# x op= y on an object in memory: the plain routine, its value stored, which
+# costs less than passing the address to the routine that stores through it.
+rule float_assign_in_memory
+  goals rewrite
+  op =+ =- =* =/
+  pred TRIFLOAT
+  left tri_mem
+  kind none
+  code
+  | [v ___ftON `(f 0 ef2`f`f ] 
+  text = L ( ___ftON (2 , L R ]
+
+rule double_assign_in_memory
+  goals rewrite
+  op =+ =- =* =/
+  pred ISDOUBLE
+  left long_mem
+  kind none
+  code
+  | [v ___flON `(d 0 ef2`d`d ] 
+  text = L ( ___flON (2 , L R ]
+
+# Elsewhere the routine takes the object's address and stores the result.
 rule float_assign_call
   goals rewrite
   op =+ =- =* =/
