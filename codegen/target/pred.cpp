@@ -458,6 +458,9 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     case P_NOT_REG_ON_LEFT: return !(L && L->op == OP_REG);
     // The left operand is worked out by an operator: not an object, a
     // constant or a register read where it is.
+    // A left operand one bank selection reaches: a rule writing its bytes
+    // after a single selection cannot take one across a bank boundary.
+    case P_LINTRABANK: return L && !crosses_banks(L);
     case P_LWORKED:
       return L && L->op != OP_ID && L->op != OP_DEREF && L->op != OP_CONST && L->op != OP_REG && L->op != OP_INAREG;
     // A divisor the quotient and remainder are worked out in line for: a

@@ -421,7 +421,7 @@ rule store_long_const
 rule store_long_widened_uword
   goals stmt
   op =
-  pred DWORD NOTFLOAT
+  pred NOTFLOAT LINTRABANK
   left long_mem
   right uword_wide
   kind none
@@ -434,7 +434,7 @@ rule store_long_widened_uword
 rule store_long_widened_sword
   goals stmt
   op =
-  pred DWORD NOTFLOAT
+  pred NOTFLOAT LINTRABANK
   left long_mem
   right sword_wide
   kind none

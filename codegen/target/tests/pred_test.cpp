@@ -370,6 +370,10 @@ TEST_F(PredTest, BanksOfPlacedObjects) {
   EXPECT_TRUE(pred_eval(P_SAMEBANK, pair));
   pair->right = at(word, 0x420);
   EXPECT_FALSE(pred_eval(P_SAMEBANK, pair));
+  // A store that selects the destination's bank once takes it only within one bank.
+  ctype *lng = basic(4, ARITH_SIGNED);
+  EXPECT_TRUE(pred_eval(P_LINTRABANK, tree_make(OP_ASSIGN, at(lng, 0x3FC), at(word, 0x320), lng)));
+  EXPECT_FALSE(pred_eval(P_LINTRABANK, tree_make(OP_ASSIGN, at(lng, 0x3FE), at(word, 0x320), lng)));
   pair->right = at(word, 0x20);
   EXPECT_TRUE(pred_eval(P_SAMEBANK, pair));
 }
