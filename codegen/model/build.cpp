@@ -278,6 +278,43 @@ void join_alternatives(tree_node *n) {
   size_from_targets(n->type, set, 1);
 }
 
+// t without the conversions that keep its value: widenings, and changes
+// of sign as wide as an address, whose sums wrap alike.
+const tree_node *without_widening(const tree_node *t) {
+  while (t && t->op == OP_CONV && t->left && tree_arith(t->left) != ARITH_FLOAT && tree_arith(t) != ARITH_FLOAT &&
+         (tree_size(t) > tree_size(t->left) ||
+          (tree_size(t) == tree_size(t->left) && tree_size(t) >= type_size(type_index()))))
+    t = t->left;
+  return t;
+}
+
+bool is_byte_local(const tree_node *t) {
+  return t && t->op == OP_ID && tree_size(t) == 1 &&
+         (tree_arith(t) == ARITH_SIGNED || tree_arith(t) == ARITH_UNSIGNED);
+}
+
+bool fits_signed_byte(int64_t v) { return v >= -128 && v <= 127; }
+
+// An index the program works out exactly from a byte: (j + k) * e, j - k
+// or j, with k, e and k * e signed bytes (e the element's size). Cut to a
+// byte, it keeps its terms as they are, so where it stays inside the
+// targets the cut sum is the program's own.
+bool exact_byte_index(const tree_node *t) {
+  t = without_widening(t);
+  int64_t scale = 1;
+  if (t && t->op == OP_MUL && t->right && t->right->op == OP_CONST) {
+    scale = t->right->value;
+    t = without_widening(t->left);
+  }
+  if (!fits_signed_byte(scale)) return false;
+  if (is_byte_local(t)) return true;
+  if (!t || (t->op != OP_ADD && t->op != OP_SUB)) return false;
+  const tree_node *a = without_widening(t->left), *b = without_widening(t->right);
+  if (t->op == OP_ADD && a && a->op == OP_CONST) std::swap(a, b);
+  return is_byte_local(a) && b && b->op == OP_CONST && fits_signed_byte(b->value) &&
+         fits_signed_byte(b->value * scale);
+}
+
 // The front end casts every index to the unsigned index type, which a
 // pointer of two bytes adds modulo 64 KiB alike; a wider pointer widens
 // the index, so one that was signed (or a product of one) stays signed.
@@ -454,7 +491,13 @@ tree_node *build_by_operator(tree_node *n) {
       if (tree_is_pointer(left) && !tree_is_pointer(right)) {
         keep_index_sign(left, right);
         ctype *index = tree_index_type(left, ARITH_SIGNED);
-        if (index && type_size(index) < tree_size(right)) n->right = tree_convert_to(right, index);
+        if (index && type_size(index) < tree_size(right)) {
+          // Every index that stays inside the targets fits the narrower
+          // type: a byte plus a byte constant is exact there, which later
+          // work on the address may rely on.
+          if (exact_byte_index(right)) n->flags |= TF_INDEX_CUT;
+          n->right = tree_convert_to(right, index);
+        }
       }
       return n;
     case OP_SUB:

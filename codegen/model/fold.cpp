@@ -652,6 +652,9 @@ tree_node *tree_commute(tree_node *n) {
   }
   if (!(op_dope(n->op) & D_ASSOCIATIVE) || n->left->op != n->op) return n;
   tree_node *inner = n->left;
+  // Terms moved between the sums no longer make the index that was cut.
+  n->flags &= ~TF_INDEX_CUT;
+  inner->flags &= ~TF_INDEX_CUT;
   tree_node *a = inner->left, *b = inner->right, *c = n->right;
   bool both_const = tree_is_constant(b) && tree_is_constant(c) && !tree_is_pointer(b) && !tree_is_pointer(c);
   bool narrow = tree_size(n) == tree_size(inner) && tree_size(b) < tree_size(inner) && tree_size(c) == tree_size(b);

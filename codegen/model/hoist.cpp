@@ -605,7 +605,11 @@ bool index_fits(const tree_node *t, const affine_index &a, value_interval range)
   return std::min(x, y) >= type_min_value(t->type) && std::max(x, y) <= type_max_value(t->type);
 }
 
-bool affine_in(const tree_node *t, const symbol *counter, value_interval range, affine_index *out) {
+// `exact`: the index was cut to the span of the pointer's targets (a
+// signed type) from one the program worked out in full, so every index
+// that stays inside them is the same in either width and the range need
+// not show that the cut sums fit; unsigned parts must still fit.
+bool affine_in(const tree_node *t, const symbol *counter, value_interval range, bool exact, affine_index *out) {
   if (!t || is_floating(t) || tree_is_pointer(t) ||
       (tree_arith(t) != ARITH_SIGNED && tree_arith(t) != ARITH_UNSIGNED) || tree_size(t) > 4)
     return false;
@@ -617,20 +621,20 @@ bool affine_in(const tree_node *t, const symbol *counter, value_interval range, 
       a.m = 1;
       break;
     case OP_CONV:
-      if (!affine_in(t->left, counter, range, &a)) return false;
+      if (!affine_in(t->left, counter, range, exact, &a)) return false;
       break;
     case OP_NEG:
-      if (!affine_in(t->left, counter, range, &a)) return false;
+      if (!affine_in(t->left, counter, range, exact, &a)) return false;
       a = {-a.m, -a.c};
       break;
     case OP_ADD:
     case OP_SUB:
-      if (!affine_in(t->left, counter, range, &a) || !affine_in(t->right, counter, range, &b)) return false;
+      if (!affine_in(t->left, counter, range, exact, &a) || !affine_in(t->right, counter, range, exact, &b)) return false;
       a = t->op == OP_ADD ? affine_index{a.m + b.m, a.c + b.c} : affine_index{a.m - b.m, a.c - b.c};
       break;
     case OP_MUL:
     case OP_SHL: {
-      if (!is_const(t->right) || !affine_in(t->left, counter, range, &a)) return false;
+      if (!is_const(t->right) || !affine_in(t->left, counter, range, exact, &a)) return false;
       int64_t k = const_value(t->right);
       if (t->op == OP_SHL) {
         if (k < 0 || k > 15) return false;
@@ -641,7 +645,7 @@ bool affine_in(const tree_node *t, const symbol *counter, value_interval range, 
     }
     default: return false;
   }
-  if (!index_fits(t, a, range)) return false;
+  if (!(exact && tree_arith(t) == ARITH_SIGNED) && !index_fits(t, a, range)) return false;
   *out = a;
   return true;
 }
@@ -718,7 +722,7 @@ bool split_stepped_address(tree_node *address, const std::set<const symbol *> &s
   if (!ranges_at_node(ranges, statements, at, address, a.counter, &range)) return false;
   for (auto [term, negative] : varying) {
     affine_index part;
-    if (!affine_in(term, a.counter, range, &part)) return false;
+    if (!affine_in(term, a.counter, range, (address->flags & TF_INDEX_CUT) != 0, &part)) return false;
     a.index.m += negative ? -part.m : part.m;
     a.index.c += negative ? -part.c : part.c;
   }

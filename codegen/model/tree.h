@@ -17,6 +17,7 @@ typedef iset regset;
 enum : uint32_t {
   TF_LEFT_FIRST = 0x1,        // code selection: evaluate the left operand first
   TF_PLAIN_COMMENT = 0x8,     // code selection: a plain comment line
+  TF_INDEX_CUT = 0x10,        // pointer sum whose byte +- byte constant index was cut to its targets' span
   TF_MADE_CONST = 0x40,       // compiler-made constant: no constant-condition warning
   TF_RIGHT_NOT_FIRST = 0x80,
   TF_LEFT_NOT_FIRST = 0x100,

@@ -1,0 +1,142 @@
+/* Bytes reached off a pointer kept in an FSR pair: a loop's stepped pointer
+   and the element beside it (a[j - 1], a[j + 1]), through pointer
+   parameters to small arrays whose indexes are cut to a byte, one pointing
+   into the middle of its array; members and member arrays of a structure
+   through a pointer parameter, indexed by bytes worked out from other
+   members, stepped by one up and down; indexes the program itself wraps into
+   a signed byte or reads as signed, which must stay so. */
+typedef unsigned char u8;
+typedef signed char s8;
+
+volatile u8 r[40];
+
+u8 keys[24];
+u8 mid[60];
+
+struct ring {
+	u8 head, tail, count;
+	u8 data[8];
+	u8 hits[4];
+};
+
+struct ring rg;
+
+/* Insertion sort: a[j] held, a[j - 1] beside it. */
+void sort(u8 *a, u8 n)
+{
+	u8 i, j, v;
+	for (i = 1; i < n; i++) {
+		v = a[i];
+		j = i;
+		while (j != 0 && a[j - 1] > v) {
+			a[j] = a[j - 1];
+			j--;
+		}
+		a[j] = v;
+	}
+}
+
+/* Differences of neighbours, going up. */
+u8 rises(const u8 *a, u8 n)
+{
+	u8 j, c = 0;
+	for (j = 0; j + 1 < n; j++)
+		if (a[j + 1] > a[j])
+			c++;
+	return c;
+}
+
+/* A pointer into the middle of its array: negative distances. */
+u8 around(u8 *p, u8 n)
+{
+	u8 j, s = 0;
+	for (j = 2; j < n; j++) {
+		s = (u8)(s + p[j - 12] * 3 + p[j]);
+		p[j - 12] = s;
+	}
+	return s;
+}
+
+/* The program's own wrap: (s8)(j + 200) is j - 56. */
+u8 wrapped(u8 *p)
+{
+	u8 j, s = 0;
+	for (j = 60; j < 80; j++)
+		s = (u8)(s ^ (p[(s8)(j + 200)] + j));
+	return s;
+}
+
+/* A byte index the program reads as signed: (s8)j is j - 256 here. */
+u8 signs(const u8 *p)
+{
+	u8 j, s = 0;
+	for (j = 200; j < 220; j++)
+		s = (u8)(s * 3 + p[(s8)j + 40]);
+	return s;
+}
+
+u8 put(struct ring *q, u8 v)
+{
+	if (q->count == 8)
+		return 0;
+	q->data[q->head] = v;
+	q->hits[q->head & 3]++;
+	q->head = (u8)((q->head + 1) & 7);
+	q->count++;
+	return 1;
+}
+
+int get(struct ring *q)
+{
+	u8 v;
+	if (q->count == 0)
+		return -1;
+	v = q->data[q->tail];
+	q->hits[(q->tail + 1) & 3]--;
+	q->tail = (u8)((q->tail + 1) & 7);
+	q->count--;
+	return v;
+}
+
+void main(void)
+{
+	u8 i, x = 5, k = 0;
+	int v;
+
+	for (i = 0; i < sizeof keys; i++) {
+		x = (u8)(x * 13 + 7);
+		keys[i] = x;
+	}
+	r[0] = rises(keys, sizeof keys);
+	sort(keys, sizeof keys);
+	for (i = 0; i < 8; i++)
+		r[1 + i] = keys[i * 3];
+	r[9] = rises(keys, sizeof keys);
+	r[10] = rises(keys, 1);
+	for (i = 0; i < sizeof mid; i++)
+		mid[i] = (u8)(i * 7 + 1);
+	r[11] = around(mid + 30, 20);
+	r[12] = mid[30];
+	r[13] = mid[47];
+	r[14] = wrapped(mid + 30);
+	r[15] = signs(mid + 30);
+	for (i = 0; i < 30; i++) {
+		if (!put(&rg, (u8)(i * 5 + 1)))
+			k++;
+		if (i % 3 == 0) {
+			v = get(&rg);
+			if (v >= 0)
+				r[16 + i / 3] = (u8)v;
+		}
+	}
+	r[26] = k;
+	r[27] = rg.head;
+	r[28] = rg.tail;
+	r[29] = rg.count;
+	for (i = 0; i < 4; i++)
+		r[30 + i] = rg.hits[i];
+	for (i = 0; i < 6; i++)
+		r[34 + i] = (u8)get(&rg);
+	for (;;)
+		continue;
+}
