@@ -663,6 +663,12 @@ tree_node *tree_commute(tree_node *n) {
     ctype *inner_type = b->type;
     if (!tree_is_pointer(c) && type_size(inner_type) < tree_size(n) && !tree_is_pointer(n))
       inner_type = n->type;
+    else if (ctype *index = tree_is_pointer(n) && !both_const ? tree_index_type(a, ARITH_SIGNED) : nullptr;
+             index && type_size(index) == type_size(inner_type) && type_size(index) < tree_size(n) &&
+             (!is_const(b) || value_fits(b->value, index)) && (!is_const(c) || value_fits(c->value, index)))
+      // Both offsets are cut to the span of the pointer's targets, which
+      // holds every sum of them that stays inside the targets too.
+      inner_type = index;
     else if (type_size(inner_type) < tree_size(n))
       // An offset with an unsigned part wraps in the address's width.
       inner_type = type_for_size(tree_size(n), tree_arith(b) == ARITH_UNSIGNED || tree_arith(c) == ARITH_UNSIGNED

@@ -327,6 +327,110 @@ rule store_mem_at_held_offset
   | movlw low(VJ001)
   | movff R,SJ000+2
 
+# A byte read through a pair (the held pointer's own, a[j] = a[j + 1])
+# moved to a constant distance from the held pointer: W is set last.
+rule store_fsr_byte_at_held_offset
+  goals stmt
+  op =
+  pred ISBYTE
+  left held_offset_byte
+  right fsr_byte
+  kind none
+  clobber wreg
+  code
+  | movlw low(VJ001)
+  | movff R,SJ000+2
+
+# A byte at a constant distance stepped by one, in place.
+rule inc_held_offset
+  goals stmt
+  op =+ ++
+  pred ISBYTE
+  left held_offset_byte
+  right @one
+  kind none
+  clobber wreg status
+  code
+  | movlw low(VJ001)
+  | incf SJ000+2,f
+
+rule dec_held_offset
+  goals stmt
+  op =- --
+  pred ISBYTE
+  left held_offset_byte
+  right @one
+  kind none
+  clobber wreg status
+  code
+  | movlw low(VJ001)
+  | decf SJ000+2,f
+
+# A byte at a signed byte's distance from a pointer kept in a pair (an
+# index cut to the span of the pointer's targets, a member's offset in
+# it): the distance is worked out in W and the pair's PLUSW reaches the
+# byte. Only what needs nothing else in W uses it.
+goal held_index held_index_byte
+
+rule held_plus_index
+  goals held_index
+  op +
+  pred RSIGNBYTE
+  left fsr_held
+  right wreg_byte
+  kind none
+  text L
+
+rule held_index_deref
+  goals held_index_byte
+  op *U
+  pred ISBYTE
+  left held_index
+  kind none
+  text L+2
+
+rule w_from_held_index
+  goals wreg_byte
+  chain held_index_byte
+  result wreg
+  kind xreg
+  flags xreg_used
+  code
+  | movf L,w
+  text XN
+
+rule store_mem_at_held_index
+  goals stmt
+  op =
+  pred ISBYTE
+  left held_index_byte
+  right byte_mem
+  kind none
+  code
+  | movff R,L
+
+rule inc_held_index
+  goals stmt
+  op =+ ++
+  pred ISBYTE
+  left held_index_byte
+  right @one
+  kind none
+  clobber wreg status
+  code
+  | incf L,f
+
+rule dec_held_index
+  goals stmt
+  op =- --
+  pred ISBYTE
+  left held_index_byte
+  right @one
+  kind none
+  clobber wreg status
+  code
+  | decf L,f
+
 # The byte the pair points at.
 # The node's value is the pair that holds the address, so that nothing
 # worked out beside it may load the pair again.
