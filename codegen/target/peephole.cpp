@@ -2062,6 +2062,20 @@ struct pair_steps {
       *w = true;
       return -1;
     }
+    // movlw 0FFh / addwf fsrNl,f / [movlw 0FFh] / addwfc fsrNh,f
+    if (literal(i, 0xFF)) {
+      size_t j = next(i), k = j < p.l.size() ? next(j) : p.l.size();
+      if (!is(j, "addwf", 0, false)) return 0;
+      *lines = {i, j};
+      if (literal(k, 0xFF)) {
+        lines->push_back(k);
+        k = next(k);
+      }
+      if (!is(k, "addwfc", 1, false)) return 0;
+      lines->push_back(k);
+      *w = true;
+      return -1;
+    }
     // movlw 2 / addwf fsrNl,f / movlw 0 / addwfc fsrNh,f
     if (literal(i, 2)) {
       size_t j = next(i), k = j < p.l.size() ? next(j) : p.l.size(), m = k < p.l.size() ? next(k) : p.l.size();
@@ -2072,22 +2086,43 @@ struct pair_steps {
     }
     return 0;
   }
-  // Whether W's value after line i is never read: the code that follows,
-  // labels or not, writes it before anything reads it (a branch or the
-  // end: not known).
+  std::unordered_map<std::string, size_t> labels{};
+
+  // Whether W's value after line i is never read: every way on from it,
+  // through branches to the function's own labels, writes it before
+  // anything reads it (a call, a return, what the pass cannot read, or a
+  // long way: not known).
   bool w_dead_after(size_t i) const {
+    int budget = 48;
+    std::vector<size_t> seen;
+    return w_dead_from(i, budget, seen);
+  }
+  bool w_dead_from(size_t i, int &budget, std::vector<size_t> &seen) const {
+    bool skipped = false;  // the line before may skip this one
     for (size_t j = p.next_code(i); j < p.l.size(); j = p.next_code(j)) {
+      if (budget-- <= 0) return false;
       const peep_line &x = p.l[j];
-      if (x.kind != PL_INSN) return false;
-      if (is_insn(x.mnemonic, "movlw")) return true;
-      if (is_insn(x.mnemonic, "movf") && peephole::to_w(x.operand)) {
-        std::vector<std::string> f = operand_fields(x.operand);
-        ram_cell c;
-        // movf of W itself reads it.
-        return !f.empty() && !(cell_of(f[0], equs, &c) && c.base.empty() && c.offset == 0xFE8);
+      if (x.kind != PL_INSN || !p.free(j) || (x.traits & IT_CALL)) return false;
+      long row = insn_row(lower(x.mnemonic));
+      if (row < 0) return false;
+      const w_insn &w = w_insns()[size_t(row)];
+      if (w.reads_w || lower(x.operand).find("wreg") != std::string::npos) return false;
+      bool writes_w = w.literal_w || w.result_w || ((x.traits & (IT_WRITES_UNLESS_W | IT_READS_FILE)) &&
+                                                    !(x.traits & IT_SKIP) && peephole::to_w(x.operand));
+      if (writes_w && !skipped) return true;
+      if (x.traits & IT_BRANCH) {
+        if (!is_label_name(x.operand)) return false;
+        auto at = labels.find(x.operand);
+        if (at == labels.end()) return false;
+        if (std::find(seen.begin(), seen.end(), at->second) == seen.end()) {
+          seen.push_back(at->second);
+          if (!w_dead_from(at->second, budget, seen)) return false;
+        }
+        if ((x.traits & IT_ENDS_FLOW) && !skipped) return true;
+      } else if (x.traits & IT_ENDS_FLOW) {
+        return false;
       }
-      // Anything else may read W.
-      return false;
+      skipped = is_skip(x);
     }
     return false;
   }
@@ -2154,8 +2189,10 @@ struct pair_steps {
   }
 
   void run() {
-    for (size_t i = 0; i < p.l.size(); i++)
+    for (size_t i = 0; i < p.l.size(); i++) {
       if (p.live(i) && p.l[i].kind == PL_DIRECTIVE) note_equ(p.l[i], equs);
+      if (p.live(i) && p.l[i].kind == PL_LABEL) labels.emplace(p.l[i].operand, i);
+    }
     // A step that goes may let W's load in the one before it go too.
     while (sweep()) continue;
   }
