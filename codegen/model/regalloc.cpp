@@ -186,6 +186,16 @@ void walk_target(ref_walk &w, tree_node *target, bool plain) {
   walk_refs(w, target, AS_VALUE);
 }
 
+// A pointer variable plus a signed byte, or a constant that fits one.
+bool at_byte_distance(const tree_node *t) {
+  if (!t || t->op != OP_ADD || !t->left || t->left->op != OP_ID || !tree_is_pointer(t->left) || !t->right ||
+      tree_is_pointer(t->right))
+    return false;
+  const tree_node *r = t->right;
+  if (r->op == OP_CONST) return r->value >= -128 && r->value <= 127;
+  return tree_size(r) == 1 && tree_arith(r) == ARITH_SIGNED;
+}
+
 void walk_refs(ref_walk &w, tree_node *t, deref_kind under_deref) {
   if (!t) return;
   if (t->op == OP_ID) {
@@ -203,6 +213,13 @@ void walk_refs(ref_walk &w, tree_node *t, deref_kind under_deref) {
   if (t->op == OP_POSTINC || t->op == OP_POSTDEC) {
     walk_target(w, t->left, false);
     walk_refs(w, t->right, AS_VALUE);
+    return;
+  }
+  // A byte at a signed byte's distance from a pointer (r->count,
+  // r->data[i] of a small structure) is read in place from a pair too.
+  if (t->op == OP_DEREF && tree_size(t) == 1 && at_byte_distance(t->left)) {
+    walk_refs(w, t->left->left, UNDER_SMALL_DEREF);
+    walk_refs(w, t->left->right, UNDER_DEREF);
     return;
   }
   for (uint32_t k = 0; k < vec_size(t->args); k++) walk_refs(w, item<tree_node>(t->args, k), AS_VALUE);

@@ -8,7 +8,7 @@
 typedef unsigned char u8;
 typedef signed char s8;
 
-volatile u8 r[40];
+volatile u8 r[42];
 
 u8 keys[24];
 u8 mid[60];
@@ -34,6 +34,21 @@ void sort(u8 *a, u8 n)
 		}
 		a[j] = v;
 	}
+}
+
+/* Bubble sort: a[j] = a[j + 1] off one held pointer. */
+u8 bubble(u8 *a, u8 n)
+{
+	u8 i, j, t, s = 0;
+	for (i = 0; i + 1 < n; i++)
+		for (j = 0; j < n - 1 - i; j++)
+			if (a[j] > a[j + 1]) {
+				t = a[j];
+				a[j] = a[j + 1];
+				a[j + 1] = t;
+				s++;
+			}
+	return s;
 }
 
 /* Differences of neighbours, going up. */
@@ -98,6 +113,23 @@ int get(struct ring *q)
 	return v;
 }
 
+/* Members and member bytes tested against zero and summed with constants. */
+u8 zeros(struct ring *q)
+{
+	u8 i, n = 0;
+	for (i = 0; i < 8; i++) {
+		if (q->hits[i & 3] == 0)
+			n++;
+		if (q->data[i & 7] != 0)
+			n = (u8)(n + 2);
+		if (q->tail == 0)
+			n = (u8)(n + 4);
+		if (q->count != 0)
+			n = (u8)(n + 8);
+	}
+	return (u8)(n + (u8)(5 + q->hits[(q->head + 3) & 3]));
+}
+
 void main(void)
 {
 	u8 i, x = 5, k = 0;
@@ -135,8 +167,12 @@ void main(void)
 	r[29] = rg.count;
 	for (i = 0; i < 4; i++)
 		r[30 + i] = rg.hits[i];
-	for (i = 0; i < 6; i++)
+	for (i = 0; i < 4; i++)
 		r[34 + i] = (u8)get(&rg);
+	r[38] = zeros(&rg);
+	r[39] = bubble(mid, 40);
+	r[40] = mid[0];
+	r[41] = mid[39];
 	for (;;)
 		continue;
 }

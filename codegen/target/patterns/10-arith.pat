@@ -12,6 +12,39 @@ rule add_w_const
   | addlw R
   text L
 
+# A constant plus a byte read through a pair: the byte into W, then the
+# constant, where movlw / addwf would read the byte through the pair.
+rule const_plus_held_offset
+  goals wreg_byte
+  op +
+  pred ISBYTE
+  left byte_const
+  right held_offset_byte
+  result wreg
+  kind xreg
+  flags xreg_used
+  clobber status
+  code
+  | movlw low(VJ101)
+  | movf SJ100+2,w
+  | addlw L
+  text XN
+
+rule const_plus_fsr_byte
+  goals wreg_byte
+  op +
+  pred ISBYTE
+  left byte_const
+  right fsr_byte
+  result wreg
+  kind xreg
+  flags xreg_used right_uses_xy
+  clobber status
+  code
+  | movf R,w
+  | addlw L
+  text XN
+
 rule add_w_mem
   goals wreg_byte
   op +

@@ -125,6 +125,59 @@ rule w_ne_zero
   | iorlw 0
   text status,2
 
+# A byte at a distance from a pointer kept in a pair, read through its
+# PLUSW: the read sets Z, where a pair loaded with the byte's address
+# would take six cycles more.
+rule held_offset_eq_zero
+  goals z_set
+  op ==
+  pred LBYTE
+  left held_offset_byte
+  right @zero
+  kind none
+  clobber wreg status
+  code
+  | movlw low(VJ001)
+  | movf SJ000+2,w
+  text status,2
+
+rule held_offset_ne_zero
+  goals z_clear
+  op !=
+  pred LBYTE
+  left held_offset_byte
+  right @zero
+  kind none
+  clobber wreg status
+  code
+  | movlw low(VJ001)
+  | movf SJ000+2,w
+  text status,2
+
+rule held_index_eq_zero
+  goals z_set
+  op ==
+  pred LBYTE
+  left held_index_byte
+  right @zero
+  kind none
+  clobber wreg status
+  code
+  | movf L,w
+  text status,2
+
+rule held_index_ne_zero
+  goals z_clear
+  op !=
+  pred LBYTE
+  left held_index_byte
+  right @zero
+  kind none
+  clobber wreg status
+  code
+  | movf L,w
+  text status,2
+
 rule byte_eq_zero
   goals z_set
   op ==

@@ -394,7 +394,7 @@ rule w_from_held_index
   chain held_index_byte
   result wreg
   kind xreg
-  flags xreg_used
+  flags xreg_used left_uses_xy
   code
   | movf L,w
   text XN
