@@ -461,6 +461,10 @@ bool pred_eval(uint32_t number, const tree_node *t) {
     // A left operand one bank selection reaches: a rule writing its bytes
     // after a single selection cannot take one across a bank boundary.
     case P_LINTRABANK: return L && !crosses_banks(L);
+    // *p = *(p + k): both through one pointer, the right at a distance.
+    case P_SAME_HELD:
+      return L && R && L->op == OP_DEREF && R->op == OP_DEREF && R->left && R->left->op == OP_ADD &&
+             same_id(L->left, R->left->left);
     case P_LWORKED:
       return L && L->op != OP_ID && L->op != OP_DEREF && L->op != OP_CONST && L->op != OP_REG && L->op != OP_INAREG;
     // A divisor the quotient and remainder are worked out in line for: a

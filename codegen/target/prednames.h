@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-enum : uint32_t { PRED_COUNT = 216, PRED_NEGATE = 0x8000, PRED_NUMBER = 0x7fff };
+enum : uint32_t { PRED_COUNT = 217, PRED_NEGATE = 0x8000, PRED_NUMBER = 0x7fff };
 
 // The numbers, in the order of the names below.
 enum : uint32_t {
@@ -40,9 +40,9 @@ enum : uint32_t {
   P_LISNEAR_PTR, P_UNSWORD_TO_LONG, P_UNSCONV, P_SHLONG, P_SAMESIZE, P_PTR_TO_NONPTR,
   P_TRIPTR_TO_NONPTR, P_TRI_TO_WORD, P_ISZERO, P_WIDE_CODE,
   P_OVER_256_BYTES, P_RCOUNT_0_7, P_RCOUNT_8_15, P_LWORKED, P_DIVCONST, P_BYTEFACTOR, P_LNONNEG, P_LINDIRECT,
-  P_R_SIGNED_BYTE, P_LINTRABANK,
+  P_R_SIGNED_BYTE, P_LINTRABANK, P_SAME_HELD,
 };
-static_assert(uint32_t(P_LINTRABANK) == uint32_t(PRED_COUNT));
+static_assert(uint32_t(P_SAME_HELD) == uint32_t(PRED_COUNT));
 
 inline constexpr const char *pred_names[PRED_COUNT + 1] = {
     "", "ISBYTE", "WORD", "LONG", "STRUCTURE", "BOOLEAN", "WORD_OR_MORE", "DELAY", "DELAY3",
@@ -77,5 +77,5 @@ inline constexpr const char *pred_names[PRED_COUNT + 1] = {
     "LISNEAR_PTR", "UNSWORD_TO_LONG", "UNSCONV", "SHLONG", "SAMESIZE", "PTR_TO_NONPTR",
     "TRIPTR_TO_NONPTR", "TRI_TO_WORD", "ISZERO", "WIDE_CODE",
     "OVER_256_BYTES", "RCOUNT_0_7", "RCOUNT_8_15", "LWORKED", "DIVCONST", "BYTEFACTOR", "LNONNEG", "LINDIRECT",
-    "R_SIGNED_BYTE", "LINTRABANK",
+    "R_SIGNED_BYTE", "LINTRABANK", "SAME_HELD",
 };

@@ -3,15 +3,18 @@
    parameters to small arrays whose indexes are cut to a byte, one pointing
    into the middle of its array; members and member arrays of a structure
    through a pointer parameter, indexed by bytes worked out from other
-   members, stepped by one up and down; indexes the program itself wraps into
-   a signed byte or reads as signed, which must stay so. */
+   members, stepped by one up and down; a delay line of words; indexes
+   the program itself wraps into a signed byte or reads as signed, which
+   must stay so. */
 typedef unsigned char u8;
 typedef signed char s8;
+typedef unsigned int u16;
 
-volatile u8 r[42];
+volatile u8 r[45];
 
 u8 keys[24];
 u8 mid[60];
+u16 line[10];
 
 struct ring {
 	u8 head, tail, count;
@@ -113,6 +116,16 @@ int get(struct ring *q)
 	return v;
 }
 
+/* A delay line of words: d[k] = d[k - 1] off one held pointer. */
+u16 shift_words(u16 *d, u16 x)
+{
+	u8 k;
+	for (k = 9; k != 0; k--)
+		d[k] = d[k - 1];
+	d[0] = x;
+	return (u16)(d[9] ^ d[5]);
+}
+
 /* Members and member bytes tested against zero and summed with constants. */
 u8 zeros(struct ring *q)
 {
@@ -173,6 +186,11 @@ void main(void)
 	r[39] = bubble(mid, 40);
 	r[40] = mid[0];
 	r[41] = mid[39];
+	for (i = 0; i < 12; i++)
+		v = (int)shift_words(line, (u16)(i * 1000 + 7));
+	r[42] = (u8)v;
+	r[43] = (u8)((u16)v >> 8);
+	r[44] = (u8)(line[0] + line[4] + (line[9] >> 8));
 	for (;;)
 		continue;
 }

@@ -549,6 +549,33 @@ rule read_fsr_word_for_effect
   | movf L+5,w
   | movf L+4,w
 
+# A word at a constant distance from a held pointer moved to where the
+# pointer points (a[k] = a[k - 1] of a delay line): PLUSW reads each byte
+# while POSTINC and POSTDEC of the same pair write them, so W's distance
+# holds for the high byte too and the pair ends where it was.
+goal held_offset_word
+
+rule held_offset_word_deref
+  goals held_offset_word
+  op *U
+  pred WORD
+  left held_offset
+  kind none
+  text L
+
+rule move_held_offset_word
+  goals stmt
+  op =
+  pred WORD SAME_HELD
+  left fsr_word
+  right held_offset_word
+  kind none
+  clobber wreg
+  code
+  | movlw low(VJ101)
+  | movff SJ100+2,L+5
+  | movff SJ100+2,L+4
+
 rule store_fsr_word
   goals stmt
   op =

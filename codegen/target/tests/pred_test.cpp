@@ -406,6 +406,18 @@ TEST_F(PredTest, ShapesOfTheOperands) {
   EXPECT_TRUE(pred_eval(P_SAMEID, tree_make(OP_ASSIGN, id(x), tree_make(OP_ADD, id(x), constant(1, 5), byte), byte)));
   EXPECT_TRUE(
       pred_eval(P_X_EQ_CONST_OP_X, tree_make(OP_ASSIGN, id(x), tree_make(OP_ADD, constant(1, 5), id(x), byte), byte)));
+  // *p = *(p - 2) moves through one pointer; *p = *(q - 2) and *p = *p do not.
+  ctype *word = basic(2, ARITH_UNSIGNED), *to_word = pointer(2, word);
+  symbol *p = object("_p", to_word), *q = object("_q", to_word);
+  auto move = [&](symbol *to, tree_node *from) {
+    return tree_make(OP_ASSIGN, tree_make(OP_DEREF, id(to), nullptr, word), from, word);
+  };
+  auto at = [&](symbol *s, int32_t k) {
+    return tree_make(OP_DEREF, tree_make(OP_ADD, id(s), constant(2, k), to_word), nullptr, word);
+  };
+  EXPECT_TRUE(pred_eval(P_SAME_HELD, move(p, at(p, -2))));
+  EXPECT_FALSE(pred_eval(P_SAME_HELD, move(p, at(q, -2))));
+  EXPECT_FALSE(pred_eval(P_SAME_HELD, move(p, tree_make(OP_DEREF, id(p), nullptr, word))));
   // (x << 4) | (x >> 4), and x = (x << 4) + (x >> 4).
   auto swap = [&](symbol *a, symbol *b) {
     return std::make_pair(tree_make(OP_SHL, id(a), constant(1, 4), byte), tree_make(OP_SHR, id(b), constant(1, 4), byte));
