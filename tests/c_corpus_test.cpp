@@ -319,8 +319,8 @@ const corpus_case corpus[] = {
     {"steploops.c", 30000000, {{"rb", 24}, {"rw", 32}}, "18F4620"},
     // Bytes off a pointer kept in an FSR pair: a stepped pointer and its
     // neighbours, members and member arrays indexed by bytes, stepped.
-    {"heldoffsets.c", 2000000, {{"r", 45}}, "18F452"},
-    {"heldoffsets.c", 2000000, {{"r", 45}}, "18F4620"},
+    {"heldoffsets.c", 2000000, {{"r", 50}}, "18F452"},
+    {"heldoffsets.c", 2000000, {{"r", 50}}, "18F4620"},
     // Pointers walked through arrays, kept in FSR pairs.
     {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F452"},
     {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F4620"},

@@ -3,14 +3,14 @@
    parameters to small arrays whose indexes are cut to a byte, one pointing
    into the middle of its array; members and member arrays of a structure
    through a pointer parameter, indexed by bytes worked out from other
-   members, stepped by one up and down; a delay line of words; indexes
-   the program itself wraps into a signed byte or reads as signed, which
-   must stay so. */
+   members, stepped by one up and down; word members read and written; a
+   delay line of words; indexes the program itself wraps into a signed
+   byte or reads as signed, which must stay so. */
 typedef unsigned char u8;
 typedef signed char s8;
 typedef unsigned int u16;
 
-volatile u8 r[45];
+volatile u8 r[50];
 
 u8 keys[24];
 u8 mid[60];
@@ -23,6 +23,11 @@ struct ring {
 };
 
 struct ring rg;
+
+struct pt {
+	u8 tag;
+	u16 x, y;
+} pts[3];
 
 /* Insertion sort: a[j] held, a[j - 1] beside it. */
 void sort(u8 *a, u8 n)
@@ -126,6 +131,19 @@ u16 shift_words(u16 *d, u16 x)
 	return (u16)(d[9] ^ d[5]);
 }
 
+/* Word members off a pointer kept in a pair, read and written. */
+u16 swap_xy(struct pt *p)
+{
+	u16 t;
+	if (p->tag == 0)
+		return 0;
+	t = p->x;
+	p->x = p->y;
+	p->y = (u16)(t + 3);
+	p->tag++;
+	return (u16)(p->x - p->y);
+}
+
 /* Members and member bytes tested against zero and summed with constants. */
 u8 zeros(struct ring *q)
 {
@@ -191,6 +209,19 @@ void main(void)
 	r[42] = (u8)v;
 	r[43] = (u8)((u16)v >> 8);
 	r[44] = (u8)(line[0] + line[4] + (line[9] >> 8));
+	for (i = 0; i < 3; i++) {
+		pts[i].tag = i;
+		pts[i].x = (u16)(i * 700 + 5);
+		pts[i].y = (u16)(40000 - i * 300);
+	}
+	v = 0;
+	for (i = 0; i < 7; i++)
+		v = (int)((u16)v + swap_xy(&pts[i % 3]));
+	r[45] = (u8)v;
+	r[46] = (u8)((u16)v >> 8);
+	r[47] = (u8)(pts[1].x >> 8);
+	r[48] = (u8)pts[2].y;
+	r[49] = pts[2].tag;
 	for (;;)
 		continue;
 }

@@ -528,6 +528,36 @@ rule fsr_word_deref
   kind left
   text L
 
+# A word at a constant distance from a held pointer, byte by byte through
+# its PLUSW: the pair stays where it is and no other pair is loaded.
+rule word_tmp_from_held_offset
+  goals word_tmp
+  chain held_offset_word
+  result TEMP2
+  kind xreg
+  flags xreg_used
+  clobber wreg
+  code
+  | movlw low(VJ001)
+  | movff SJ000+2,~0/2XN
+  | movlw low(VJ001+1)
+  | movff SJ000+2,~1/2XN
+  text XN
+
+rule store_held_offset_word
+  goals stmt
+  op =
+  pred WORD
+  left held_offset_word
+  right word_opnd
+  kind none
+  clobber wreg
+  code
+  | movlw low(VJ001)
+  | movff ~0/2R,SJ000+2
+  | movlw low(VJ001+1)
+  | movff ~1/2R,SJ000+2
+
 rule word_tmp_from_fsr
   goals word_tmp
   chain fsr_word
