@@ -4,11 +4,13 @@
    constants, signed and unsigned, a parameter assigned, a counter stepped
    rather than a pointer, a break out of the loop after the step, and the
    forms left as they were: a volatile or global target, words (a step of
-   two), a pointer stepped apart. */
+   two), a pointer stepped apart. Byte counters tested as they count down
+   (n-- != 0, which decf's borrow answers): from 0, 1 and 255, signed,
+   through a pointer, in an if, and the value they are left with. */
 typedef unsigned char u8;
 typedef unsigned int u16;
 
-volatile u8 r[16];
+volatile u8 r[24];
 volatile u16 rw[8];
 
 const char text[] = "walk the line";
@@ -107,6 +109,37 @@ u8 by_two(const u8 *s)
 	return n;
 }
 
+u8 counts(u8 n)
+{
+	u8 t = 0;
+	while (n--)
+		t += 3;
+	return (u8)(t + n);
+}
+
+signed char signed_counts(signed char n)
+{
+	signed char t = 0;
+	while (n--)
+		t += 2;
+	return (signed char)(t + n);
+}
+
+u8 through_pointer(u8 *c)
+{
+	u8 t = 0;
+	while ((*c)--)
+		t++;
+	return t;
+}
+
+u8 once(u8 k)
+{
+	if (k-- != 0)
+		return (u8)(k + 100);
+	return k;
+}
+
 void main(void)
 {
 	const u8 *at;
@@ -132,6 +165,14 @@ void main(void)
 	r[14] = (u8)(into_global(bytes) * 16 + g);
 	r[15] = by_two(bytes);
 	rw[4] = (u16)(bytes[11] + words[5]);
+	r[16] = counts(0);
+	r[17] = counts(1);
+	r[18] = counts(255);
+	r[19] = (u8)signed_counts(5);
+	r[20] = through_pointer(&bytes[1]);
+	r[21] = bytes[1];
+	r[22] = once(0);
+	r[23] = once(7);
 	for (;;)
 		continue;
 }
