@@ -324,6 +324,12 @@ const corpus_case corpus[] = {
     // Pointers walked through arrays, kept in FSR pairs.
     {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F452"},
     {"walkers.c", 3000000, {{"rb", 16}, {"rw", 32}}, "18F4620"},
+    // Two and three walked pointers in the pairs their loops' copies took.
+    {"pairwalk.c", 3000000, {{"r", 20}, {"rw", 16}}, "18F452"},
+    {"pairwalk.c", 3000000, {{"r", 20}, {"rw", 16}}, "18F4620"},
+    // Conditions assigning a local from a value that steps a local: (c = *s++) != 0.
+    {"condsteps.c", 200000, {{"r", 24}, {"rw", 16}}, "18F452"},
+    {"condsteps.c", 200000, {{"r", 24}, {"rw", 16}}, "18F4620"},
     // Nested structures of one size, elements of an array of volatile pointers.
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F452"},
     {"nested.c", 100000, {{"r", 6}, {"rl", 4}, {"rv", 4}}, "18F4620"},

@@ -843,7 +843,7 @@ bool names_symbol(tree_node *t, symbol *sym) {
 // registers there before: no rule may store to or work on a variable where
 // it lives (a byte held in W stepped in place). Each block is matched as
 // its code will be written.
-bool web_fits(ra_function *ra, const ra_web *w, uint32_t reg) {
+bool web_fits(ra_function *ra, const ra_web *w, uint32_t reg, bool every_statement = false) {
   uint32_t nv = vec_size(ra->vars);
   symbol *var = item<ra_var>(ra->vars, w->var)->sym;
   bool fits = true;
@@ -862,11 +862,15 @@ bool web_fits(ra_function *ra, const ra_web *w, uint32_t reg) {
     }
     for (uint32_t k = 0; k < vec_size(b->statements) && fits; k++) {
       tree_node *t = item<tree_node>(b->statements, k);
-      if (t->op == OP_ASM || is_label(t) || !names_symbol(t, var)) continue;
+      if (t->op == OP_ASM || is_label(t) || (!every_statement && !names_symbol(t, var))) continue;
       // What the function needs is still worked out from the first fit.
       regset *used = t->sets[RS_USED] ? iset_dup(t->sets[RS_USED]) : nullptr;
       iset_clear(rset_busy());
       fits = cgen_match_tree(t, GOAL_STATEMENT, free_set);
+      // A statement that does not name the variable must leave its
+      // register alone, whatever its code names.
+      if (fits && every_statement && t->sets[RS_USED] && !names_symbol(t, var))
+        fits = !iset_intersects(t->sets[RS_USED], rset_of(reg));
       if (used) iset_assign(t->sets[RS_USED], used), iset_free(used);
     }
     for (size_t k = saved.size(); k-- > 0;) {
@@ -878,10 +882,56 @@ bool web_fits(ra_function *ra, const ra_web *w, uint32_t reg) {
   return fits;
 }
 
+// The registers the calls of a statement may destroy: a callee's own, all
+// of them for a call through a pointer.
+void add_call_clobbers(tree_node *t, regset *out) {
+  tree_find(t, out, [](tree_node *n, void *set) {
+    if (n->op != OP_CALL) return false;
+    bool direct = n->left && n->left->op == OP_ID && n->left->sym && type_is_function(n->left->sym->type);
+    const regset *lost = direct ? sym_call_clobbers(n->left->sym) : nullptr;
+    iset_union(static_cast<regset *>(set), lost ? lost : rset_of(REG_ALLREG));
+    return false;
+  });
+}
+
+// A pair the first fit of the web's statements took for a temporary may
+// still hold the pointer once the pointers beside it live in pairs (a
+// compare of *a with *b copied both into pairs): every statement of the
+// web's blocks is matched again with it there, so that none loses a
+// temporary to it. No call there may destroy it; assembler text may use
+// any register.
+uint32_t pair_after_refit(ra_function *ra, const ra_web *w) {
+  static const uint32_t pairs[] = {REG_FSR2, REG_FSR1, REG_FSR0};
+  regset *lost = iset_alloc();
+  bool text = false;
+  for (uint32_t j = 0; j < vec_size(w->blocks); j++) {
+    const ra_block *b = block_at(ra, index_of(w->blocks, j));
+    for (uint32_t k = 0; k < vec_size(b->statements); k++) {
+      tree_node *t = item<tree_node>(b->statements, k);
+      text |= t->op == OP_ASM;
+      add_call_clobbers(t, lost);
+    }
+  }
+  uint32_t found = 0;
+  for (uint32_t pair : pairs) {
+    if (text || found) break;
+    bool taken = iset_intersects(lost, rset_of(pair));
+    for (uint32_t j = 0; j < vec_size(w->blocks) && !taken; j++) {
+      const ra_block *b = block_at(ra, index_of(w->blocks, j));
+      for (uint32_t v = 0; v < vec_size(ra->vars) && !taken; v++)
+        taken = v != w->var && b->records[v].reg && iset_intersects(rset_of(b->records[v].reg), rset_of(pair));
+    }
+    if (!taken && web_fits(ra, w, pair, true)) found = pair;
+  }
+  iset_free(lost);
+  return found;
+}
+
 void assign_webs(ra_function *ra) {
   symbol *f = ra->function;
   std::vector<ra_web *> pending;
   for (uint32_t k = 0; k < vec_size(ra->webs); k++) pending.push_back(item<ra_web>(ra->webs, k));
+  bool refitted = false;
   while (!pending.empty()) {
     std::stable_sort(pending.begin(), pending.end(), [](ra_web *a, ra_web *b) { return a->priority > b->priority; });
     ra_web *w = pending.front();
@@ -891,6 +941,9 @@ void assign_webs(ra_function *ra) {
     if (var->sym->flags2 & SYM2_FIXED) continue;
     uint32_t small = var->sym->small_size;
     uint32_t likely = local_reg_class_for(var->sym, w->available);
+    uint32_t paired = local_reg_class_for(var->sym, const_cast<regset *>(rset_of(REG_ALLREG)));
+    bool refit = !likely && w->derefs && paired && local_reg_used_in_place(paired) && f->levels_called == 1;
+    if (refit) likely = paired;
     weigh_web(ra, w, w->derefs && likely && local_reg_used_in_place(likely));
     if (!w->refs) continue;
     // Loads and stores at the web's edges, and accesses through it: as
@@ -916,6 +969,7 @@ void assign_webs(ra_function *ra) {
       if (!reg) reg = local_reg_class_for(var->sym, w->available);
       iset_free(without_params);
     }
+    if (refit) reg = paired;
     if (!reg) continue;
     uint32_t priority = w->refs * small;
     if (var->sym->reg && iset_includes(w->available, rset_of(var->sym->reg))) priority += small;
@@ -926,7 +980,11 @@ void assign_webs(ra_function *ra) {
     // the call, so not where it only breaks even.
     bool pays = priority >= w->cost || (local_reg_used_in_place(reg) && derefs_run > edges_run);
     if (!pays) continue;
-    if (!web_fits(ra, w, reg)) continue;
+    if (refit) reg = pair_after_refit(ra, w);
+    // Once a pair was taken so, the temporaries of statements that do not
+    // name this variable may have moved: all of its blocks are matched.
+    if (!reg || (!refit && !web_fits(ra, w, reg, refitted))) continue;
+    refitted |= refit;
     w->reg = reg;
     reg_add_leaves(rset_function_used(), reg);
     iset_subtract(w->available, rset_of(reg));

@@ -546,6 +546,29 @@ bool rewrite_address_of(tree_node *n, vec *list) {
   return nodeRewrite(object, list);
 }
 
+bool is_compare(uint32_t op) {
+  return op == OP_EQ || op == OP_NE || op == OP_LT || op == OP_LE || op == OP_GT || op == OP_GE;
+}
+
+// Where a condition compares with a constant what it assigns to a local
+// ((c = *s++) != 0, under a widening or not), from a value that steps a
+// local by one: the assignment's place in the tree, else null.
+tree_node **stepping_assignment_tested(tree_node *cond) {
+  if (!is_compare(cond->op) || !cond->right || !is_const(cond->right) || !cond->left) return nullptr;
+  tree_node **slot = &cond->left;
+  if ((*slot)->op == OP_CONV && (*slot)->left) slot = &(*slot)->left;
+  tree_node *assignment = *slot;
+  if (assignment->op != OP_ASSIGN || !assignment->left || assignment->left->op != OP_ID) return nullptr;
+  const symbol *local = assignment->left->sym;
+  if (!local || tree_is_volatile(assignment->left) ||
+      (local->sclass != SC_AUTO && local->sclass != SC_PARAM && local->sclass != SC_REGISTER))
+    return nullptr;
+  bool steps = tree_find(assignment->right, nullptr, [](tree_node *t, void *) {
+                 return (t->op == OP_POSTINC || t->op == OP_POSTDEC) && local_is_step_one(t);
+               }) != nullptr;
+  return steps ? slot : nullptr;
+}
+
 void rewrite_jump(tree_node *n, vec *list) {
   while (n->left->op == OP_SEQ) {
     tree_node *seq = n->left;
@@ -571,6 +594,15 @@ void rewrite_jump(tree_node *n, vec *list) {
     else
       tree_free(target);
     return;
+  }
+  // A step inside a condition is made before the jump, through a copy of
+  // the old value; assigned first as a statement of its own, the value is
+  // read where the step follows the read (a walked pointer stays in its
+  // pair), and the jump tests the local.
+  if (tree_node **slot = stepping_assignment_tested(cond)) {
+    tree_node *assignment = *slot;
+    *slot = tree_copy(assignment->left);
+    nodeRewrite(assignment, list);
   }
   if (cond->op == OP_LAND) {
     tree_node *l = label(LABEL_JUMP_AND);

@@ -435,6 +435,20 @@ constexpr peep_rule peep_rules[] = {
      .match = {{"decf|incf", PO_NOT_W}, {"movf", PO_NOT_W}},
      .write = {keep, drop},
      .same_byte = {0, 1}},
+    // A value worked out into W (read, or masked) then stored: the flags
+    // already tell of it, and movwf leaves them, so testing the stored byte
+    // again adds nothing. After the pairs were followed, where a read
+    // through a pair and its step became one.
+    {.name = "retest_of_stored_w",
+     .stage = PS_AFTER_FSR,
+     .match = {{"movf|andwf|iorwf|xorwf", PO_TO_W}, {"movwf"}, {"movf", PO_NOT_W}},
+     .write = {keep, keep, drop},
+     .same_byte = {1, 2}},
+    {.name = "retest_of_stored_w",
+     .stage = PS_AFTER_FSR,
+     .match = {{"andlw|iorlw|xorlw"}, {"movwf"}, {"movf", PO_NOT_W}},
+     .write = {keep, keep, drop},
+     .same_byte = {1, 2}},
     // movlw K / movwf x / movf x,f then a jump taken on Z: with K not 0
     // the jump never goes (a count set before its loop's first test).
     {.name = "drop_tests_of_known_counts",

@@ -213,6 +213,33 @@ rule jump_dec_not_zero
   | decfsz L,f
   | goto R
 
+# x-- != 0 on a byte is (x -= 1) != 0FFh (x-- == 0 the opposite): decf
+# borrows only from 0, so the carry it leaves is the test, ahead of the
+# value's compare.
+rule jump_dec_no_borrow
+  goals stmt
+  op $
+  left @dec_ne_all_ones
+  right label_ref
+  kind none
+  clobber status
+  code
+  | decf L,f
+  | btfsc status,0
+  | goto R
+
+rule jump_dec_borrow
+  goals stmt
+  op $
+  left @dec_eq_all_ones
+  right label_ref
+  kind none
+  clobber status
+  code
+  | decf L,f
+  | btfss status,0
+  | goto R
+
 # A one-bit mask is tested in place, ahead of the Z flag.
 rule jump_if_bit_set
   goals stmt

@@ -72,6 +72,28 @@ rule dec_not_zero
   | E1J00
   text L
 
+rule dec_not_all_ones
+  goals counted
+  label dec_ne_all_ones
+  op !=
+  left @dec_byte
+  right @all_ones
+  kind none
+  code
+  | E1J00
+  text L
+
+rule dec_all_ones
+  goals counted
+  label dec_eq_all_ones
+  op ==
+  left @dec_byte
+  right @all_ones
+  kind none
+  code
+  | E1J00
+  text L
+
 # A condition's truth as a byte: 0 or 1 in W by the flag it leaves.
 rule truth_of_bit_set
   goals wreg_byte

@@ -96,6 +96,21 @@ const rule_case window_cases[] = {
      "l1:\n\tclrf\ty\n\tdecf\tx,f\n\tmovf\tx,f\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,w\n\tdecf\t(f@k),c,f\n"
      "\tmovf\t(f@j),c,f\n\tbtfsc\ta,1\n\tdecf\t(f@k),c,f\n\tmovf\t(f@k),c,f\n\tdecf\t(f@k),c,f\nl2:\n"
      "\tmovf\t(f@k),c,f\n\tbnz\tl2\n\treturn\n"},
+    {"retest_of_stored_w", true, "a byte read or masked into W and stored is not tested again where it lies",
+     "l1:\n\tclrf\ty\n\tmovf\tpostinc1,w\n\tmovwf\t(prodh),c\n\tmovf\t(prodh),c,f\n\tbnz\tl1\n\tandlw\t7\n"
+     "\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbz\tl1\n\treturn\n",
+     "l1:\n\tclrf\ty\n\tmovf\tpostinc1,w\n\tmovwf\t(prodh),c\n\tbnz\tl1\n\tandlw\t7\n\tmovwf\t(f@k),c\n\tbz\tl1\n"
+     "\treturn\n"},
+    {"retest_of_stored_w", false,
+     "not a global, another byte, a skipped read, a move that sets no flag or a labelled test",
+     "l1:\n\tclrf\ty\n\tmovf\ta,w\n\tmovwf\tg\n\tmovf\tg,f\n\tbnz\tl1\n\tmovf\tb,w\n\tmovwf\t(f@k),c\n"
+     "\tmovf\t(f@j),c,f\n\tbnz\tl1\n\tbtfsc\tq,1\n\tmovf\tc,w\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbnz\tl1\n"
+     "\tmovlw\t5\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbnz\tl1\n\tmovf\td,w\n\tmovwf\t(f@k),c\nl2:\n"
+     "\tmovf\t(f@k),c,f\n\tbnz\tl2\n\treturn\n",
+     "l1:\n\tclrf\ty\n\tmovf\ta,w\n\tmovwf\tg\n\tmovf\tg,f\n\tbnz\tl1\n\tmovf\tb,w\n\tmovwf\t(f@k),c\n"
+     "\tmovf\t(f@j),c,f\n\tbnz\tl1\n\tbtfsc\tq,1\n\tmovf\tc,w\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbnz\tl1\n"
+     "\tmovlw\t5\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbnz\tl1\n\tmovf\td,w\n\tmovwf\t(f@k),c\nl2:\n"
+     "\tmovf\t(f@k),c,f\n\tbnz\tl2\n\treturn\n"},
     // A count set to a constant right before its loop's first test.
     {"drop_tests_of_known_counts", true, "the test of a count just set to a constant not 0 goes",
      "\tclrf\tz\n\tmovlw\t08h\n\tmovwf\t(f@k),c\n\tmovf\t(f@k),c,f\n\tbtfsc\tstatus,2\n\tgoto\tl2\nl1:\n\tclrf\ty\n"
