@@ -625,6 +625,48 @@ void arith_word_low_product(tree_node *n, uint32_t level) {
   w.op("addwf", temp(1), ",f");
 }
 
+void arith_widened_byte_word_product(tree_node *n, uint32_t level) {
+  const tree_node *r = n->right;
+  if (!r) return;
+  writer w{n, level, 2};
+  bool constant = r->op == OP_CONST;
+  uint32_t k = constant ? uint32_t(r->value) & 0xFFFF : 0;
+  // The byte's high byte is 0: b y is b y0 with the low byte of b y1
+  // added into its high byte. W keeps b through both products.
+  cell y[2] = {{'R', 0}, {'R', 1}};
+  if (!constant && in_prod(r)) {
+    for (uint32_t i = 0; i < 2; i++) {
+      w.move(y[i], temp(2 + i));
+      y[i] = temp(2 + i);
+    }
+  }
+  auto product = [&](uint32_t j) {
+    if (constant) w.literal("mullw", k >> (8 * j));
+    else w.op("mulwf", y[j]);
+  };
+  if (constant && !(k & 0xFF)) {
+    product(1);
+    w.op("clrf", temp(0));
+    w.move_reg("prodl", temp(1));
+    return;
+  }
+  product(0);
+  w.move_reg("prodl", temp(0));
+  w.move_reg("prodh", temp(1));
+  if (constant && k >> 8 <= 1) {
+    if (k >> 8) w.op("addwf", temp(1), ",f");
+    return;
+  }
+  // A high byte of 0FFh takes b away: b 0FFh is b 2^8 - b.
+  if (constant && k >> 8 == 0xFF) {
+    w.op("subwf", temp(1), ",f");
+    return;
+  }
+  product(1);
+  w.line("movf\tprodl,w");
+  w.op("addwf", temp(1), ",f");
+}
+
 uint32_t arith_long_divisor(const tree_node *n, uint32_t which) {
   if (!n || !n->left || !n->right || n->right->op != OP_CONST) return 0;
   int32_t v = n->right->value;

@@ -557,6 +557,37 @@ rule mul_word_byte_const
   | E1Naddwf (~1/2XN)E2N,f
   text XN
 
+# An unsigned byte widened, in W, times a word constant or another word
+# (macro 47): its high byte is 0, so two byte products at most, a high
+# byte of 0, 1 or 0FFh none. A word in PROD is read out first.
+rule mul_widened_byte_word_const
+  goals word_tmp
+  op *
+  pred WORD
+  left wreg_index
+  right word_const
+  result TEMP2
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E47N
+  text XN
+
+rule mul_widened_byte_word
+  goals word_tmp
+  op *
+  pred WORD
+  left wreg_index
+  right word_opnd
+  result TEMP4
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E47N
+  text XN
+
 # The low word of the product of two words (macro 46): a0 b0 with the low
 # bytes of a0 b1 and a1 b0 added into its high byte; x *= y stores it.
 rule mul_words

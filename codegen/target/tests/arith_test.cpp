@@ -356,6 +356,55 @@ TEST_F(WordProductTest, LowWordsOfProductsOfWords) {
   }
 }
 
+// An unsigned byte widened times a word constant or a word (in memory, in
+// PROD, or a sum in a temporary), as int and unsigned products: every
+// byte against C, in two byte products at most, and none past the first
+// where the constant's high byte is 0, 1 or 0FFh or its low byte 0.
+TEST_F(WordProductTest, WidenedBytesTimesWords) {
+  ctype *byte = type_uchar();
+  auto widened = [&](const char *name, ctype *word) {
+    return tree_make(OP_CONV, tree_ident(extern_object(name, byte)), nullptr, word);
+  };
+  struct {
+    const char *type;
+    int32_t k;  // 0: the word _b; -1: _b as a product of two bytes; -2: as _b + _c
+    uint32_t products;
+  } cases[] = {
+      {"ui", 0x1234, 2}, {"ui", 0x0100, 1}, {"ui", 0x0105, 1}, {"ui", 0xFF00, 1}, {"ui", 0x80FF, 2}, {"i", -11, 1},
+      {"i", -256, 1},    {"i", 3000, 2},    {"ui", 0, 2},      {"ui", -1, 2},     {"i", -2, 2},
+  };
+  const uint32_t words[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x1234, 0x8000, 0xABCD, 0xFFFF};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.k));
+    ctype *word = type_basic(c.type);
+    tree_node *r = c.k > 0 || c.k < -2 ? num(c.k, word)
+                   : c.k == 0         ? tree_ident(extern_object("_b", word))
+                   : c.k == -1        ? tree_make(OP_MUL, widened("_x", word), widened("_y", word), word)
+                                      : tree_make(OP_ADD, tree_ident(extern_object("_b", word)),
+                                                  tree_ident(extern_object("_c", word)), word);
+    std::string code = statement_code(
+        tree_make(OP_ASSIGN, tree_ident(extern_object("_p", word)), tree_make(OP_MUL, widened("_a", word), r, word), word));
+    ASSERT_EQ(code.find("call"), std::string::npos) << code;
+    uint32_t products = 0;
+    for (size_t at = code.find("\tmul"); at != std::string::npos; at = code.find("\tmul", at + 1)) products++;
+    EXPECT_EQ(products, c.products + (c.k == -1)) << code;
+    for (uint32_t a = 0; a < 256; a++)
+      for (uint32_t b : words) {
+        if (c.k == -1 && b > 0xFF) continue;
+        pic_interp pic;
+        pic.set_object("_a", 1, a);
+        pic.set_object("_b", 2, b);
+        pic.set_object("_x", 1, b);  // b = x * 1
+        pic.set_object("_y", 1, 1);
+        pic.set_object("_c", 2, 0x0101);  // b + c
+        pic.c = true;
+        ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+        uint32_t y = c.k > 0 || c.k < -2 ? uint32_t(c.k) : c.k == -2 ? b + 0x0101 : b;
+        ASSERT_EQ(pic.object(code, "_p", 2), (a * y) & 0xFFFF) << a << " * " << y << "\n" << code;
+      }
+  }
+}
+
 // An operand left in PROD (a product of two bytes) is read out of it
 // before the products overwrite it.
 TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
