@@ -405,6 +405,25 @@ TEST_F(WordProductTest, WidenedBytesTimesWords) {
   }
 }
 
+// Bytes times constants, signed and unsigned, for every byte against C;
+// twice a byte is the byte added to itself, with no product.
+TEST_F(WordProductTest, BytesTimesConstants) {
+  for (const char *type : {"uc", "c"})
+    for (int32_t k : {2, 3, 0x7F, -2}) {
+      SCOPED_TRACE(std::string(type) + " * " + std::to_string(k));
+      ctype *byte = type_basic(type);
+      std::string code = statement_code(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", byte)),
+                                                  tree_make(OP_MUL, tree_ident(extern_object("_a", byte)), num(k, byte), byte), byte));
+      EXPECT_EQ(code.find("\tmul") == std::string::npos, k == 2) << code;
+      for (uint32_t a = 0; a < 256; a++) {
+        pic_interp pic;
+        pic.set_object("_a", 1, a);
+        ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+        ASSERT_EQ(pic.object(code, "_p", 1), (a * uint32_t(k)) & 0xFF) << a << "\n" << code;
+      }
+    }
+}
+
 // An operand left in PROD (a product of two bytes) is read out of it
 // before the products overwrite it.
 TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {
