@@ -667,6 +667,49 @@ void arith_widened_byte_word_product(tree_node *n, uint32_t level) {
   w.op("addwf", temp(1), ",f");
 }
 
+void arith_widened_sbyte_word_product(tree_node *n, uint32_t level) {
+  const tree_node *r = n->right;
+  if (!r) return;
+  writer w{n, level, 2};
+  bool constant = r->op == OP_CONST;
+  uint32_t k = constant ? uint32_t(r->value) & 0xFFFF : 0;
+  cell y[2] = {{'R', 0}, {'R', 1}};
+  if (!constant && in_prod(r)) {
+    for (uint32_t i = 0; i < 2; i++) {
+      w.move(y[i], temp(2 + i));
+      y[i] = temp(2 + i);
+    }
+  }
+  auto product = [&](uint32_t j) {
+    if (constant) w.literal("mullw", k >> (8 * j));
+    else w.op("mulwf", y[j]);
+  };
+  bool low = !constant || (k & 0xFF), high = !constant || k >> 8;
+  // The byte b, in W, read unsigned: sext(b) y is b y less y 2^8 when b is
+  // negative, so the high byte takes y0 away; b is kept for its sign.
+  if (low) w.op("movwf", temp(4));
+  if (high) {
+    product(1);
+    w.move_reg("prodl", temp(1));
+  }
+  if (!low) {
+    w.op("clrf", temp(0));
+    return;
+  }
+  product(0);
+  w.move_reg("prodl", temp(0));
+  if (high) {
+    w.line("movf\tprodh,w");
+    w.op("addwf", temp(1), ",f");
+  } else {
+    w.move_reg("prodh", temp(1));
+  }
+  if (constant) w.literal("movlw", k);
+  else w.op("movf", y[0], ",w");
+  w.op("btfsc", temp(4), ",7");
+  w.op("subwf", temp(1), ",f");
+}
+
 uint32_t arith_long_divisor(const tree_node *n, uint32_t which) {
   if (!n || !n->left || !n->right || n->right->op != OP_CONST) return 0;
   int32_t v = n->right->value;

@@ -532,6 +532,38 @@ rule mul_widened_bytes
   | E1Rmulwf (R)E2R
   text XN
 
+# A signed byte widened, in W, times a word constant or another word
+# (macro 48): the products of the byte read unsigned, less the word's low
+# byte from the high byte where the byte is negative; ahead of the rule
+# for constants below 100h, which would widen the byte into a temporary.
+rule mul_widened_sbyte_word_const
+  goals word_tmp
+  op *
+  pred WORD
+  left sext_wreg
+  right word_const
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E48N
+  text XN
+
+rule mul_widened_sbyte_word
+  goals word_tmp
+  op *
+  pred WORD
+  left sext_wreg
+  right word_opnd
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E48N
+  text XN
+
 # A word times a constant below 100h: two byte products, the high byte's
 # added into the high byte of the low byte's. The operand is read whole
 # before the first product, so that it may be the one in PROD.
