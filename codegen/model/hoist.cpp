@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -685,8 +686,22 @@ const symbol *counter_of(tree_node *t, const std::set<const symbol *> &stored, b
   return s.found;
 }
 
+// The locals' ranges over the function's statements, followed only once an
+// element access of a loop needs its counter's: most loops have none, and
+// following costs passes over the whole function for each of its locals.
+struct lazy_ranges {
+  symbol *f;
+  const std::vector<tree_node *> &statements;
+  const std::vector<const symbol *> &locals;
+  std::optional<local_ranges> followed;
+  const local_ranges &get() {
+    if (!followed) followed = ranges_follow(f, statements, locals);
+    return *followed;
+  }
+};
+
 bool split_stepped_address(tree_node *address, const std::set<const symbol *> &stored, const symbol *f,
-                           const local_ranges &ranges, const std::vector<tree_node *> &statements, std::size_t at,
+                           lazy_ranges &ranges, const std::vector<tree_node *> &statements, std::size_t at,
                            stepped_address *out) {
   std::vector<std::pair<tree_node *, bool>> terms;
   terms_of(address, false, terms);
@@ -715,7 +730,7 @@ bool split_stepped_address(tree_node *address, const std::set<const symbol *> &s
   }
   if (!based || !a.counter || !own_local(a.counter, f)) return false;
   value_interval range;
-  if (!ranges_at_node(ranges, statements, at, address, a.counter, &range)) return false;
+  if (!ranges_at_node(ranges.get(), statements, at, address, a.counter, &range)) return false;
   for (auto [term, negative] : varying) {
     affine_index part;
     if (!affine_in(term, a.counter, range, &part)) return false;
@@ -829,7 +844,7 @@ tree_node *at_position(tree_node *t, const tree_node *of) {
 // Steps the addresses of one loop that step with one counter; whether any.
 bool step_loop_addresses(symbol *f, std::vector<tree_node *> &statements,
                          std::vector<std::pair<uint32_t, uint32_t>> &held, const loop_span &l,
-                         const local_ranges &ranges, std::set<const symbol *> &made) {
+                         lazy_ranges &lazy, std::set<const symbol *> &made) {
   // No more pointers than the pairs that can hold them beside the one
   // the other accesses of the loop need.
   std::set<const symbol *> here;
@@ -853,11 +868,12 @@ bool step_loop_addresses(symbol *f, std::vector<tree_node *> &statements,
     });
     for (tree_node *deref : c.derefs) {
       stepped_address parts;
-      if (split_stepped_address(deref->left, stored, f, ranges, statements, k, &parts))
+      if (split_stepped_address(deref->left, stored, f, lazy, statements, k, &parts))
         uses.push_back({k, deref, parts});
     }
   }
   if (uses.empty()) return false;
+  const local_ranges &ranges = lazy.get();
   // The first counter whose every store in the loop is a step.
   const symbol *counter = nullptr;
   std::vector<std::size_t> steps;
@@ -977,7 +993,7 @@ void step_element_addresses(symbol *f, std::vector<tree_node *> &statements,
   for (int rounds = 0; rounds < 64; rounds++) {
     std::vector<loop_span> loops = find_loops(statements);
     if (loops.empty()) return;
-    local_ranges ranges = ranges_follow(f, statements, locals);
+    lazy_ranges ranges{f, statements, locals, std::nullopt};
     bool changed = false;
     for (const loop_span &l : loops)
       if ((changed = step_loop_addresses(f, statements, held, l, ranges, made))) break;

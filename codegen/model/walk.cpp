@@ -116,10 +116,78 @@ void mark_asm_names(const char *line) {
   }
 }
 
+typedef tree_node *(*operand_walk)(bool right_first, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c);
+
+// The operands of a node in a walk before or after them, left first or
+// last (a sequence always first), each walked by `walk`, with the flags
+// tree_walk gives them.
+template <operand_walk walk>
+void walk_operands(bool right_first, bool left_first, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c) {
+  if (left_first && op_has_operands(node->op)) {
+    int non_value = (op_dope(node->op) & D_NON_VALUE) ? 1 : b;
+    node->left = walk(right_first, ctx, node->left, fn, a, non_value, node->op == OP_SEQ ? c : 1);
+  }
+  for (uint32_t k = 0; k < vec_size(node->args); k++) {
+    tree_node *arg = static_cast<tree_node *>(vec_get(node->args, k));
+    tree_node *walked = walk(right_first, ctx, arg, fn, a, b, 1);
+    if (walked != arg) vec_set(node->args, walked, k);
+  }
+  if (op_is_binary(node->op)) {
+    uint32_t d = op_dope(node->op);
+    int conditional = (d & D_ORDERED) && (d & D_COND) ? 1 : a;
+    node->right = walk(right_first, ctx, node->right, fn, conditional, b, 1);
+  }
+  if (!left_first && op_has_operands(node->op)) {
+    int non_value = (op_dope(node->op) & D_NON_VALUE) ? 1 : b;
+    node->left = walk(right_first, ctx, node->left, fn, a, non_value, node->op == OP_SEQ ? c : 1);
+  }
+}
+
+tree_node *walk_post(bool right_first, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c);
+
+// An operand in a walk after the operands: a leaf with no arguments is
+// the callback's alone, without a call into the walk (most operands are).
+inline tree_node *walk_post_operand(bool right_first, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c) {
+  if (!node) return node;
+  if (op_is_leaf(node->op) && !vec_size(node->args)) {
+    tree_node *kept = fn(ctx, node, a, b, c);
+    return kept ? kept : node;
+  }
+  return walk_post(right_first, ctx, node, fn, a, b, c);
+}
+
+// tree_walk in the orders that see each node after its operands, the
+// walks simplification runs over every statement many times: the order
+// is not decoded again at each node.
+tree_node *walk_post(bool right_first, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c) {
+  walk_operands<walk_post_operand>(right_first, !right_first || node->op == OP_SEQ, ctx, node, fn, a, b, c);
+  tree_node *kept = fn(ctx, node, a, b, c);
+  return kept ? kept : node;
+}
+
+// tree_walk in the orders that see each node before its operands (the
+// callback's answer is what is walked below, a null answer ends the walk
+// there): the order is not decoded again at each node, and a leaf answered
+// takes no call further.
+tree_node *walk_pre(bool right_first, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c) {
+  if (!node) return node;
+  // A sequence is walked left first, as the node given was.
+  bool left_first = !right_first || node->op == OP_SEQ;
+  tree_node *kept = fn(ctx, node, a, b, c);
+  if (!kept) return node;
+  if (op_is_leaf(kept->op) && !vec_size(kept->args)) return kept;
+  walk_operands<walk_pre>(right_first, left_first, ctx, kept, fn, a, b, c);
+  return kept;
+}
+
 }  // namespace
 
 tree_node *tree_walk(uint32_t order, void *ctx, tree_node *node, walk_fn fn, int a, int b, int c) {
   if (!node || order == 0) return node;
+  if (order == WALK_POST || order == WALK_POST_RIGHT_FIRST)
+    return walk_post(order == WALK_POST_RIGHT_FIRST, ctx, node, fn, a, b, c);
+  if (order == WALK_PRE || order == WALK_PRE_RIGHT_FIRST)
+    return walk_pre(order == WALK_PRE_RIGHT_FIRST, ctx, node, fn, a, b, c);
   for (uint32_t code = order_for(node, order); code; code >>= 3) {
     switch (code & 7) {
       case 4: {

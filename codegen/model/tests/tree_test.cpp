@@ -210,6 +210,21 @@ TEST_F(TreeTest, WalkOrders) {
       // The right of && runs conditionally; its left is a condition, no plain value.
       {WALK_POST_RIGHT_FIRST, "&& _a _b", "_ba _ab &&^ "},
       {WALK_POST_RIGHT_FIRST, "$ _a -> 1 `l", "1a _ab $^ "},
+      // Operands below operands, a sequence among them, and a call's arguments.
+      {WALK_POST_RIGHT_FIRST, "* + _a _b - _l ; _c _v", "_c _v ; _l - _b _a + *^ "},
+      {WALK_POST, "* + _a _b - _l ; _c _v", "_a _b + _l _c _v ; - *^ "},
+      {WALK_PRE_RIGHT_FIRST, "* + _a _b - _l ; _c _v", "*^ - ; _c _v _l + _b _a "},
+      {WALK_PRE, "* + _a _b - _l ; _c _v", "*^ + _a _b - _l ; _c _v "},
+      {WALK_RIGHT_NODE_LEFT, "* + _a _b - _l ; _c _v", "_c ; _v - _l *^ _b + _a "},
+      {WALK_LEFT_NODE_RIGHT, "* + _a _b - _l ; _c _v", "_a + _b *^ _l - _c ; _v "},
+      {WALK_POST_RIGHT_FIRST, "; + _a _b ; _c _v", "_b _a +^ _c _v ; ;^ "},
+      {WALK_PRE_RIGHT_FIRST, "; + _a _b ; _c _v", ";^ +^ _b _a ; _c _v "},
+      {WALK_POST_RIGHT_FIRST, "( _f (2 , _a + _b 1", "1 _b + 2 ?_f &U + *U = _a 0 ?_f &U + *U = ..b CALLARGS _fb (^ "},
+      {WALK_POST, "( _f (2 , _a + _b 1", "_fb ..b ?_f &U 2 + *U _b 1 + = ?_f &U 0 + *U _a = CALLARGS (^ "},
+      {WALK_PRE_RIGHT_FIRST, "( _f (2 , _a + _b 1", "(^ CALLARGS = + 1 _b *U + 2 &U ?_f = _a *U + 0 &U ?_f ..b _fb "},
+      {WALK_PRE, "( _f (2 , _a + _b 1", "(^ _fb CALLARGS ..b = *U + &U ?_f 2 + _b 1 = *U + &U ?_f 0 _a "},
+      {WALK_POST_RIGHT_FIRST, "|| _a && _b _c", "_ca _bab &&a _ab ||^ "},
+      {WALK_PRE, "|| _a && _b _c", "||^ _ab &&a _bab _ca "},
   };
   for (auto &c : cases) {
     tree_node *t = read_expression(c.text);
@@ -223,6 +238,36 @@ TEST_F(TreeTest, WalkOrders) {
 tree_node *stop_at_plus(void *ctx, tree_node *n, int, int, int) {
   static_cast<visit_log *>(ctx)->seen += node_name(n) + " ";
   return n->op == OP_ADD ? nullptr : n;
+}
+
+// Logs each node and answers _a with a new tree in its place.
+tree_node *replace_a(void *ctx, tree_node *n, int, int, int) {
+  static_cast<visit_log *>(ctx)->seen += node_name(n) + " ";
+  if (n->op != OP_ID || n->sym != sym_find("_a")) return n;
+  tree_free(n);
+  return read_expression("- _b _l");
+}
+
+TEST_F(TreeTest, AnAnswerTakesTheNodesPlaceAndAWalkBeforeTheOperandsGoesOnBelowIt) {
+  struct {
+    uint32_t order;
+    const char *seen, *left;
+  } cases[] = {
+      {WALK_POST_RIGHT_FIRST, "_a _b _a + * ", "* + - _b _l _b - _b _l"},
+      {WALK_POST, "_a _b + _a * ", "* + - _b _l _b - _b _l"},
+      {WALK_PRE_RIGHT_FIRST, "* _a _l _b + _b _a _l _b ", "* + - _b _l _b - _b _l"},
+      {WALK_PRE, "* + _a _b _l _b _a _b _l ", "* + - _b _l _b - _b _l"},
+      {WALK_RIGHT_NODE_LEFT, "_a _b * _b + _a _b ", "* + - _b _l _b - _b _l"},
+      {WALK_LEFT_NODE_RIGHT, "_a _l + _b * _a _l ", "* + - _b _l _b - _b _l"},
+  };
+  for (auto &c : cases) {
+    tree_node *t = read_expression("* + _a _b _a");
+    visit_log log;
+    t = tree_walk(c.order, &log, t, replace_a, 0, 0, 0);
+    EXPECT_EQ(log.seen, c.seen) << "order " << c.order;
+    EXPECT_EQ(tree_text(t), c.left) << "order " << c.order;
+    tree_free(t);
+  }
 }
 
 TEST_F(TreeTest, ANullAnswerEndsTheWalkOfThatNode) {
