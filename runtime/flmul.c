@@ -2,22 +2,40 @@
 
 /* Product of 32-bit floats. An operand with exponent field 0 is a zero of
  * its sign. The 24-bit mantissas make nine byte products of the hardware
- * multiplier, summed a column of bytes at a time in words that cannot
- * overflow: a whole product and two bytes at most, the high byte going on
- * as the next column's carry. The two lowest bytes go into the sticky
- * bit; the product is normalized, rounded and packed here. */
+ * multiplier: the three of equal bytes stored where they fall, the six
+ * others added in place into the bytes at and above theirs, with no
+ * product copied. The two lowest bytes go into the sticky bit; the product is normalized, rounded and packed here. */
 __fl __flmul(__fl a, __fl b)
 {
 	unsigned char ea, eb, sign;
-	unsigned int w0, w1, w2, x2, w3, x3, t;
 	int exp;
-	__fp32 mant;
+	/* The 48-bit product of the mantissas, bytes 2 to 5 the mantissa kept;
+	 * bytes 6 and 7, 0, let the sums at byte 3 and the store at byte 4 be
+	 * of four bytes. */
+	union {
+		unsigned char b[8];
+		unsigned int w0;
+		struct {
+			unsigned char pad[4];
+			__fp32 x;
+		} FP_PACKED at4;
+		struct {
+			unsigned char pad;
+			__fp32 x;
+		} FP_PACKED at1;
+		struct {
+			unsigned char pad[2];
+			__fp32 x;
+		} FP_PACKED at2;
+		struct {
+			unsigned char pad[3];
+			__fp32 x;
+		} FP_PACKED at3;
+	} p;
 #define A(i) FP32_BYTE(FL_BITS(a), i)
 #define B(i) FP32_BYTE(FL_BITS(b), i)
-#define M(i) FP32_BYTE(mant, i)
+#define M(i) p.b[2 + (i)]
 #define E(i) (((unsigned char *)&exp)[i])
-#define LO(w) (((unsigned char *)&w)[0])
-#define HI(w) (((unsigned char *)&w)[1])
 
 	ea = A(3) + A(3);
 	if (A(2) & 0x80)
@@ -40,38 +58,25 @@ __fl __flmul(__fl a, __fl b)
 	} else {
 		A(2) |= 0x80;
 		B(2) |= 0x80;
-		w0 = (unsigned int)A(0) * B(0);
-		w1 = (unsigned int)A(1) * B(0);
-		w1 += HI(w0);
-		t = (unsigned int)A(0) * B(1);
-		w1 += LO(t);
-		w2 = (unsigned int)A(2) * B(0);
-		w2 += HI(w1);
-		w2 += HI(t);
-		x2 = (unsigned int)A(1) * B(1);
-		x2 += LO(w2);
-		t = (unsigned int)A(0) * B(2);
-		x2 += LO(t);
-		w3 = (unsigned int)A(2) * B(1);
-		w3 += HI(w2);
-		w3 += HI(x2);
-		x3 = (unsigned int)A(1) * B(2);
-		x3 += LO(w3);
-		x3 += HI(t);
-		t = (unsigned int)A(2) * B(2);
-		t += HI(w3);
-		t += HI(x3);
-		M(0) = LO(x2);
-		if (LO(w0) | LO(w1))
+		/* The products of the low two bytes of each first: their sum is
+		 * below 2^32 and leaves bytes 4 and 5 0 for a2 b2 to be stored
+		 * over, with byte 6 0. */
+		p.w0 = (unsigned int)A(0) * B(0);
+		p.at2.x = (unsigned int)A(1) * B(1);
+		p.at1.x += (unsigned int)A(0) * B(1);
+		p.at1.x += (unsigned int)A(1) * B(0);
+		p.at4.x = (unsigned int)A(2) * B(2);
+		p.at2.x += (unsigned int)A(0) * B(2);
+		p.at2.x += (unsigned int)A(2) * B(0);
+		p.at3.x += (unsigned int)A(1) * B(2);
+		p.at3.x += (unsigned int)A(2) * B(1);
+		if (p.b[0] | p.b[1])
 			M(0) |= 1;
-		M(1) = LO(x3);
-		M(2) = LO(t);
-		M(3) = HI(t);
 		/* The product of two mantissas of [1, 2) is below 4: its leading
-		 * 1 is at bit 31 or 30 of mant, and up a place in the second case
+		 * 1 is at bit 31 or 30 of the mantissa kept, and up a place in the second case
 		 * (eb, at least 1, can give the exponent the 1 less). */
 		if (!(M(3) & 0x80)) {
-			mant <<= 1;
+			p.at2.x <<= 1;
 			eb--;
 		}
 		exp = ea;
@@ -115,6 +120,4 @@ __fl __flmul(__fl a, __fl b)
 #undef B
 #undef M
 #undef E
-#undef LO
-#undef HI
 }

@@ -25,6 +25,9 @@ typedef double __fl;
 #endif
 #define FT_BITS(x) (*(__fp24 *)&(x))
 #define FL_BITS(x) (*(__fp32 *)&(x))
+/* Members at byte offsets of their own: no padding here, but a host
+ * compiling these sources defines it to pack the structures. */
+#define FP_PACKED
 #endif
 
 #define FP32_SIGN 0x80000000

@@ -2,13 +2,26 @@
 
 /* Product of 24-bit floats. An operand with exponent field 0 is a zero of
  * its sign. The 16-bit mantissas make four byte products of the hardware
- * multiplier; the product's lowest byte goes into the sticky bit. */
+ * multiplier, summed in place; the product's lowest byte goes into the
+ * sticky bit. */
 __ft __ftmul(__ft a, __ft b)
 {
 	unsigned char ea, eb, sign;
-	unsigned int low;
 	int exp;
-	__fp32 mant;
+	/* The 32-bit product of the mantissas: bytes 1 to 4 the mantissa
+	 * rounded, byte 5 (0) lets the store at byte 2 be of four bytes. */
+	union {
+		unsigned char b[6];
+		unsigned int w0;
+		struct {
+			unsigned char pad;
+			__fp32 x;
+		} FP_PACKED at1;
+		struct {
+			unsigned char pad[2];
+			__fp32 x;
+		} FP_PACKED at2;
+	} p;
 #define A(i) FP32_BYTE(FT_BITS(a), i)
 #define B(i) FP32_BYTE(FT_BITS(b), i)
 
@@ -26,18 +39,19 @@ __ft __ftmul(__ft a, __ft b)
 	} else {
 		A(1) |= 0x80;
 		B(1) |= 0x80;
-		mant = (unsigned int)A(1) * B(1);
-		mant <<= 8;
-		mant += (unsigned int)A(1) * B(0);
-		mant += (unsigned int)A(0) * B(1);
-		low = (unsigned int)A(0) * B(0);
-		mant += (unsigned char)(low >> 8);
-		if ((unsigned char)low)
-			FP32_BYTE(mant, 0) |= 1;
+		/* The products of equal bytes stored where they fall, the two
+		 * others added in place; the sum is below 2^32, so byte 4 stays
+		 * 0. */
+		p.w0 = (unsigned int)A(0) * B(0);
+		p.at2.x = (unsigned int)A(1) * B(1);
+		p.at1.x += (unsigned int)A(0) * B(1);
+		p.at1.x += (unsigned int)A(1) * B(0);
+		if (p.b[0])
+			p.b[1] |= 1;
 		exp = ea;
 		exp += eb;
 		exp -= 126;
-		return __ftround(sign, exp, mant);
+		return __ftround(sign, exp, p.at1.x);
 	}
 	A(2) |= sign;
 	return a;

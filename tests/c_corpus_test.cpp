@@ -497,6 +497,11 @@ const corpus_case corpus[] = {
     {"switchwidth.c", 300000, {{"r", 18}}},
     {"switchstates.c", 100000, {{"trace", 40}, {"steps", 1}, {"outer_count", 1}, {"wide_sum", 2}}},
     {"switchwidth.c", 300000, {{"r", 18}}, "18F4620"},
+    // Indices added to arrays' own addresses, at the arrays' ends and
+    // wrapping around in byte sums inside loops.
+    {"objindex.c", 300000, {{"r", 28}}},
+    {"objindex.c", 300000, {{"r", 28}}, "18F4620"},
+    {"objindex.c", 300000, {{"r", 28}}, "18F8722", {}, "--rom=0-FFFF,1FFFE-1FFFF", "", "18F4620"},
     // Const tables read by an unsigned byte index, across a page of program memory.
     {"romindex.c", 300000, {{"r", 8}, {"last", 2}}},
     {"romindex.c", 300000, {{"r", 8}, {"last", 2}}, "18F4620"},

@@ -787,8 +787,28 @@ bool decompose_statement(tree_node *t, vec *out, const regset *allowed) {
   return !cgen_search_exhausted();
 }
 
+namespace {
+
+// An address worked out from an object's own address and an index lies in
+// the object or just past it: the index is never negative, so a signed
+// byte index widens with no sign. (Folding is over: an index taken out of
+// an address into arithmetic on integers is no longer under one.)
+void unsigned_object_indices(tree_node *t) {
+  tree_find(t, nullptr, [](tree_node *sum, void *) {
+    if (sum->op != OP_ADD || !tree_is_pointer(sum) || !sum->left || sum->left->op != OP_ADDR || !sum->left->left ||
+        sum->left->left->op != OP_ID || !sum->right || tree_is_pointer(sum->right) ||
+        tree_arith(sum->right) != ARITH_SIGNED || tree_size(sum->right) != 1)
+      return false;
+    sum->right = converted(sum->right, type_uchar(), nullptr);
+    return false;
+  });
+}
+
+}  // namespace
+
 tree_node *narrow_pointer_elements(tree_node *t) {
   if (t) spell_out_element_step(t, false);
+  unsigned_object_indices(t);
   t = narrow_elements(t, false);
   // A statement's own value is not used: its store needs no conversion back.
   if (t && t->op == OP_CONV && t->left && t->left->op == OP_ASSIGN && t->left->type == type_basic("utx")) {

@@ -625,6 +625,90 @@ void arith_word_low_product(tree_node *n, uint32_t level) {
   w.op("addwf", temp(1), ",f");
 }
 
+namespace {
+
+// The word factor of a product of a byte in W and a word: a constant, or
+// the word's bytes, read out of PROD into the temporary's bytes 2 and 3
+// first when it is there (movff leaves W alone).
+factor word_factor_of(const writer &w, const tree_node *r) {
+  bool constant = r->op == OP_CONST;
+  factor f{constant, constant ? uint32_t(r->value) & 0xFFFF : 0, {{'R', 0}, {'R', 1}}};
+  if (!constant && in_prod(r))
+    for (uint32_t i = 0; i < 2; i++) {
+      w.move(f.bytes[i], temp(2 + i));
+      f.bytes[i] = temp(2 + i);
+    }
+  return f;
+}
+
+// PROD = W times byte j of the factor.
+void times_byte(const writer &w, const factor &f, uint32_t j) {
+  if (f.constant) w.literal("mullw", f.value >> (8 * j));
+  else w.op("mulwf", f.bytes[j]);
+}
+
+}  // namespace
+
+void arith_widened_byte_word_product(tree_node *n, uint32_t level) {
+  if (!n->right) return;
+  writer w{n, level, 2};
+  factor f = word_factor_of(w, n->right);
+  uint32_t k = f.value;
+  // The byte's high byte is 0: b y is b y0 with the low byte of b y1
+  // added into its high byte. W keeps b through both products.
+  if (f.constant && !(k & 0xFF)) {
+    times_byte(w, f, 1);
+    w.op("clrf", temp(0));
+    w.move_reg("prodl", temp(1));
+    return;
+  }
+  times_byte(w, f, 0);
+  w.move_reg("prodl", temp(0));
+  w.move_reg("prodh", temp(1));
+  if (f.constant && k >> 8 <= 1) {
+    if (k >> 8) w.op("addwf", temp(1), ",f");
+    return;
+  }
+  // A high byte of 0FFh takes b away: b 0FFh is b 2^8 - b.
+  if (f.constant && k >> 8 == 0xFF) {
+    w.op("subwf", temp(1), ",f");
+    return;
+  }
+  times_byte(w, f, 1);
+  w.line("movf\tprodl,w");
+  w.op("addwf", temp(1), ",f");
+}
+
+void arith_widened_sbyte_word_product(tree_node *n, uint32_t level) {
+  if (!n->right) return;
+  writer w{n, level, 2};
+  factor f = word_factor_of(w, n->right);
+  bool low = !f.constant || (f.value & 0xFF), high = !f.constant || f.value >> 8;
+  // The byte b, in W, read unsigned: sext(b) y is b y less y 2^8 when b is
+  // negative, so the high byte takes y0 away; b is kept for its sign.
+  if (low) w.op("movwf", temp(4));
+  if (high) {
+    times_byte(w, f, 1);
+    w.move_reg("prodl", temp(1));
+  }
+  if (!low) {
+    w.op("clrf", temp(0));
+    return;
+  }
+  times_byte(w, f, 0);
+  w.move_reg("prodl", temp(0));
+  if (high) {
+    w.line("movf\tprodh,w");
+    w.op("addwf", temp(1), ",f");
+  } else {
+    w.move_reg("prodh", temp(1));
+  }
+  if (f.constant) w.literal("movlw", f.value);
+  else w.op("movf", f.bytes[0], ",w");
+  w.op("btfsc", temp(4), ",7");
+  w.op("subwf", temp(1), ",f");
+}
+
 uint32_t arith_long_divisor(const tree_node *n, uint32_t which) {
   if (!n || !n->left || !n->right || n->right->op != OP_CONST) return 0;
   int32_t v = n->right->value;

@@ -42,6 +42,16 @@ void arith_word_product_in_place(tree_node *n, uint32_t level);
 // operand left in PROD.
 void arith_word_low_product(tree_node *n, uint32_t level);
 
+// Target macro 47: the low word of an unsigned byte widened, in W, times
+// a word constant or a word in memory, into the node's temporary: two byte
+// products at most, bytes 2 and 3 taking a word left in PROD.
+void arith_widened_byte_word_product(tree_node *n, uint32_t level);
+
+// Target macro 48: the same for a signed byte widened, in W: the high
+// byte less the word's low byte where the byte is negative; temporary
+// byte 4 keeps the byte.
+void arith_widened_sbyte_word_product(tree_node *n, uint32_t level);
+
 // The constants of the run-time routines (lldivk.c) for a long's quotient
 // or remainder by its constant right operand at `n`: `which` 0 the
 // reciprocal's multiplier, 1 its shift (bit 7 set for the 33-bit form, bit

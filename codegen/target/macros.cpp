@@ -1036,6 +1036,8 @@ uint32_t emit_target_macro(tree_node *n, uint32_t number, uint32_t byte_index, u
     case 41: arith_word_product(n, level); break;
     case 45: arith_word_product_in_place(n, level); break;
     case 46: arith_word_low_product(n, level); break;
+    case 47: arith_widened_byte_word_product(n, level); break;
+    case 48: arith_widened_sbyte_word_product(n, level); break;
     case 27:
       // Program memory beyond 64 KiB: the table pointer's upper byte too.
       if (!quiet && emit_chip().rom_size > 0xFFFF) {

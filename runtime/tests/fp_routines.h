@@ -14,6 +14,7 @@ typedef uint32_t __ft;
 typedef uint32_t __fl;
 #define FT_BITS(x) (x)
 #define FL_BITS(x) (x)
+#define FP_PACKED __attribute__((packed))
 #define FP_DOUBLE32
 #define int short
 #include "runtime/fpcore.h"

@@ -261,6 +261,30 @@ rule shift_right_signed_w
   | addlw 0100h-(080h>>(R))
   text L
 
+# Twice a byte: the byte added to itself, in W, leaves PROD alone and
+# takes one instruction where a product takes two.
+goal byte_two
+
+rule byte_two_leaf
+  goals byte_two
+  op CONST
+  pred ISTWO
+  kind none
+  text VN
+
+rule mul_w_two
+  goals wreg_byte
+  op *
+  pred ISBYTE
+  left wreg_byte
+  right byte_two
+  kind left
+  flags left_into_wanted
+  clobber status
+  code
+  | addwf wreg,w,c
+  text L
+
 # Byte products from the hardware multiplier.
 rule mul_w_const
   goals wreg_byte

@@ -532,6 +532,38 @@ rule mul_widened_bytes
   | E1Rmulwf (R)E2R
   text XN
 
+# A signed byte widened, in W, times a word constant or another word
+# (macro 48): the products of the byte read unsigned, less the word's low
+# byte from the high byte where the byte is negative; ahead of the rule
+# for constants below 100h, which would widen the byte into a temporary.
+rule mul_widened_sbyte_word_const
+  goals word_tmp
+  op *
+  pred WORD
+  left sext_wreg
+  right word_const
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E48N
+  text XN
+
+rule mul_widened_sbyte_word
+  goals word_tmp
+  op *
+  pred WORD
+  left sext_wreg
+  right word_opnd
+  result TEMP5
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E48N
+  text XN
+
 # A word times a constant below 100h: two byte products, the high byte's
 # added into the high byte of the low byte's. The operand is read whole
 # before the first product, so that it may be the one in PROD.
@@ -555,6 +587,37 @@ rule mul_word_byte_const
   | movff prodl,~0/2XN
   | movf prodh,w
   | E1Naddwf (~1/2XN)E2N,f
+  text XN
+
+# An unsigned byte widened, in W, times a word constant or another word
+# (macro 47): its high byte is 0, so two byte products at most, a high
+# byte of 0, 1 or 0FFh none. A word in PROD is read out first.
+rule mul_widened_byte_word_const
+  goals word_tmp
+  op *
+  pred WORD
+  left wreg_index
+  right word_const
+  result TEMP2
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E47N
+  text XN
+
+rule mul_widened_byte_word
+  goals word_tmp
+  op *
+  pred WORD
+  left wreg_index
+  right word_opnd
+  result TEMP4
+  kind xreg
+  flags xreg_used
+  clobber status wreg prod
+  code
+  | E47N
   text XN
 
 # The low word of the product of two words (macro 46): a0 b0 with the low

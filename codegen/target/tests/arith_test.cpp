@@ -356,6 +356,79 @@ TEST_F(WordProductTest, LowWordsOfProductsOfWords) {
   }
 }
 
+// A byte widened, unsigned or signed, times a word constant or a word (in
+// memory, in PROD, or a sum in a temporary), as int and unsigned
+// products: every byte against C, in two byte products at most, and none
+// past the first where the constant's high byte is 0, 1 or 0FFh (for an
+// unsigned byte) or its low byte 0.
+TEST_F(WordProductTest, WidenedBytesTimesWords) {
+  auto widened = [&](const char *name, ctype *byte, ctype *word) {
+    return tree_make(OP_CONV, tree_ident(extern_object(name, byte)), nullptr, word);
+  };
+  struct {
+    const char *byte, *type;
+    int32_t k;  // 0: the word _b; -1: _b as a product of two bytes; -2: as _b + _c
+    uint32_t products;
+  } cases[] = {
+      {"uc", "ui", 0x1234, 2}, {"uc", "ui", 0x0100, 1}, {"uc", "ui", 0x0105, 1}, {"uc", "ui", 0xFF00, 1},
+      {"uc", "ui", 0x80FF, 2}, {"uc", "i", -11, 1},     {"uc", "i", -256, 1},    {"uc", "i", 3000, 2},
+      {"uc", "ui", 0, 2},      {"uc", "ui", -1, 2},     {"uc", "i", -2, 2},      {"c", "i", 3000, 2},
+      {"c", "i", -11, 2},      {"c", "i", 0x0500, 1},   {"c", "i", 0x7F, 1},     {"c", "i", 0, 2},
+      {"c", "i", -1, 2},       {"c", "ui", -2, 2},
+  };
+  const uint32_t words[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x1234, 0x8000, 0xABCD, 0xFFFF};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::string(c.byte) + " " + c.type + " " + std::to_string(c.k));
+    ctype *word = type_basic(c.type), *byte = type_basic(c.byte);
+    bool is_signed = c.byte[0] == 'c';
+    tree_node *r = c.k > 0 || c.k < -2 ? num(c.k, word)
+                   : c.k == 0         ? tree_ident(extern_object("_b", word))
+                   : c.k == -1        ? tree_make(OP_MUL, widened("_x", type_uchar(), word), widened("_y", type_uchar(), word), word)
+                                      : tree_make(OP_ADD, tree_ident(extern_object("_b", word)),
+                                                  tree_ident(extern_object("_c", word)), word);
+    std::string code = statement_code(
+        tree_make(OP_ASSIGN, tree_ident(extern_object("_p", word)), tree_make(OP_MUL, widened("_a", byte, word), r, word), word));
+    ASSERT_EQ(code.find("call"), std::string::npos) << code;
+    uint32_t products = 0;
+    for (size_t at = code.find("\tmul"); at != std::string::npos; at = code.find("\tmul", at + 1)) products++;
+    EXPECT_EQ(products, c.products + (c.k == -1)) << code;
+    for (uint32_t a = 0; a < 256; a++)
+      for (uint32_t b : words) {
+        if (c.k == -1 && b > 0xFF) continue;
+        pic_interp pic;
+        pic.set_object("_a", 1, a);
+        pic.set_object("_b", 2, b);
+        pic.set_object("_x", 1, b);  // b = x * 1
+        pic.set_object("_y", 1, 1);
+        pic.set_object("_c", 2, 0x0101);  // b + c
+        pic.c = true;
+        ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+        uint32_t y = c.k > 0 || c.k < -2 ? uint32_t(c.k) : c.k == -2 ? b + 0x0101 : b;
+        uint32_t x = is_signed ? uint32_t(int32_t(int8_t(a))) : a;
+        ASSERT_EQ(pic.object(code, "_p", 2), (x * y) & 0xFFFF) << a << " * " << y << "\n" << code;
+      }
+  }
+}
+
+// Bytes times constants, signed and unsigned, for every byte against C;
+// twice a byte is the byte added to itself, with no product.
+TEST_F(WordProductTest, BytesTimesConstants) {
+  for (const char *type : {"uc", "c"})
+    for (int32_t k : {2, 3, 0x7F, -2}) {
+      SCOPED_TRACE(std::string(type) + " * " + std::to_string(k));
+      ctype *byte = type_basic(type);
+      std::string code = statement_code(tree_make(OP_ASSIGN, tree_ident(extern_object("_p", byte)),
+                                                  tree_make(OP_MUL, tree_ident(extern_object("_a", byte)), num(k, byte), byte), byte));
+      EXPECT_EQ(code.find("\tmul") == std::string::npos, k == 2) << code;
+      for (uint32_t a = 0; a < 256; a++) {
+        pic_interp pic;
+        pic.set_object("_a", 1, a);
+        ASSERT_TRUE(pic.run(code)) << pic.error << "\n" << code;
+        ASSERT_EQ(pic.object(code, "_p", 1), (a * uint32_t(k)) & 0xFF) << a << "\n" << code;
+      }
+    }
+}
+
 // An operand left in PROD (a product of two bytes) is read out of it
 // before the products overwrite it.
 TEST_F(WordProductTest, AnOperandInProdIsReadFirst) {

@@ -346,8 +346,8 @@ TEST_F(CgenTest, FloatMultiplyIsRewrittenIntoACallOfItsRoutine) {
   EXPECT_NE(tree_find_call(bytes->left), nullptr) << "the product is a call";
 }
 
-// A row of constant size scales its index by MULLW: only a factor past a
-// byte, or a variable one, calls the word routine.
+// A row of constant size scales its index by MULLW: a factor past a byte
+// takes a second product unless its low byte is 0, a variable one too.
 TEST_F(CgenTest, AWidenedByteTimesAByteConstantIsOneMultiply) {
   ctype *word = type_basic("ui");
   auto product = [&](tree_node *factor) {
@@ -362,7 +362,8 @@ TEST_F(CgenTest, AWidenedByteTimesAByteConstantIsOneMultiply) {
   } cases[] = {
       {"3", num(3, word), true},
       {"255", num(255, word), true},
-      {"256", num(256, word), false},
+      {"256", num(256, word), true},
+      {"1000", num(1000, word), false},
       {"a word", id(w), false},
   };
   for (auto &c : cases) {
