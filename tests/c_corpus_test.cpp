@@ -337,6 +337,11 @@ const corpus_case corpus[] = {
     {"bankparams.c", 3000000, {{"r", 8}}, "18F4620"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F452"},
     {"bankautos.c", 300000, {{"r", 8}}, "18F4620"},
+    // Values returned through a parameter area that would straddle a bank boundary.
+    {"bankreturns.c", 1000000, {{"r", 48}}, "18F452"},
+    {"bankreturns.c", 1000000, {{"r", 48}}, "18F4620"},
+    {"bankreturnconst.c", 100000, {{"r", 16}}, "18F452"},
+    {"bankreturnconst.c", 100000, {{"r", 16}}, "18F4620"},
     // Elements of a pointer array on both sides of a bank boundary.
     {"bankstraddle.c", 100000, {{"r", 12}}, "18F4620"},
     {"bankstraddle.c", 100000, {{"r", 12}}, "18F452"},
@@ -786,6 +791,7 @@ const apart_limit apart_limits[] = {
     // 593 for psect "param1"), their other objects in parts of a bank or
     // from a bank's start (593 where RAM runs short).
     {"bankautos.c", "(491) (593)"},   {"bankparams.c", "(491) (593)"}, {"bankstates.c", "(491) (593)"},
+    {"bankreturns.c", "(491) (593)"}, {"bankreturnconst.c", "(491) (593)"},
     {"bankstraddle.c", "(491) (593)"}, {"bigassign.c", "(491) (593)"}, {"bigautoinit.c", "(491) (593)"},
     {"bigautos.c", "(491) (593)"},    {"bigcalls.c", "(491) (593)"},   {"bigstack.c", "(491) (593)"},
     {"bigstackabs.c", "(491) (593)"}, {"bigstackfp.c", "(491) (593)"}, {"bigstackgrow.c", "(491) (593)"},

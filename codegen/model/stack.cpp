@@ -111,6 +111,11 @@ std::vector<std::pair<uint32_t, ctype *>> placed_variables(symbol *f) {
     symbol *p = item<symbol>(params, k);
     if ((p->flags & SYM_PARAM_IN_MEMORY) && !p->reg) found.push_back({p->offset, p->type});
   }
+  // A value of two to four bytes comes back at the start of the parameter
+  // area, written and read there as one piece like a parameter.
+  ctype *ft = type_unqual(f->type);
+  if (f->cg && (f->cg->flags & CG_RETURNS_IN_PARAMS) && ft && ft->kind == TY_FUNCTION && ft->sub)
+    found.push_back({0, ft->sub});
   auto among_autos = [&](vec *list) {
     for (uint32_t k = 0; k < vec_size(list); k++) {
       symbol *v = item<symbol>(list, k);

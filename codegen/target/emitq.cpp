@@ -59,9 +59,14 @@ int32_t emit_temps_bank() {
 int32_t emit_stack_object_bank(const symbol *s, uint32_t offset, uint32_t reached) {
   if (!stack_pinned() || !s->owner || (s->owner->flags2 & SYM2_REENTRANT)) return emit_chip().param_bank;
   uint32_t size = type_size(s->type);
-  if (offset == UNKNOWN_OFFSET || !reached || offset + reached > size) {
+  if (offset == UNKNOWN_OFFSET || !reached) {
     offset = 0;
     reached = size;
+  } else if (offset + reached > size) {
+    // Bytes past the object's type: a function's parameter area holds its
+    // return value too, which may be the larger. The bank is of every byte.
+    reached += offset;
+    offset = 0;
   }
   return emit_stack_bank(s->owner, block_offset(s) + offset, reached);
 }
